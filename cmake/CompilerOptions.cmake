@@ -1,0 +1,18 @@
+# Warnings and sanitizers for every target of the project.
+add_compile_options(-Wall -Wextra -Wpedantic)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  # GCC 12 reports std::optional<QString> moves as maybe-uninitialized: a
+  # known false positive of its flow analysis, not of our code.
+  add_compile_options(-Wno-maybe-uninitialized)
+endif()
+if(ORVALEN_WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
+
+if(ORVALEN_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+# Qt's own headers are not ours to warn about.
+add_compile_definitions(QT_NO_KEYWORDS QT_DISABLE_DEPRECATED_BEFORE=0x060400)

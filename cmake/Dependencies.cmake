@@ -1,0 +1,41 @@
+# Libraries the program is built on; all come from the platform's packages.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia Test)
+find_package(PkgConfig REQUIRED)
+pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
+pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+
+# flite ships no pkg-config file: find the core library and the voices by hand.
+find_path(FLITE_INCLUDE_DIR flite/flite.h REQUIRED)
+find_library(FLITE_LIBRARY flite REQUIRED)
+add_library(Flite::flite INTERFACE IMPORTED)
+target_include_directories(Flite::flite SYSTEM INTERFACE ${FLITE_INCLUDE_DIR}/flite)
+target_link_libraries(Flite::flite INTERFACE ${FLITE_LIBRARY})
+foreach(voice slt rms awb kal)
+  find_library(FLITE_VOICE_${voice} flite_cmu_us_${voice} REQUIRED)
+  target_link_libraries(Flite::flite INTERFACE ${FLITE_VOICE_${voice}})
+endforeach()
+find_library(FLITE_USENGLISH flite_usenglish REQUIRED)
+find_library(FLITE_CMULEX flite_cmulex REQUIRED)
+target_link_libraries(Flite::flite INTERFACE ${FLITE_USENGLISH} ${FLITE_CMULEX} m)
+
+# orvalen_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SOUND] [LABELS <l...>])
+# One QtTest executable registered with ctest. GUI tests run on the offscreen
+# platform. SOUND tests need the PulseAudio server that test.sh starts; they
+# carry the label "sound" so they can be run apart.
+function(orvalen_add_test)
+  cmake_parse_arguments(T "GUI;SOUND" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE Qt6::Test orvalen_testsupport ${T_LIBS})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  set(env "QT_QPA_PLATFORM=offscreen;ORVALEN_PROGRAM_DIR=${ORVALEN_PROGRAM_DIR};ORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  set(labels ${T_LABELS})
+  if(T_SOUND)
+    list(APPEND labels sound)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 600)
+  endif()
+  set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+endfunction()

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and starts the trainer on the bundled courses.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+scripts/install-deps.sh
+cmake --preset default >/dev/null
+cmake --build --preset default
+
+program=build/program/orvalen
+if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+  cat >&2 <<MSG
+Orvalen is built, but this session has no display to show its window on.
+Run it under a virtual display instead:
+
+    xvfb-run -a -s "-screen 0 1280x800x24" $program
+
+or start it from a desktop session with: $program
+MSG
+  exit 1
+fi
+exec "$program"

@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Starts or stops a private PulseAudio server with a null sink as speakers and
+# a 440 Hz sine source as microphone, for tests on machines without a sound
+# card. "start" prints the XDG_RUNTIME_DIR to export; "stop DIR" ends it.
+set -euo pipefail
+
+case "${1:-}" in
+  start)
+    dir=$(mktemp -d /tmp/orvalen-pulse.XXXXXX)
+    chmod 700 "$dir"
+    XDG_RUNTIME_DIR="$dir" pulseaudio --daemonize=yes --exit-idle-time=-1 -n \
+      --load="module-native-protocol-unix" \
+      --load="module-null-sink sink_name=speakers" \
+      --load="module-sine-source source_name=microphone frequency=440" \
+      --log-target=file:"$dir/pulse.log" >/dev/null 2>&1 || {
+        echo "pulseaudio did not start; see $dir/pulse.log" >&2; exit 1; }
+    for _ in $(seq 50); do
+      XDG_RUNTIME_DIR="$dir" pactl info >/dev/null 2>&1 && break
+      sleep 0.1
+    done
+    XDG_RUNTIME_DIR="$dir" pactl set-default-sink speakers >/dev/null 2>&1 || true
+    XDG_RUNTIME_DIR="$dir" pactl set-default-source microphone >/dev/null 2>&1 || true
+    echo "$dir"
+    ;;
+  stop)
+    dir=${2:?runtime dir}
+    XDG_RUNTIME_DIR="$dir" pulseaudio --kill >/dev/null 2>&1 || true
+    rm -rf "$dir"
+    ;;
+  *)
+    echo "usage: $0 start | stop DIR" >&2; exit 2 ;;
+esac
