@@ -10,10 +10,17 @@ class MaterialDb;
 
 // The whole text of a material for the text view: per record its English
 // line and its Chinese line (CR LF between them), one empty line between
-// records. notebookOnly: only the records in the notebook. onBusy is called
-// once, when the second record is reached, so the caller can show its busy
-// caption.
+// records, nothing before the first line or after the last; a Null field is an
+// empty line. Every record is shown. notebookOnly: only the records in the
+// notebook. onBusy is called once, when the second record is read, so the
+// caller can show its busy caption (and put its own caption back after).
+// A missing file or table gives an empty text. Built in one pass, joined once.
 QString ShowMaterialText(MaterialDb &db, const QString &code, bool notebookOnly,
                          const std::function<void()> &onBusy = {});
+
+// The text view's notebook entry: the notebook records of "365", then those of
+// "900", in one text of the same layout (one empty line also between the last
+// "365" record and the first "900" record). onBusy as above, at most once.
+QString ShowNotebookText(MaterialDb &db, const std::function<void()> &onBusy = {});
 
 } // namespace orvalen

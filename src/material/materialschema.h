@@ -1,0 +1,84 @@
+#pragma once
+
+// The layout of the sentence database "cEnglish.mdb", shared by the program
+// (which reads the tables and writes isreaded) and the course tool (which
+// creates them). Header-only so the course tool needs nothing else from here.
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringView>
+
+#include <optional>
+
+namespace orvalen::schema {
+
+inline constexpr QStringView kDatabaseFile = u"cEnglish.mdb";
+
+// The table of a material code: "en365" or "en900". Any other code has no
+// table, so nothing the caller passes ever reaches SQL as a name.
+inline std::optional<QString> materialTableName(QStringView code)
+{
+    if (code == u"365")
+        return QStringLiteral("en365");
+    if (code == u"900")
+        return QStringLiteral("en900");
+    return std::nullopt;
+}
+
+// The index that serves as the index named "chinese" of a table. SQLite names
+// indexes per database, hence the table's name in front.
+inline QString chineseIndexName(const QString &table)
+{
+    return table + QStringLiteral("_chinese");
+}
+
+// Creates the table of `code` and its index on chinese, in the caller's
+// transaction if one is open. Natural order is rowid order, so records must be
+// inserted in the order of the sentences in the audio file. Fails when the
+// code is unknown or the table exists already (drop it first to replace it).
+inline bool createMaterialTable(QSqlDatabase &db, QStringView code, QString *error = nullptr)
+{
+    const std::optional<QString> table = materialTableName(code);
+    if (!table) {
+        if (error)
+            *error = QStringLiteral("unknown material code \"%1\"").arg(code);
+        return false;
+    }
+    QSqlQuery q(db);
+    const QString statements[] = {
+        QStringLiteral("CREATE TABLE %1 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, "
+                       "isreaded INTEGER)")
+            .arg(*table),
+        QStringLiteral("CREATE INDEX %1 ON %2 (chinese)").arg(chineseIndexName(*table), *table),
+    };
+    for (const QString &sql : statements) {
+        if (!q.exec(sql)) {
+            if (error)
+                *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// Drops the table of `code` with its index, if it exists.
+inline bool dropMaterialTable(QSqlDatabase &db, QStringView code, QString *error = nullptr)
+{
+    const std::optional<QString> table = materialTableName(code);
+    if (!table) {
+        if (error)
+            *error = QStringLiteral("unknown material code \"%1\"").arg(code);
+        return false;
+    }
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("DROP TABLE IF EXISTS %1").arg(*table))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+} // namespace orvalen::schema
