@@ -1,0 +1,24 @@
+#include "main/startup.h"
+#include "ui/frmtrue.h"
+#include "ui/qtdialogs.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+int main(int argc, char *argv[])
+{
+    QApplication application(argc, argv);
+    orvalen::prepareApplication();
+
+    // Settings and the single-instance lock go by the executable's base name.
+    const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
+    orvalen::SingleInstance instance(baseName);
+    orvalen::QtDialogs dialogs;
+    orvalen::AppContext app;
+
+    const auto window = orvalen::Main(app, dialogs, instance, orvalen::SettingsStore(baseName));
+    if (!window)
+        return 0;
+    dialogs.setParentWidget(window.get());
+    return application.exec();
+}

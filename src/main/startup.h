@@ -1,0 +1,26 @@
+#pragma once
+
+#include "app/appcontext.h"
+#include "app/dialogs.h"
+#include "app/settingsstore.h"
+#include "app/singleinstance.h"
+
+#include <memory>
+
+namespace orvalen {
+
+class frmTrue;
+
+// Start-up: refuses to run beside a running copy (a message box
+// "本程序已经启动！" with an empty caption, and nothing is read or written),
+// builds AppTitle and AppDir, loads the main window and shows it centred.
+// Returns the shown window, or nothing when another copy runs.
+std::unique_ptr<frmTrue> Main(AppContext &app, Dialogs &dialogs, SingleInstance &instance,
+                              const SettingsStore &settings);
+
+// Program-wide set-up of the user interface: font substitutes, window icon,
+// and no quitting behind the learner's back (only the closing sequence and
+// the about window's exit end the program).
+void prepareApplication();
+
+} // namespace orvalen

@@ -1,0 +1,14 @@
+#include "ui/clicklabel.h"
+
+#include <QMouseEvent>
+
+namespace orvalen {
+
+void ClickLabel::mouseReleaseEvent(QMouseEvent *event)
+{
+    QLabel::mouseReleaseEvent(event);
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+} // namespace orvalen

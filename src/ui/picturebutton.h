@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+namespace orvalen {
+
+// An image button of the main window's rows: a picture scaled to the
+// button's size, clickable, with a single-line border while a mouse button
+// is held down on it (the pressed look).
+class PictureButton : public QWidget {
+    Q_OBJECT
+public:
+    PictureButton(const QString &iconName, QWidget *parent = nullptr);
+
+    QString pictureName() const { return m_icon; }
+    bool hasBorder() const { return m_border; }
+
+Q_SIGNALS:
+    void clicked();
+    void mouseDown(Qt::MouseButton button);
+    void mouseUp(Qt::MouseButton button);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_icon;
+    bool m_border = false;
+};
+
+} // namespace orvalen

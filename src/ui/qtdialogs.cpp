@@ -1,0 +1,93 @@
+#include "ui/qtdialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace orvalen {
+
+MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgButtons buttons,
+                             MsgIcon icon)
+{
+    QMessageBox::Icon qIcon = QMessageBox::NoIcon;
+    switch (icon) {
+    case MsgIcon::None: qIcon = QMessageBox::NoIcon; break;
+    case MsgIcon::Critical: qIcon = QMessageBox::Critical; break;
+    case MsgIcon::Question: qIcon = QMessageBox::Question; break;
+    case MsgIcon::Exclamation: qIcon = QMessageBox::Warning; break;
+    case MsgIcon::Information: qIcon = QMessageBox::Information; break;
+    }
+    QMessageBox::StandardButtons qButtons = QMessageBox::Ok;
+    QMessageBox::StandardButton escape = QMessageBox::Ok;
+    switch (buttons) {
+    case MsgButtons::Ok: break;
+    case MsgButtons::OkCancel:
+        qButtons = QMessageBox::Ok | QMessageBox::Cancel;
+        escape = QMessageBox::Cancel;
+        break;
+    case MsgButtons::YesNo:
+        qButtons = QMessageBox::Yes | QMessageBox::No;
+        escape = QMessageBox::No;
+        break;
+    }
+    QMessageBox box(qIcon, caption, text, qButtons, m_parent);
+    box.setEscapeButton(escape);
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return MsgAnswer::Cancel;
+    case QMessageBox::Yes: return MsgAnswer::Yes;
+    case QMessageBox::No: return MsgAnswer::No;
+    default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    }
+}
+
+std::optional<QString> QtDialogs::input(const QString &prompt, const QString &caption,
+                                        const QString &defaultText)
+{
+    bool ok = false;
+    const QString text =
+        QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    if (!ok)
+        return std::nullopt;
+    return text;
+}
+
+std::optional<QString> QtDialogs::openFile(const QString &title, const QString &filter)
+{
+    const QString path = QFileDialog::getOpenFileName(m_parent, title, {}, qtFileFilter(filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+std::optional<QString> QtDialogs::saveFile(const QString &title, const QString &filter,
+                                           bool confirmOverwrite)
+{
+    QFileDialog::Options options;
+    if (!confirmOverwrite)
+        options |= QFileDialog::DontConfirmOverwrite;
+    const QString path =
+        QFileDialog::getSaveFileName(m_parent, title, {}, qtFileFilter(filter), nullptr, options);
+    if (path.isEmpty())
+        return std::nullopt;
+    return path;
+}
+
+QString qtFileFilter(const QString &filter)
+{
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns = parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString &p : patterns)
+            p = p.trimmed();
+        patterns.removeAll(QString());
+        // QFileDialog reads the patterns from the last parentheses, so a
+        // description that carries its own "(*.wav,*.mid)" stays as it is.
+        entries << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+    }
+    if (parts.size() % 2 == 1 && !parts.last().trimmed().isEmpty() && entries.isEmpty())
+        entries << parts.last().trimmed(); // a bare pattern list without a description
+    return entries.join(QStringLiteral(";;"));
+}
+
+} // namespace orvalen
