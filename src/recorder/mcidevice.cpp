@@ -1,0 +1,542 @@
+#include "recorder/mcidevice.h"
+
+#include "recorder/recoverysession.h"
+#include "recorder/takecapture.h"
+#include "recorder/waveplayback.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMediaDevices>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <limits>
+
+namespace orvalen {
+
+namespace {
+
+std::int32_t toInt32(std::int64_t v)
+{
+    return static_cast<std::int32_t>(
+        std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+}
+
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+} // namespace
+
+MciDevice::MciDevice(QObject *parent) : MciDevice(Setup{}, parent) {}
+
+MciDevice::MciDevice(Setup setup, QObject *parent)
+    : QObject(parent), setup_(std::move(setup)), capture_(std::make_unique<TakeCapture>())
+{
+    if (setup_.recoveryFolder.isEmpty())
+        setup_.recoveryFolder = defaultRecoveryFolder();
+    player_ = setup_.playback ? setup_.playback() : std::make_unique<WavePlayback>();
+    connect(player_.get(), &SoundPlayback::finished, this, [this] {
+        if (mode_ == Mode::Playing) {
+            heldMs_ = lengthNow();
+            setMode(Mode::Stopped);
+        }
+    });
+    connect(capture_.get(), &TakeCapture::failed, this, [this](const QString &message) {
+        if (mode_ == Mode::Recording)
+            finishTake();
+        Q_EMIT failed(message);
+    });
+}
+
+MciDevice::~MciDevice()
+{
+    // Whatever was recorded stays in the recovery folder: the capture closes
+    // its file and the session lets go of its lock without removing anything.
+    capture_->stop();
+    player_->close();
+}
+
+QString MciDevice::defaultRecoveryFolder()
+{
+    return QDir(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation))
+        .filePath(QStringLiteral("unsaved-recordings"));
+}
+
+void MciDevice::setFrom(std::int32_t ms)
+{
+    from_ = ms;
+    fromPending_ = true;
+}
+
+bool MciDevice::setCommand(const QString &command)
+{
+    command_ = command;
+    error_.clear();
+    const QString c = command.trimmed().toLower();
+    if (c == QLatin1String("open"))
+        return open();
+    if (c == QLatin1String("close")) {
+        close();
+        return true;
+    }
+    if (c == QLatin1String("save"))
+        return save();
+    if (c == QLatin1String("play"))
+        return play();
+    if (c == QLatin1String("pause"))
+        return pause();
+    if (c == QLatin1String("stop"))
+        return stop();
+    if (c == QLatin1String("record"))
+        return record();
+    if (c == QLatin1String("prev"))
+        return seek(0);
+    if (c == QLatin1String("next"))
+        return seek(std::numeric_limits<std::int64_t>::max());
+    if (c.startsWith(QLatin1String("seek")) && c.size() > 4) {
+        const QStringView digits = QStringView(c).mid(4);
+        if (std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch.isDigit(); })) {
+            // More digits than fit are past any end.
+            bool ok = false;
+            const qlonglong ms = digits.toLongLong(&ok);
+            return seek(ok ? ms : std::numeric_limits<std::int64_t>::max());
+        }
+    }
+    return fail(QStringLiteral("录音设备不认识命令“%1”。").arg(command));
+}
+
+std::optional<std::int32_t> MciDevice::Length() const
+{
+    if (!isOpen())
+        return std::nullopt;
+    return toInt32(lengthNow());
+}
+
+std::optional<std::int32_t> MciDevice::Position() const
+{
+    if (!isOpen())
+        return std::nullopt;
+    return toInt32(positionNow());
+}
+
+bool MciDevice::canRecord() const
+{
+    return isOpen() && kind_ == Kind::Wave && wave_.channels <= 2;
+}
+
+bool MciDevice::hasUnsavedTake() const
+{
+    return dirty_ || (mode_ == Mode::Recording && takeFrames() > 0);
+}
+
+std::int64_t MciDevice::takeFrames() const
+{
+    return mode_ == Mode::Recording ? capture_->frames() : 0;
+}
+
+std::int64_t MciDevice::lengthNow() const
+{
+    if (kind_ == Kind::Wave)
+        return (wave_.frames + takeFrames()) * 1000 / std::max(1, wave_.sampleRate);
+    return player_->lengthMs();
+}
+
+std::int64_t MciDevice::positionNow() const
+{
+    switch (mode_) {
+    case Mode::NotOpen:
+        return 0;
+    case Mode::Playing:
+        return player_->positionMs();
+    case Mode::Recording:
+        return (session_->state.insertFrame + takeFrames()) * 1000 / std::max(1, wave_.sampleRate);
+    case Mode::Stopped:
+    case Mode::Paused:
+        break;
+    }
+    return heldMs_;
+}
+
+void MciDevice::setMode(Mode m)
+{
+    mode_ = m;
+    Q_EMIT statusChanged();
+}
+
+bool MciDevice::fail(const QString &message)
+{
+    error_ = message;
+    return false;
+}
+
+bool MciDevice::openPlayback(const QString &path)
+{
+    if (player_->open(path))
+        return true;
+    return fail(player_->errorString());
+}
+
+bool MciDevice::open()
+{
+    close();
+    const QString type = DeviceType.trimmed().toLower();
+    const QString path = FileName;
+    if (path.isEmpty())
+        return fail(QStringLiteral("没有指定要打开的文件。"));
+
+    Kind kind;
+    QString content = path;
+    if (type == QLatin1String("waveaudio")) {
+        QString why;
+        const auto info = probeWave(path, &why);
+        if (!info)
+            return fail(QStringLiteral("无法打开“%1”：%2。").arg(shown(path), why));
+        kind = Kind::Wave;
+        wave_ = *info;
+    } else if (type == QLatin1String("avivideo") || type == QLatin1String("dat")) {
+        if (!QFileInfo(path).isFile())
+            return fail(QStringLiteral("无法打开“%1”：文件不存在。").arg(shown(path)));
+        kind = Kind::Track;
+    } else if (type == QLatin1String("sequencer")) {
+        renderDir_ = std::make_unique<QTemporaryDir>();
+        content = renderDir_->filePath(QStringLiteral("midi.wav"));
+        QString why;
+        if (!renderDir_->isValid() || !renderMidiToWave(path, setup_.soundFonts, content, &why)) {
+            renderDir_.reset();
+            return fail(why.isEmpty() ? QStringLiteral("无法建立临时文件。") : why);
+        }
+        kind = Kind::Midi;
+    } else {
+        return fail(QStringLiteral("不支持的设备类型“%1”。").arg(DeviceType));
+    }
+
+    if (!openPlayback(content)) {
+        renderDir_.reset();
+        wave_ = {};
+        return false;
+    }
+    kind_ = kind;
+    openFile_ = path;
+    contentPath_ = content;
+    heldMs_ = 0;
+    dirty_ = false;
+    setMode(Mode::Stopped);
+    return true;
+}
+
+void MciDevice::close()
+{
+    if (mode_ == Mode::NotOpen)
+        return;
+    capture_->stop();
+    player_->close();
+    if (session_) {
+        session_->discard();
+        session_.reset();
+    }
+    renderDir_.reset();
+    openFile_.clear();
+    contentPath_.clear();
+    wave_ = {};
+    dirty_ = false;
+    heldMs_ = 0;
+    setMode(Mode::NotOpen);
+}
+
+bool MciDevice::save()
+{
+    if (!isOpen())
+        return fail(QStringLiteral("没有打开的录音。"));
+    if (kind_ != Kind::Wave)
+        return fail(QStringLiteral("只能保存 WAV 录音；现在打开的文件只用来播放。"));
+    if (mode_ == Mode::Recording && !finishTake())
+        return false;
+    const QString target = FileName.trimmed();
+    if (target.isEmpty())
+        return fail(QStringLiteral("没有指定保存的文件名。"));
+    if (!dirty_ && QFileInfo(target) == QFileInfo(openFile_))
+        return true; // the file already holds exactly this
+
+    const std::int64_t pos = positionNow();
+    // The target may be the very file that plays: let go of it first.
+    player_->close();
+    QString why;
+    const bool saved = copyFileAtomically(contentPath_, target, &why);
+    if (saved) {
+        if (session_) {
+            session_->discard();
+            session_.reset();
+        }
+        dirty_ = false;
+        openFile_ = target;
+        contentPath_ = target;
+    }
+    heldMs_ = pos;
+    const bool reopened = openPlayback(contentPath_) && player_->seek(pos);
+    if (!saved)
+        return fail(QStringLiteral("录音没有保存到“%1”：%2。").arg(shown(target), why));
+    if (!reopened) {
+        // Saved, but the saved file will not play back: say so rather than
+        // leave a device that looks open and does nothing.
+        const QString err = error_;
+        close();
+        return fail(err);
+    }
+    setMode(Mode::Stopped);
+    return true;
+}
+
+bool MciDevice::play()
+{
+    if (!isOpen())
+        return fail(QStringLiteral("没有打开的录音。"));
+    if (mode_ == Mode::Recording && !finishTake())
+        return false;
+    const bool fromGiven = fromPending_;
+    fromPending_ = false;
+    const std::int64_t length = lengthNow();
+    std::int64_t start = fromGiven ? from_ : positionNow();
+    if (mode_ == Mode::Playing && !fromGiven)
+        return true;
+    if (!fromGiven && start >= length)
+        start = 0; // play at the end starts over
+    start = std::clamp<std::int64_t>(start, 0, length);
+    if (!player_->seek(start) || !player_->play())
+        return fail(player_->errorString());
+    setMode(Mode::Playing);
+    return true;
+}
+
+bool MciDevice::pause()
+{
+    if (mode_ == Mode::Recording)
+        return finishTake();
+    if (mode_ == Mode::Playing) {
+        heldMs_ = player_->positionMs();
+        player_->pause();
+        setMode(Mode::Paused);
+    }
+    return true;
+}
+
+bool MciDevice::stop()
+{
+    if (mode_ == Mode::Recording)
+        return finishTake();
+    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
+        if (mode_ == Mode::Playing)
+            heldMs_ = player_->positionMs();
+        player_->pause();
+        setMode(Mode::Stopped);
+    }
+    return true;
+}
+
+bool MciDevice::seek(std::int64_t ms)
+{
+    if (!isOpen())
+        return fail(QStringLiteral("没有打开的录音。"));
+    if (mode_ == Mode::Recording && !finishTake())
+        return false;
+    player_->pause();
+    heldMs_ = std::clamp<std::int64_t>(ms, 0, lengthNow());
+    player_->seek(heldMs_);
+    setMode(Mode::Stopped);
+    return true;
+}
+
+bool MciDevice::record()
+{
+    if (!isOpen())
+        return fail(QStringLiteral("没有打开的录音文件。"));
+    if (kind_ != Kind::Wave)
+        return fail(QStringLiteral("只能在 WAV 录音文件里录音；现在打开的文件只用来播放。"));
+    if (!canRecord())
+        return fail(QStringLiteral("这个 WAV 文件的声道太多，不能在里面录音。"));
+    if (mode_ == Mode::Recording)
+        return true;
+
+    std::int64_t start = fromPending_ ? from_ : positionNow();
+    fromPending_ = false;
+    player_->pause();
+    start = std::clamp<std::int64_t>(start, 0, lengthNow());
+
+    QString why;
+    if (!session_) {
+        session_ = RecoverySession::create(setup_.recoveryFolder, &why);
+        if (!session_)
+            return fail(why + QStringLiteral("，无法录音。"));
+        session_->state.basePath = contentPath_;
+        session_->state.sampleRate = wave_.sampleRate;
+        session_->state.channels = wave_.channels;
+        session_->state.format = wave_.format;
+    }
+    TakeState &st = session_->state;
+    st.target = openFile_;
+    st.insertFrame = wave_.frameAtMs(start);
+    st.takePath = session_->newFile(QStringLiteral("raw"));
+    const QAudioDevice input = setup_.input ? *setup_.input : QMediaDevices::defaultAudioInput();
+    const bool started = session_->store(&why)
+                         && capture_->start(input, wave_.sampleRate, wave_.channels, st.takePath, &why);
+    if (!started) {
+        QFile::remove(st.takePath);
+        st.takePath.clear();
+        if (dirty_) {
+            QString ignored;
+            session_->store(&ignored);
+        } else {
+            session_->discard();
+            session_.reset();
+        }
+        heldMs_ = start;
+        setMode(Mode::Stopped);
+        return fail(why);
+    }
+    heldMs_ = start;
+    setMode(Mode::Recording);
+    return true;
+}
+
+bool MciDevice::finishTake()
+{
+    capture_->stop();
+    TakeState &st = session_->state;
+    const std::int64_t frames = capture_->frames();
+    const std::int64_t insertFrame = st.insertFrame;
+    QString why;
+    if (frames == 0) {
+        QFile::remove(st.takePath);
+        st.takePath.clear();
+        if (dirty_) {
+            session_->store(&why);
+        } else {
+            session_->discard();
+            session_.reset();
+        }
+        heldMs_ = insertFrame * 1000 / std::max(1, wave_.sampleRate);
+        setMode(Mode::Stopped);
+        return true;
+    }
+
+    const QString work = session_->newFile(QStringLiteral("wav"));
+    WaveInfo format = wave_;
+    const auto written = writeWithTake(st.basePath, format, insertFrame, st.takePath, work, &why);
+    if (!written) {
+        // The take stays on disk as recorded; letting go of the session
+        // leaves it for the next start to offer back.
+        session_.reset();
+        heldMs_ = insertFrame * 1000 / std::max(1, wave_.sampleRate);
+        player_->seek(heldMs_);
+        setMode(Mode::Stopped);
+        return fail(QStringLiteral("刚才的录音没能并入录音文件：%1。这段录音已保留，下次启动时可以恢复。")
+                        .arg(why));
+    }
+    const QString oldBase = st.basePath;
+    const QString take = st.takePath;
+    st.basePath = work;
+    st.takePath.clear();
+    if (session_->store(&why)) {
+        QFile::remove(take);
+        if (QFileInfo(oldBase).absolutePath() == QFileInfo(session_->folder()).absoluteFilePath())
+            QFile::remove(oldBase);
+    }
+
+    wave_.frames = *written;
+    contentPath_ = work;
+    dirty_ = true;
+    heldMs_ = (insertFrame + frames) * 1000 / std::max(1, wave_.sampleRate);
+    const bool playable = openPlayback(work) && player_->seek(heldMs_);
+    setMode(Mode::Stopped);
+    return playable;
+}
+
+std::optional<MciDevice::LeftTake> MciDevice::findLeftTake()
+{
+    const QStringList folders = RecoverySession::orphaned(setup_.recoveryFolder);
+    for (const QString &folder : folders) {
+        const auto st = RecoverySession::load(folder);
+        if (!st)
+            continue;
+        std::int64_t frames = 0;
+        QString ignored;
+        if (!st->basePath.isEmpty()) {
+            if (const auto base = probeWave(st->basePath, &ignored))
+                frames += base->frames;
+        }
+        if (!st->takePath.isEmpty())
+            frames += QFileInfo(st->takePath).size() / (2 * st->channels);
+        if (frames == 0) {
+            QString why;
+            if (auto s = RecoverySession::adopt(folder, &why))
+                s->discard();
+            continue;
+        }
+        return LeftTake{folder, st->target, toInt32(frames * 1000 / st->sampleRate), st->updated};
+    }
+    return std::nullopt;
+}
+
+bool MciDevice::recoverTake(const LeftTake &take)
+{
+    if (hasUnsavedTake())
+        return fail(QStringLiteral("当前的录音还没有保存。"));
+    QString why;
+    auto session = RecoverySession::adopt(take.folder, &why);
+    if (!session)
+        return fail(why + QStringLiteral("。"));
+    TakeState &st = session->state;
+    if (st.sampleRate <= 0 || st.channels <= 0)
+        return fail(QStringLiteral("这段录音的记录已损坏，无法恢复。"));
+
+    if (!st.takePath.isEmpty()) {
+        // Fold the take that was running into a work file, as stopping it would have.
+        WaveInfo format{st.sampleRate, st.channels, st.format, 0};
+        const QString work = session->newFile(QStringLiteral("wav"));
+        const QString take = QFileInfo(st.takePath).isFile() ? st.takePath : QString();
+        QString base = QFileInfo(st.basePath).isFile() ? st.basePath : QString();
+        auto written = writeWithTake(base, format, st.insertFrame, take, work, &why);
+        if (!written && !base.isEmpty()) // the file it went into is unreadable now: keep the take alone
+            written = writeWithTake(QString(), format, 0, take, work, &why);
+        if (!written)
+            return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
+        const QString oldBase = st.basePath;
+        st.basePath = work;
+        st.takePath.clear();
+        st.insertFrame = 0;
+        if (session->store(&why)) {
+            QFile::remove(take);
+            if (QFileInfo(oldBase).absolutePath() == QFileInfo(session->folder()).absoluteFilePath())
+                QFile::remove(oldBase);
+        }
+    }
+    const auto info = probeWave(st.basePath, &why);
+    if (!info)
+        return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
+
+    close();
+    if (!openPlayback(st.basePath))
+        return false;
+    session_ = std::move(session);
+    kind_ = Kind::Wave;
+    wave_ = *info;
+    contentPath_ = session_->state.basePath;
+    openFile_ = session_->state.target;
+    FileName = openFile_;
+    DeviceType = QStringLiteral("WaveAudio");
+    dirty_ = true;
+    heldMs_ = 0;
+    setMode(Mode::Stopped);
+    return true;
+}
+
+void MciDevice::discardLeftTake(const LeftTake &take)
+{
+    QString why;
+    if (auto s = RecoverySession::adopt(take.folder, &why))
+        s->discard();
+}
+
+} // namespace orvalen

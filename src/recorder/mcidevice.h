@@ -1,0 +1,152 @@
+#pragma once
+
+#include "recorder/midirender.h"
+#include "recorder/soundplayback.h"
+#include "recorder/wavefile.h"
+
+#include <QAudioDevice>
+#include <QDateTime>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QTemporaryDir;
+
+namespace orvalen {
+
+class RecoverySession;
+class TakeCapture;
+
+// The recorder's multimedia device `MM`: one sound file at a time, opened as a
+// device of a named type, driven by command texts. Lengths and positions are
+// milliseconds.
+//
+// Device types (any case): "WaveAudio" plays and records WAV files;
+// "AVIVideo" and "DAT" play the sound track of a file; "Sequencer" plays MIDI
+// through a General MIDI soundfont.
+//
+// Commands (any case): "open" (FileName as DeviceType), "close", "save" (to
+// FileName), "play" (from `From` when it was set since the last play or
+// record, otherwise on from the position; from the start when at the end),
+// "pause", "stop", "record" (into the open wave file at the position),
+// "prev" (to the start), "next" (to the end), and "seek" directly followed by
+// digits: a seek to that millisecond. A command that needs the device idle
+// first ends a running take, so nothing recorded is dropped.
+//
+// A take is inserted at the position it was started from, so recording never
+// overwrites what the file held. While the recording has unsaved takes they
+// live in a recovery folder (see RecoverySession): the running take is
+// flushed to disk several times a second, and a program that ended without
+// saving leaves them for the next start to offer back.
+class MciDevice : public QObject {
+    Q_OBJECT
+public:
+    enum class Mode { NotOpen, Stopped, Playing, Paused, Recording };
+
+    struct Setup {
+        QString recoveryFolder;                 // empty: defaultRecoveryFolder()
+        QStringList soundFonts = defaultSoundFonts();
+        std::optional<QAudioDevice> input;      // empty: the default microphone; null: none
+        std::function<std::unique_ptr<SoundPlayback>()> playback; // empty: the sound output
+    };
+
+    explicit MciDevice(QObject *parent = nullptr);
+    explicit MciDevice(Setup setup, QObject *parent = nullptr);
+    ~MciDevice() override; // a running take is kept for recovery
+
+    static QString defaultRecoveryFolder();
+
+    // Kept as set. Every command has finished when setCommand returns, so
+    // the device needs neither waiting nor notifications.
+    bool Notify = false;
+    bool Wait = false;
+    bool Shareable = false;
+    std::int32_t FurtherSetting = 0;
+    QString DeviceType;
+    QString FileName;
+
+    void setFrom(std::int32_t ms);
+    std::int32_t From() const { return from_; }
+
+    // Carries out the command. False when it failed; errorString() then says
+    // why, in words for the learner.
+    bool setCommand(const QString &command);
+    const QString &Command() const { return command_; }
+
+    // Nothing when no media is open.
+    std::optional<std::int32_t> Length() const;
+    std::optional<std::int32_t> Position() const;
+
+    Mode mode() const { return mode_; }
+    bool isOpen() const { return mode_ != Mode::NotOpen; }
+    bool canRecord() const;
+    // Recorded since it was opened or last saved (a running take counts).
+    bool hasUnsavedTake() const;
+    const QString &openFile() const { return openFile_; }
+    const QString &errorString() const { return error_; }
+
+    // A recording left unsaved by a program that ended, newest first.
+    struct LeftTake {
+        QString folder;
+        QString target; // where it was going to be saved
+        std::int32_t lengthMs = 0;
+        QDateTime updated;
+    };
+    std::optional<LeftTake> findLeftTake();
+    // Opens it as the current recording, unsaved, with FileName its target.
+    // The device must hold no unsaved take of its own.
+    bool recoverTake(const LeftTake &take);
+    void discardLeftTake(const LeftTake &take);
+
+Q_SIGNALS:
+    // Opened, closed, mode or length changed.
+    void statusChanged();
+    // A take stopped by itself (microphone gone, disk full); what it had
+    // recorded is kept.
+    void failed(const QString &message);
+
+private:
+    enum class Kind { Wave, Track, Midi };
+
+    bool open();
+    void close();
+    bool save();
+    bool play();
+    bool pause();
+    bool stop();
+    bool seek(std::int64_t ms);
+    bool record();
+    bool finishTake();
+    bool openPlayback(const QString &path);
+
+    std::int64_t lengthNow() const;
+    std::int64_t positionNow() const;
+    std::int64_t takeFrames() const;
+    void setMode(Mode m);
+    bool fail(const QString &message);
+
+    Setup setup_;
+    std::unique_ptr<SoundPlayback> player_;
+    std::unique_ptr<TakeCapture> capture_;
+    std::unique_ptr<RecoverySession> session_;
+    std::unique_ptr<QTemporaryDir> renderDir_;
+
+    Mode mode_ = Mode::NotOpen;
+    Kind kind_ = Kind::Wave;
+    QString openFile_;    // the file opened (or last saved to)
+    QString contentPath_; // what plays: the file itself, or a work file holding unsaved takes
+    WaveInfo wave_;       // the wave content's format and frames
+    bool dirty_ = false;
+    std::int64_t heldMs_ = 0;
+    std::int32_t from_ = 0;
+    bool fromPending_ = false;
+    QString command_;
+    QString error_;
+};
+
+} // namespace orvalen

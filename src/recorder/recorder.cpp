@@ -1,0 +1,201 @@
+#include "recorder/recorder.h"
+
+#include "recorder/formatduration.h"
+#include "recorder/mcidevice.h"
+
+#include <QLocale>
+
+namespace orvalen {
+
+const QString Recorder::OpenTitle = QStringLiteral("打开声音文件");
+const QString Recorder::OpenFilter =
+    QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
+const QString Recorder::SaveTitle = QStringLiteral("保存当前录音文件");
+const QString Recorder::SaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
+
+namespace {
+
+const QString askSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
+const QString keptText = QStringLiteral(
+    "\n\n这段录音没有丢失：可以用“另 存 为”保存到别处；如果现在退出，下次启动时会提示恢复。");
+
+// The device type the open dialog's choice selects, by the last three
+// letters of the path; nothing for other endings.
+QString deviceTypeForPath(const QString &path)
+{
+    const QString letters = path.right(3).toUpper();
+    if (letters == QLatin1String("WAV"))
+        return QStringLiteral("WAVEAUDIO");
+    if (letters == QLatin1String("AVI"))
+        return QStringLiteral("AVIVIDEO");
+    if (letters == QLatin1String("DAT"))
+        return QStringLiteral("DAT");
+    if (letters == QLatin1String("MID"))
+        return QStringLiteral("SEQUENCER");
+    return {};
+}
+
+} // namespace
+
+QString timeOfDayText(const QTime &time)
+{
+    // The long format carries seconds; drop its time zone, which would not fit.
+    const QString longFormat = QLocale::system().timeFormat(QLocale::LongFormat);
+    QString format;
+    bool quoted = false;
+    for (const QChar c : longFormat) {
+        if (c == QLatin1Char('\''))
+            quoted = !quoted;
+        if (quoted || c != QLatin1Char('t'))
+            format += c;
+    }
+    format = format.simplified();
+    if (format.isEmpty())
+        format = QStringLiteral("HH:mm:ss");
+    return QLocale::system().toString(time, format);
+}
+
+Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app)
+    : MM(MM), view_(view), dialogs_(dialogs), app_(app), clock_([] { return QTime::currentTime(); })
+{
+}
+
+QString Recorder::defaultRecordingFile() const
+{
+    // One spelling for both commands: file names are case-sensitive on Linux.
+    return app_.AppDir + QStringLiteral("Recorder.wav");
+}
+
+void Recorder::prepare(bool furtherSetting, const QString &file)
+{
+    MM.Notify = false;
+    MM.Wait = true;
+    MM.Shareable = false;
+    if (furtherSetting)
+        MM.FurtherSetting = 1;
+    MM.DeviceType = QStringLiteral("WaveAudio");
+    MM.setCommand(QStringLiteral("close"));
+    MM.FileName = file;
+    MM.setCommand(QStringLiteral("open"));
+}
+
+void Recorder::PrepareRecorder()
+{
+    prepare(true, defaultRecordingFile());
+}
+
+void Recorder::NewRecording()
+{
+    if (!settleUnsavedTake())
+        return;
+    prepare(false, defaultRecordingFile());
+    view_.setSlValue(0);
+}
+
+void Recorder::OpenRecording()
+{
+    const auto chosen = dialogs_.openFile(OpenTitle, OpenFilter);
+    if (!chosen)
+        return;
+    if (!settleUnsavedTake())
+        return;
+    const QString type = deviceTypeForPath(*chosen);
+    if (!type.isEmpty())
+        MM.DeviceType = type;
+    MM.setCommand(QStringLiteral("close"));
+    MM.FileName = *chosen;
+    if (!MM.setCommand(QStringLiteral("open")))
+        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+void Recorder::SaveRecording()
+{
+    saveWithMessage();
+}
+
+void Recorder::SaveRecordingAs()
+{
+    const auto chosen = dialogs_.saveFile(SaveTitle, SaveFilter, true);
+    if (!chosen)
+        return;
+    const QString before = MM.FileName;
+    MM.FileName = *chosen;
+    // A name the recording could not be saved to is not kept: Ctrl+S goes on
+    // saving where the recording lives.
+    if (!saveWithMessage())
+        MM.FileName = before;
+}
+
+void Recorder::CloseRecording()
+{
+    if (!settleUnsavedTake())
+        return;
+    MM.setCommand(QStringLiteral("close"));
+}
+
+void Recorder::SeekRecording()
+{
+    const int value = view_.slValue();
+    MM.Notify = false;
+    MM.setCommand(QStringLiteral("pause"));
+    MM.setCommand(QStringLiteral("seek") + QString::number(value));
+    MM.setFrom(value);
+    MM.setCommand(QStringLiteral("play"));
+}
+
+void Recorder::RecorderTick()
+{
+    const auto length = MM.Length();
+    const auto position = MM.Position();
+    if (length && position) {
+        view_.setSlMax(*length);
+        view_.setSlValue(*position);
+    }
+    view_.setLbText(FormatDuration(secondsOfPosition(position.value_or(0))));
+    view_.setLabel4Text(timeOfDayText(clock_()));
+}
+
+void Recorder::OfferLeftTake()
+{
+    const auto left = MM.findLeftTake();
+    if (!left)
+        return;
+    const QString text =
+        QStringLiteral("上次的录音还没有保存，程序就关闭了。\n找到这段录音（长 %1）。\n\n是否恢复这段录音？")
+            .arg(FormatDuration(secondsOfPosition(left->lengthMs)));
+    if (dialogs_.message(text, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
+        != MsgAnswer::Yes) {
+        MM.discardLeftTake(*left);
+        return;
+    }
+    if (!MM.recoverTake(*left)) {
+        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
+    view_.setSlValue(0);
+}
+
+bool Recorder::settleUnsavedTake()
+{
+    if (MM.mode() == MciDevice::Mode::Recording && !MM.setCommand(QStringLiteral("stop")))
+        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (!MM.hasUnsavedTake())
+        return true;
+    if (dialogs_.message(askSaveText, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
+        == MsgAnswer::No)
+        return true;
+    return saveWithMessage();
+}
+
+bool Recorder::saveWithMessage()
+{
+    if (MM.setCommand(QStringLiteral("save")))
+        return true;
+    QString text = MM.errorString();
+    if (MM.hasUnsavedTake())
+        text += keptText;
+    dialogs_.message(text, app_.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+    return false;
+}
+
+} // namespace orvalen

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "app/appcontext.h"
+#include "app/dialogs.h"
+
+#include <QString>
+#include <QTime>
+
+#include <functional>
+
+namespace orvalen {
+
+class MciDevice;
+
+// The parts of the main window the recorder commands touch: the slider `sl`
+// (milliseconds), the recording time `lb` and the clock `Label4`. Program
+// writes to the slider must not raise its scroll event.
+class RecorderView {
+public:
+    virtual ~RecorderView() = default;
+
+    virtual int slValue() const = 0;
+    virtual void setSlMax(int max) = 0;
+    virtual void setSlValue(int value) = 0;
+    virtual void setLbText(const QString &text) = 0;
+    virtual void setLabel4Text(const QString &text) = 0;
+};
+
+// The recorder commands of the menu, the slider and the one-second timer,
+// working on the device `MM`. Failures of the device are passed over as the
+// window's commands always have, except where the learner must know: a save
+// that fails, a file chosen in the open dialog that cannot be opened, and an
+// unsaved take, which is never thrown away without asking.
+class Recorder {
+public:
+    Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app);
+
+    void PrepareRecorder();
+    void NewRecording();
+    void OpenRecording();
+    void SaveRecording();
+    void SaveRecordingAs();
+    // Also the first step of the main window's closing sequence.
+    void CloseRecording();
+    void SeekRecording();
+    void RecorderTick();
+
+    // For the load sequence, after PrepareRecorder: offers back a recording
+    // that a program which ended without saving left behind.
+    void OfferLeftTake();
+
+    // The default recording file: AppDir followed by "Recorder.wav".
+    QString defaultRecordingFile() const;
+
+    // The time of day Label4 shows; tests fix it.
+    void setClock(std::function<QTime()> clock) { clock_ = std::move(clock); }
+
+    static const QString OpenTitle;
+    static const QString OpenFilter;
+    static const QString SaveTitle;
+    static const QString SaveFilter;
+
+private:
+    bool settleUnsavedTake();
+    bool saveWithMessage();
+    void prepare(bool furtherSetting, const QString &file);
+
+    MciDevice &MM;
+    RecorderView &view_;
+    Dialogs &dialogs_;
+    const AppContext &app_;
+    std::function<QTime()> clock_;
+};
+
+// The time of day in the platform's time format, with seconds and without a
+// time zone (the clock label is small).
+QString timeOfDayText(const QTime &time);
+
+} // namespace orvalen

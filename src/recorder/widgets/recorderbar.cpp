@@ -1,0 +1,110 @@
+#include "recorder/widgets/recorderbar.h"
+
+#include "recorder/mcidevice.h"
+
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QPainter>
+#include <QStyle>
+#include <QToolButton>
+
+namespace orvalen {
+
+namespace {
+
+struct ButtonSpec {
+    const char *icon;
+    QStyle::StandardPixmap fallback;
+    const char *tip;
+    const char *command;
+};
+
+// 1980 × 300 twips.
+constexpr QSize barSize(132, 20);
+
+QIcon iconFor(const ButtonSpec &spec, const QStyle *style)
+{
+    // Our drawings need Qt's SVG plugin; without it the style's own media
+    // pictures stand in (the style has no record picture: a red dot is drawn).
+    if (QImageReader::supportedImageFormats().contains("svg"))
+        return QIcon(QStringLiteral(":/icons/recorder/%1.svg").arg(QLatin1String(spec.icon)));
+    if (spec.fallback != QStyle::SP_CustomBase)
+        return style->standardIcon(spec.fallback);
+    QPixmap dot(16, 16);
+    dot.fill(Qt::transparent);
+    QPainter p(&dot);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setBrush(QColor(212, 42, 42));
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QRectF(2.5, 2.5, 11, 11));
+    return QIcon(dot);
+}
+
+} // namespace
+
+RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent)
+    : QWidget(parent), MM(MM), dialogs_(dialogs), caption_(std::move(caption))
+{
+    static const std::array<ButtonSpec, ButtonCount> specs{{
+        {"tostart", QStyle::SP_MediaSkipBackward, "回到开头", "prev"},
+        {"play", QStyle::SP_MediaPlay, "播放", "play"},
+        {"pause", QStyle::SP_MediaPause, "暂停", "pause"},
+        {"stop", QStyle::SP_MediaStop, "停止", "stop"},
+        {"record", QStyle::SP_CustomBase, "录音", "record"},
+    }};
+    setToolTip(QStringLiteral("录音控制"));
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    for (int i = 0; i < ButtonCount; ++i) {
+        auto *b = new QToolButton(this);
+        b->setIcon(iconFor(specs[i], style()));
+        b->setIconSize(QSize(14, 14));
+        b->setToolTip(QString::fromUtf8(specs[i].tip));
+        b->setAccessibleName(QString::fromUtf8(specs[i].tip));
+        b->setAutoRaise(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        const QString command = QString::fromLatin1(specs[i].command);
+        connect(b, &QToolButton::clicked, this, [this, command] { run(command); });
+        layout->addWidget(b);
+        buttons_[i] = b;
+    }
+    buttons_[Record]->setCheckable(true);
+    connect(&MM, &MciDevice::statusChanged, this, &RecorderBar::refresh);
+    connect(&MM, &MciDevice::failed, this, &RecorderBar::tell);
+    refresh();
+}
+
+QSize RecorderBar::sizeHint() const
+{
+    return barSize;
+}
+
+void RecorderBar::refresh()
+{
+    using Mode = MciDevice::Mode;
+    const Mode m = MM.mode();
+    const bool open = MM.isOpen();
+    const bool hasSound = open && MM.Length().value_or(0) > 0;
+    buttons_[ToStart]->setEnabled(hasSound && m != Mode::Recording);
+    buttons_[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
+    buttons_[Pause]->setEnabled(m == Mode::Playing);
+    buttons_[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
+    buttons_[Record]->setEnabled(MM.canRecord() && m != Mode::Recording);
+    buttons_[Record]->setChecked(m == Mode::Recording);
+}
+
+void RecorderBar::run(const QString &command)
+{
+    if (!MM.setCommand(command))
+        tell(MM.errorString());
+    refresh();
+}
+
+void RecorderBar::tell(const QString &message)
+{
+    dialogs_.message(message, caption_, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+} // namespace orvalen
