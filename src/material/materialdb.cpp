@@ -52,6 +52,18 @@ std::optional<qint64> wholeNumber(const QVariant &value)
     }
 }
 
+// An SQLite URI naming the file for reading and writing, never creating it:
+// "file:///tmp/x", "file:///C:/x", and for a share "file:////host/share/x".
+// Everything but '/' and ':' is percent-encoded (spaces, '#', '%', Chinese).
+QString sqliteUri(const QString &path)
+{
+    QString p = QDir::fromNativeSeparators(path);
+    if (!p.startsWith(QLatin1Char('/')))
+        p.prepend(QLatin1Char('/'));
+    return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(p, "/:"))
+        + QStringLiteral("?mode=rw");
+}
+
 // A cursor on one table: "SELECT *" so further fields are ignored and a
 // missing field reads as unreadable, ORDER BY rowid for the natural order
 // (the table's own b-tree order, no sort).
@@ -167,9 +179,7 @@ struct MaterialDb::Private {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         if (!db.isValid())
             return false;
-        QUrl url = QUrl::fromLocalFile(QDir::fromNativeSeparators(app.file(schema::kDatabaseFile)));
-        url.setQuery(QStringLiteral("mode=rw"));
-        db.setDatabaseName(url.toString(QUrl::FullyEncoded));
+        db.setDatabaseName(sqliteUri(app.file(schema::kDatabaseFile)));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();

@@ -46,7 +46,7 @@ bool Connection::exec(const QString &sql)
 
 MaterialFolder::MaterialFolder()
 {
-    const QString folder = m_tmp.filePath(QStringLiteral("程序 文件#1"));
+    const QString folder = m_tmp.filePath(QStringLiteral("程序 文件#1%20"));
     QDir().mkpath(folder);
     app.AppTitle = QStringLiteral("Orvalen 测试");
     app.AppDir = appDirFromFolder(QDir::toNativeSeparators(folder), nativeSeparator());

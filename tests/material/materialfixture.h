@@ -44,7 +44,7 @@ private:
 };
 
 // A program folder in a temporary directory. Its name holds a space, Chinese
-// characters and '#', as a learner's folder may.
+// characters, '#' and '%', as a learner's folder may.
 class MaterialFolder {
 public:
     MaterialFolder();
