@@ -98,7 +98,11 @@ bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts,
     long long frames = 0;
     int tail = tailFrames;
     while (tail > 0 && frames < maxFrames) {
-        if (fluid_player_get_status(player.get()) != FLUID_PLAYER_PLAYING)
+        // The player stays busy a while after its last event; the file's
+        // own end is its last tick.
+        const int total = fluid_player_get_total_ticks(player.get());
+        if (fluid_player_get_status(player.get()) != FLUID_PLAYER_PLAYING
+            || (total > 0 && fluid_player_get_current_tick(player.get()) >= total))
             tail -= blockFrames;
         if (fluid_synth_write_s16(synth.get(), blockFrames, block.data(), 0, 2, block.data(), 1, 2)
                 != FLUID_OK

@@ -1,0 +1,483 @@
+#include "recorder/mcidevice.h"
+#include "recorder/recorder.h"
+#include "recordertesting.h"
+#include "scripteddialogs.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace orvalen;
+using namespace orvalen::test;
+
+// The recorder commands against the real device, on files the tests make.
+// Nothing here records, so no microphone is needed.
+class TestRecorderCommands : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void prepareRecorder_opensDefaultFile();
+    void prepareRecorder_withoutDefaultFile_leavesDeviceClosedQuietly();
+    void openRecording_choosesDeviceTypeByLastThreeLetters_data();
+    void openRecording_choosesDeviceTypeByLastThreeLetters();
+    void cancelledDialogs_changeNothing();
+    void newRecording_afterOpen_returnsToDefaultFile();
+    void saveRecordingAs_writesTheFile();
+    void saveRecordingAs_failure_saysSoAndKeepsFileName_data();
+    void saveRecordingAs_failure_saysSoAndKeepsFileName();
+    void saveRecording_ofMidi_saysItCannot();
+    void recorderTick_showsLengthPositionAndTime();
+    void recorderTick_withNothingOpen_keepsSlider();
+    void commands_data();
+    void commands();
+    void badInput_data();
+    void badInput();
+    void midi_playsThroughSoundfont();
+    void record_withoutMicrophone_saysSo();
+
+private:
+    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    void makeDevice(MciDevice::Setup setup);
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QTemporaryDir> recovery_;
+    AppContext app_;
+    FakeRecorderView view_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<MciDevice> mm_;
+    std::unique_ptr<Recorder> rec_;
+};
+
+void TestRecorderCommands::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    recovery_ = std::make_unique<QTemporaryDir>();
+    QVERIFY(dir_->isValid() && recovery_->isValid());
+    app_ = testContext(dir_->path());
+    view_ = FakeRecorderView{};
+    dialogs_ = ScriptedDialogs{};
+    // Half a second of silence, like the default file the program ships.
+    QVERIFY(writeWave(path("Recorder.wav"), 22050, 1, 11025, [](auto) { return std::int16_t(0); }));
+    // Two seconds of a quiet 220 Hz tone.
+    QVERIFY(writeWave(path("other.wav"), 44100, 2, 88200,
+                      [](std::int64_t i) { return std::int16_t(3000 * std::sin(i * 2 * M_PI * 220 / 44100)); }));
+    MciDevice::Setup setup;
+    setup.recoveryFolder = recovery_->path();
+    setup.input = QAudioDevice(); // no microphone
+    makeDevice(setup);
+}
+
+void TestRecorderCommands::makeDevice(MciDevice::Setup setup)
+{
+    rec_.reset();
+    mm_ = std::make_unique<MciDevice>(std::move(setup));
+    rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
+    rec_->setClock([] { return QTime(14, 3, 5); });
+}
+
+void TestRecorderCommands::cleanup()
+{
+    rec_.reset();
+    mm_.reset();
+}
+
+void TestRecorderCommands::prepareRecorder_opensDefaultFile()
+{
+    rec_->PrepareRecorder();
+    QCOMPARE(mm_->Notify, false);
+    QCOMPARE(mm_->Wait, true);
+    QCOMPARE(mm_->Shareable, false);
+    QCOMPARE(mm_->FurtherSetting, 1);
+    QCOMPARE(mm_->DeviceType, QStringLiteral("WaveAudio"));
+    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
+    QCOMPARE(mm_->Command(), QStringLiteral("open"));
+    QVERIFY(mm_->isOpen());
+    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(0));
+    QVERIFY(mm_->canRecord());
+    QVERIFY(dialogs_.calls.isEmpty());
+}
+
+void TestRecorderCommands::prepareRecorder_withoutDefaultFile_leavesDeviceClosedQuietly()
+{
+    QVERIFY(QFile::remove(path("Recorder.wav")));
+    rec_->PrepareRecorder();
+    QVERIFY(!mm_->isOpen());
+    QCOMPARE(mm_->Length(), std::nullopt);
+    QVERIFY(dialogs_.calls.isEmpty());
+    // The window's later steps and the timer still work.
+    rec_->RecorderTick();
+    QCOMPARE(view_.lb, QStringLiteral("00分00秒"));
+}
+
+void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("deviceType");
+
+    QTest::addRow("wav") << "a.wav" << "WAVEAUDIO";
+    QTest::addRow("WAV") << "B.WAV" << "WAVEAUDIO";
+    QTest::addRow("mixed case wav") << "c.wAv" << "WAVEAUDIO";
+    QTest::addRow("mid") << "d.mid" << "SEQUENCER";
+    QTest::addRow("MID") << "E.MID" << "SEQUENCER";
+    QTest::addRow("avi") << "f.avi" << "AVIVIDEO";
+    QTest::addRow("Avi") << "g.Avi" << "AVIVIDEO";
+    QTest::addRow("dat") << "h.dat" << "DAT";
+    QTest::addRow("DAT") << "I.DAT" << "DAT";
+    QTest::addRow("mp3 keeps the type") << "j.mp3" << "WaveAudio";
+    QTest::addRow("two letters keep the type") << "k.cd" << "WaveAudio";
+    QTest::addRow("no extension keeps the type") << "midi" << "WaveAudio";
+}
+
+void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, deviceType);
+    rec_->PrepareRecorder();
+    QFile(path(file)).open(QIODevice::WriteOnly); // content does not matter here
+    dialogs_.fileAnswers.push_back(path(file));
+
+    rec_->OpenRecording();
+
+    QCOMPARE(dialogs_.calls.front().kind, ScriptedDialogs::Call::OpenFile);
+    QCOMPARE(dialogs_.calls.front().text, QStringLiteral("打开声音文件"));
+    QCOMPARE(dialogs_.calls.front().caption,
+             QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"));
+    QCOMPARE(mm_->DeviceType, deviceType);
+    QCOMPARE(mm_->FileName, path(file));
+    QCOMPARE(mm_->Command(), QStringLiteral("open"));
+}
+
+void TestRecorderCommands::cancelledDialogs_changeNothing()
+{
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path("other.wav"));
+    rec_->OpenRecording();
+    QVERIFY(mm_->isOpen());
+    QVERIFY(mm_->setCommand("seek700"));
+    const QByteArray before = [&] { QFile f(path("other.wav")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QString type = mm_->DeviceType;
+    dialogs_.clear();
+
+    rec_->OpenRecording();   // cancelled
+    rec_->SaveRecordingAs(); // cancelled
+
+    QCOMPARE(dialogs_.calls.size(), 2);
+    QCOMPARE(dialogs_.calls.at(1).kind, ScriptedDialogs::Call::SaveFile);
+    QCOMPARE(mm_->DeviceType, type);
+    QCOMPARE(mm_->FileName, path("other.wav"));
+    QCOMPARE(mm_->openFile(), path("other.wav"));
+    QVERIFY(mm_->isOpen());
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(700));
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
+
+    // A later save still goes to the file name from before.
+    rec_->SaveRecording();
+    QCOMPARE(dialogs_.messages(), QStringList());
+    QFile f(path("other.wav"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
+void TestRecorderCommands::newRecording_afterOpen_returnsToDefaultFile()
+{
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path("other.wav"));
+    rec_->OpenRecording();
+    QCOMPARE(mm_->DeviceType, QStringLiteral("WAVEAUDIO"));
+    rec_->RecorderTick();
+    view_.value = 1500;
+    mm_->FurtherSetting = 7;
+
+    rec_->NewRecording();
+
+    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
+    QCOMPARE(mm_->openFile(), app_.AppDir + "Recorder.wav");
+    QCOMPARE(mm_->DeviceType, QStringLiteral("WaveAudio"));
+    QCOMPARE(view_.value, 0);
+    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
+    QCOMPARE(mm_->FurtherSetting, 7); // not part of a new recording
+    QCOMPARE(mm_->Notify, false);
+    QCOMPARE(mm_->Wait, true);
+    QCOMPARE(mm_->Shareable, false);
+    QVERIFY(dialogs_.messages().isEmpty());
+}
+
+void TestRecorderCommands::saveRecordingAs_writesTheFile()
+{
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path("copy.wav"));
+    rec_->SaveRecordingAs();
+
+    const auto &call = dialogs_.calls.front();
+    QCOMPARE(call.kind, ScriptedDialogs::Call::SaveFile);
+    QCOMPARE(call.text, QStringLiteral("保存当前录音文件"));
+    QCOMPARE(call.caption, QStringLiteral("声音文件(*.wav)|*.wav"));
+    QVERIFY(call.confirmOverwrite);
+    QCOMPARE(mm_->FileName, path("copy.wav"));
+    const Pcm saved = readWave(path("copy.wav"));
+    QCOMPARE(saved.sampleRate, 22050);
+    QCOMPARE(saved.frames(), 11025);
+    QVERIFY(dialogs_.messages().isEmpty());
+    // No temporary file is left beside it.
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3);
+}
+
+void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName_data()
+{
+    QTest::addColumn<QString>("target");
+    QTest::addColumn<QString>("reason");
+    // The tests run as root, who may write into any folder: these fail for
+    // everyone.
+    QTest::addRow("folder that does not exist") << "gone/take.wav" << "不存在";
+    QTest::addRow("folder that is a file") << "Recorder.wav/take.wav" << "不存在";
+    QTest::addRow("target is a folder") << "." << "";
+}
+
+void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName()
+{
+    QFETCH(QString, target);
+    QFETCH(QString, reason);
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path(target));
+
+    rec_->SaveRecordingAs();
+
+    QCOMPARE(dialogs_.calls.size(), 2);
+    const auto &msg = dialogs_.calls.at(1);
+    QCOMPARE(msg.kind, ScriptedDialogs::Call::Message);
+    QCOMPARE(msg.caption, app_.AppTitle);
+    QCOMPARE(msg.icon, MsgIcon::Critical);
+    QVERIFY2(msg.text.startsWith(QStringLiteral("录音没有保存到")), qPrintable(msg.text));
+    QVERIFY2(msg.text.contains(reason), qPrintable(msg.text));
+    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
+    QVERIFY(mm_->isOpen());
+    QCOMPARE(readWave(path("Recorder.wav")).frames(), 11025);
+}
+
+void TestRecorderCommands::saveRecording_ofMidi_saysItCannot()
+{
+    QFile mid(path("tune.mid"));
+    QVERIFY(mid.open(QIODevice::WriteOnly));
+    mid.write(oneNoteMidi());
+    mid.close();
+    dialogs_.fileAnswers.push_back(path("tune.mid"));
+    rec_->OpenRecording();
+    QVERIFY(mm_->isOpen());
+
+    rec_->SaveRecording();
+
+    QCOMPARE(dialogs_.messages().size(), 1);
+    QVERIFY(dialogs_.messages().front().contains(QStringLiteral("只能保存 WAV")));
+    QCOMPARE(mid.size(), oneNoteMidi().size());
+}
+
+void TestRecorderCommands::recorderTick_showsLengthPositionAndTime()
+{
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path("other.wav"));
+    rec_->OpenRecording();
+    QVERIFY(mm_->setCommand("seek1500"));
+
+    rec_->RecorderTick();
+
+    QCOMPARE(view_.max, 2000);
+    QCOMPARE(view_.value, 1500);
+    QCOMPARE(view_.lb, QStringLiteral("00分02秒"));
+    QCOMPARE(view_.label4, timeOfDayText(QTime(14, 3, 5)));
+    QVERIFY(view_.label4.contains(QStringLiteral("05")));
+}
+
+void TestRecorderCommands::recorderTick_withNothingOpen_keepsSlider()
+{
+    rec_->PrepareRecorder();
+    rec_->RecorderTick();
+    QVERIFY(mm_->setCommand("seek400"));
+    rec_->RecorderTick();
+    QCOMPARE(view_.value, 400);
+
+    rec_->CloseRecording();
+    rec_->RecorderTick();
+
+    QCOMPARE(view_.max, 500);
+    QCOMPARE(view_.value, 400);
+    QCOMPARE(view_.lb, QStringLiteral("00分00秒"));
+    QVERIFY(!view_.label4.isEmpty());
+}
+
+void TestRecorderCommands::commands_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("ok");
+    QTest::addColumn<int>("position");
+
+    // other.wav is open at 1000 ms and two seconds long.
+    QTest::addRow("seek digits") << "seek1500" << true << 1500;
+    QTest::addRow("seek upper case") << "SEEK250" << true << 250;
+    QTest::addRow("seek 0") << "seek0" << true << 0;
+    QTest::addRow("seek past the end") << "seek999999" << true << 2000;
+    QTest::addRow("seek more digits than fit") << "seek99999999999999999999999" << true << 2000;
+    QTest::addRow("seek without digits") << "seek" << false << 1000;
+    QTest::addRow("seek with a blank") << "seek 500" << false << 1000;
+    QTest::addRow("seek with letters") << "seek12a" << false << 1000;
+    QTest::addRow("seek negative") << "seek-5" << false << 1000;
+    QTest::addRow("prev") << "prev" << true << 0;
+    QTest::addRow("next") << "Next" << true << 2000;
+    QTest::addRow("pause while stopped") << "pause" << true << 1000;
+    QTest::addRow("stop while stopped") << "stop" << true << 1000;
+    QTest::addRow("unknown") << "eject" << false << 1000;
+}
+
+void TestRecorderCommands::commands()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, ok);
+    QFETCH(int, position);
+    mm_->DeviceType = "WaveAudio";
+    mm_->FileName = path("other.wav");
+    QVERIFY(mm_->setCommand("open"));
+    QVERIFY(mm_->setCommand("seek1000"));
+
+    QCOMPARE(mm_->setCommand(command), ok);
+    QCOMPARE(mm_->errorString().isEmpty(), ok);
+    QCOMPARE(mm_->Command(), command);
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(position));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+}
+
+void TestRecorderCommands::badInput_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content"); // empty: a valid one-second WAV
+    QTest::addColumn<bool>("opens");
+    QTest::addColumn<QString>("message");
+
+    QByteArray wav;
+    {
+        QTemporaryDir tmp;
+        const QString p = QDir(tmp.path()).filePath("w.wav");
+        writeWave(p, 8000, 1, 8000, [](std::int64_t i) { return std::int16_t(i % 100 * 100); });
+        QFile f(p);
+        f.open(QIODevice::ReadOnly);
+        wav = f.readAll();
+    }
+    QByteArray brokenFmt = wav;
+    brokenFmt.replace(12, 24, QByteArray(24, '\xff'));
+    QByteArray noChannels = wav;
+    noChannels[22] = 0;
+    noChannels[23] = 0;
+
+    QTest::addRow("broken fmt chunk") << "broken.wav" << brokenFmt << false << "无法打开";
+    QTest::addRow("zero channels") << "nochan.wav" << noChannels << false << "无法打开";
+    QTest::addRow("header only") << "short.wav" << wav.left(30) << false << "无法打开";
+    QTest::addRow("zero bytes") << "empty.wav" << QByteArray("") << false << "文件是空的";
+    QTest::addRow("text renamed") << "notes.wav" << QByteArray("Remember to practise.\n") << false
+                                  << "不是可以识别的 WAV";
+    QTest::addRow("text renamed .mid") << "notes.mid" << QByteArray("Remember to practise.\n")
+                                       << false << "不是 MIDI";
+    QTest::addRow("chinese and spaces") << "我的 录音 1.wav" << QByteArray() << true << "";
+    QTest::addRow("missing file") << "nowhere.wav" << QByteArray("-") << false << "文件不存在";
+}
+
+void TestRecorderCommands::badInput()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(bool, opens);
+    QFETCH(QString, message);
+    if (content.isEmpty() && !content.isNull()) {
+        QFile f(path(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+    } else if (content.isNull()) {
+        QVERIFY(writeWave(path(file), 8000, 1, 8000, [](auto) { return std::int16_t(0); }));
+    } else if (content != "-") {
+        QFile f(path(file));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    }
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path(file));
+
+    rec_->OpenRecording();
+
+    QCOMPARE(mm_->isOpen(), opens);
+    if (opens) {
+        QVERIFY(dialogs_.messages().isEmpty());
+        QCOMPARE(mm_->Length(), std::optional<std::int32_t>(1000));
+        QVERIFY(mm_->setCommand("play"));
+        QTRY_VERIFY(mm_->Position().value_or(0) > 0);
+        QVERIFY(mm_->setCommand("stop"));
+        dialogs_.fileAnswers.push_back(path("另存 的 录音.wav"));
+        rec_->SaveRecordingAs();
+        QCOMPARE(readWave(path("另存 的 录音.wav")).frames(), 8000);
+    } else {
+        QCOMPARE(dialogs_.messages().size(), 1);
+        QVERIFY2(dialogs_.messages().front().contains(message), qPrintable(dialogs_.messages().front()));
+        QCOMPARE(dialogs_.calls.back().caption, app_.AppTitle);
+        // The device is usable afterwards.
+        rec_->NewRecording();
+        QVERIFY(mm_->isOpen());
+    }
+}
+
+void TestRecorderCommands::midi_playsThroughSoundfont()
+{
+    const QStringList fonts = defaultSoundFonts();
+    if (std::none_of(fonts.begin(), fonts.end(), [](const QString &f) { return QFile::exists(f); }))
+        QSKIP("no General MIDI soundfont installed");
+    QFile mid(path("一个 音.MID"));
+    QVERIFY(mid.open(QIODevice::WriteOnly));
+    mid.write(oneNoteMidi());
+    mid.close();
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(mid.fileName());
+
+    rec_->OpenRecording();
+
+    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
+    QCOMPARE(mm_->DeviceType, QStringLiteral("SEQUENCER"));
+    QVERIFY(mm_->isOpen());
+    // One second of note plus the ring-out.
+    const int length = mm_->Length().value_or(0);
+    QVERIFY2(length >= 1000 && length <= 2600, qPrintable(QString::number(length)));
+    QVERIFY(!mm_->canRecord());
+    QVERIFY(!mm_->setCommand("record"));
+    QVERIFY(mm_->setCommand("seek500"));
+    QVERIFY(mm_->setCommand("play"));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+    QTRY_VERIFY(mm_->Position().value_or(0) > 600);
+
+    // Without any soundfont the learner is told why.
+    MciDevice::Setup setup;
+    setup.recoveryFolder = recovery_->path();
+    setup.soundFonts = {path("none.sf2")};
+    makeDevice(setup);
+    rec_->PrepareRecorder();
+    dialogs_.clear();
+    dialogs_.fileAnswers.push_back(mid.fileName());
+    rec_->OpenRecording();
+    QVERIFY(!mm_->isOpen());
+    QCOMPARE(dialogs_.messages().size(), 1);
+    QVERIFY(dialogs_.messages().front().contains(QStringLiteral("SoundFont")));
+}
+
+void TestRecorderCommands::record_withoutMicrophone_saysSo()
+{
+    rec_->PrepareRecorder();
+    QVERIFY(!mm_->setCommand("record"));
+    QVERIFY(mm_->errorString().contains(QStringLiteral("没有找到麦克风")));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+    QVERIFY(!mm_->hasUnsavedTake());
+    QVERIFY(QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    // Playing still works.
+    QVERIFY(mm_->setCommand("play"));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+}
+
+QTEST_GUILESS_MAIN(TestRecorderCommands)
+#include "tst_recordercommands.moc"
