@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QString>
+
+namespace orvalen {
+
+enum class PlayerPage { Main, Setup }; // fraMain, fraSetup
+
+// ListView1's mouse pointer, which is the busy state of a clicked sentence.
+inline constexpr int kDefaultPointer = 0;
+inline constexpr int kBusyPointer = 13;
+
+// What the main window offers the sentence player. The window implements it
+// with its widgets; tests with a recording fake.
+class PlayerView {
+public:
+    virtual ~PlayerView() = default;
+
+    // Slider2. Program writes never run the slider's Click/Scroll handling.
+    virtual void setSliderMinimum(int value) = 0;
+    virtual void setSliderMaximum(int value) = 0;
+    virtual void setSliderValue(int value) = 0;
+    virtual int sliderValue() const = 0;
+
+    virtual void setSentenceText(const QString &text) = 0; // Text2
+    virtual void setPlayCaption(const QString &caption) = 0; // Label2
+
+    virtual bool showEnglish() const = 0; // IsDisEng ticked
+    virtual bool showChinese() const = 0; // IsDisChn ticked
+
+    virtual void setListPointer(int pointer) = 0; // ListView1's mouse pointer
+    virtual int listPointer() const = 0;
+
+    virtual void showPage(PlayerPage page) = 0; // shows one page, hides the other
+
+    virtual QString comboText() const = 0;           // Combo1
+    virtual QString rangeText(int index) const = 0;  // Text1(0), Text1(1)
+
+    virtual void closeWindow() = 0; // unloads the main window (its closing sequence runs)
+};
+
+} // namespace orvalen

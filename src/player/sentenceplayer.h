@@ -1,0 +1,131 @@
+#pragma once
+
+#include "app/settingsstore.h"
+#include "player/playerstate.h"
+#include "player/playerview.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvalen {
+
+class AudioComponent;
+class Dialogs;
+class MaterialDb;
+class SentenceList;
+struct AppContext;
+
+// The sentence player's logic: playback state and range start, the material
+// commands with their resume question, position tracking and the sentence
+// display, the transport controls and the on-demand page. It knows no widget:
+// it drives the component through its operations, follows its two
+// notifications, and talks to the window through PlayerView. Every handler
+// may be reached from inside a component notification.
+class SentencePlayer : public QObject {
+    Q_OBJECT
+public:
+    SentencePlayer(AudioComponent &component, SentenceList &list, MaterialDb &db,
+                   const AppContext &app, Dialogs &dialogs, PlayerView &view,
+                   QObject *parent = nullptr);
+
+    PlayerState &state() { return m_state; }
+    const PlayerState &state() const { return m_state; }
+
+    // The window's load: the stored values into PlayerState, the initial
+    // values of the others, and the main page.
+    void load(const SavedSettings &saved);
+    // The window's closing: books the resume point of a playing or paused
+    // range, then gives what is to be saved.
+    SavedSettings closing();
+
+    // The audio file of a material code under AppDir.
+    QString audioFile(const QString &code) const;
+
+    // The one way to start a range: opens the file of row RangeStart when it is
+    // not the open one and plays, from `start` or, for 0, from the held
+    // position. With no row RangeStart nothing is opened and nothing plays.
+    void StartRange(std::int32_t start);
+
+    // Material commands of the pop-up submenu.
+    void mnu900();
+    void mnu365();
+    void mnuBook();
+
+    // Component notifications.
+    void onPositionChanged(std::int32_t position);
+    void onPlaybackEnded();
+
+    // Fills Text2 with row n's English and/or Chinese text as IsDisEng and
+    // IsDisChn ask; n <= 1 stands for the current sentence.
+    void ShowSentenceText(std::int16_t n);
+
+    // Transport controls.
+    void image2Click(int index);       // Image2(0) to Image2(7)
+    void StepSentence(std::int16_t step); // +1 next, -1 previous: lands on sentence beginnings
+    void slider2Click();               // Click and Scroll of Slider2
+    void label2DoubleClick();          // the start-from prompt
+    void isDisEngClick();
+    void isDisChnClick();
+
+    // On-demand page.
+    void mnuSetup();
+    void combo1Click();                // an entry chosen from Combo1's list
+    void listItemClick(int row);       // a click on row `row` (from 1) of ListView1
+    void image1Click(int index);       // Image1(0) play, (1) close, (2) back
+
+    // Combo1's entries in the order they are added, and its text until a choice.
+    static QStringList comboEntries();
+    static QString comboPrompt();
+
+private:
+    void chooseMaterial(std::int16_t index);
+    void loadList(std::int16_t index);
+    void resetRangeToList();
+
+    // Rows: the file that holds row k, where its sentence begins and ends.
+    std::optional<QString> rowFile(int k) const;
+    std::optional<std::int32_t> rowStart(int k) const;
+    std::optional<std::int32_t> rowEnd(int k) const;
+    std::int32_t normalEnd(int k) const; // Mark(k), a missing one carried from the rows before
+    std::optional<int> notebookRowAt(const QString &file, std::int32_t position) const;
+    void setCurrentRow(int row);
+
+    // Component.
+    bool openFile(const QString &path);
+    void closeComponent();
+    void stopComponent();
+    bool playRow(int row, std::optional<std::int32_t> seekTo);
+    bool seekToRow(int row);
+
+    // Position tracking.
+    bool limitApplies() const;
+    void walkNormal(std::int32_t position);
+    bool followNotebook(std::int32_t position);
+    void refreshDisplay();
+
+    // Transport.
+    void play();
+    void first();
+    void stepText(const QString &message);
+
+    // On-demand page.
+    bool playSingle(int row);
+    void rangePlay();
+
+    AudioComponent &m_component;
+    SentenceList &m_list;
+    MaterialDb &m_db;
+    const AppContext &m_app;
+    Dialogs &m_dialogs;
+    PlayerView &m_view;
+    PlayerState m_state;
+    // The file whose positions EndLimit counts in; "" applies it to any file.
+    // A notebook range or row sets it, so a limit in one material's file never
+    // pauses playback in the other's.
+    QString m_limitFile;
+};
+
+} // namespace orvalen
