@@ -1,0 +1,113 @@
+#include "player/engine/deviceoutput.h"
+
+#include "player/engine/enginelog.h"
+
+#include <QAudioFormat>
+#include <QAudioSink>
+#include <QMediaDevices>
+
+#include <algorithm>
+
+namespace orvalen {
+
+namespace {
+// Enough to ride out a busy event loop, short enough that a pause or a seek
+// throws little away.
+constexpr int kBufferMs = 200;
+} // namespace
+
+DeviceOutput::DeviceOutput() = default;
+
+DeviceOutput::~DeviceOutput()
+{
+    stop();
+    delete m_sink.data();
+}
+
+bool DeviceOutput::isAvailable()
+{
+    return !QMediaDevices::defaultAudioOutput().isNull();
+}
+
+void DeviceOutput::dropSink()
+{
+    if (m_sink) {
+        m_sink->stop();
+        m_sink->deleteLater();
+    }
+    m_sink.clear();
+    m_io = nullptr;
+}
+
+bool DeviceOutput::start(const PcmFormat &format)
+{
+    stop();
+    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
+    if (device.isNull()) {
+        m_error = QStringLiteral("The machine has no sound output");
+        return false;
+    }
+    if (!m_sink || !(format == m_format) || device != m_device) {
+        dropSink();
+        QAudioFormat qformat;
+        qformat.setSampleRate(format.sampleRate);
+        qformat.setChannelCount(format.channels);
+        qformat.setSampleFormat(QAudioFormat::Int16);
+        m_sink = new QAudioSink(device, qformat);
+        m_sink->setBufferSize(qsizetype(format.sampleRate) * format.bytesPerFrame() * kBufferMs / 1000);
+        m_device = device;
+        m_format = format;
+    }
+    m_written = 0;
+    m_io = m_sink->start();
+    if (!m_io || m_sink->error() != QAudio::NoError) {
+        m_error = QStringLiteral("The sound output did not start (error %1)").arg(int(m_sink->error()));
+        dropSink();
+        return false;
+    }
+    qCDebug(lcEngine) << "device output started" << format.sampleRate << format.channels
+                      << "buffer" << m_sink->bufferSize();
+    return true;
+}
+
+void DeviceOutput::stop()
+{
+    if (m_sink && m_io)
+        m_sink->stop();
+    m_io = nullptr;
+}
+
+std::int64_t DeviceOutput::framesFree() const
+{
+    if (!m_io)
+        return 0;
+    return m_sink->bytesFree() / m_format.bytesPerFrame();
+}
+
+std::int64_t DeviceOutput::write(const std::int16_t *frames, std::int64_t count)
+{
+    if (!m_io)
+        return 0;
+    const qint64 bytes = m_io->write(reinterpret_cast<const char *>(frames), count * m_format.bytesPerFrame());
+    const std::int64_t taken = std::max<qint64>(0, bytes) / m_format.bytesPerFrame();
+    m_written += taken;
+    return taken;
+}
+
+std::int64_t DeviceOutput::framesHeard() const
+{
+    if (!m_io)
+        return 0;
+    const std::int64_t heard = m_sink->processedUSecs() * m_format.sampleRate / 1'000'000;
+    return std::clamp<std::int64_t>(heard, 0, m_written);
+}
+
+bool DeviceOutput::hasFailed() const
+{
+    if (!m_io)
+        return false;
+    const QAudio::Error error = m_sink->error();
+    return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
+}
+
+} // namespace orvalen

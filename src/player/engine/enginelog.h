@@ -1,0 +1,8 @@
+#pragma once
+
+#include <QLoggingCategory>
+
+namespace orvalen {
+// Decoder and output diagnostics; quiet unless enabled by the logging rules.
+Q_DECLARE_LOGGING_CATEGORY(lcEngine)
+} // namespace orvalen
