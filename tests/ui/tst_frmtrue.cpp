@@ -1,0 +1,512 @@
+#include "ui/frmtrue.h"
+#include "ui/picturebutton.h"
+#include "ui/twips.h"
+#include "uifixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSlider>
+#include <QTest>
+#include <QTextLayout>
+#include <QTreeView>
+
+using namespace orvalen;
+using namespace orvalen::test;
+
+namespace {
+
+QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint local, Qt::MouseButton button,
+                  Qt::MouseButtons buttons)
+{
+    return QMouseEvent(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons,
+                       Qt::NoModifier);
+}
+
+// Glyph 0 is the empty box of a font that lacks the character.
+bool rendersWithoutBoxes(const QString &text, const QFont &font)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    int glyphs = 0;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        for (quint32 index : run.glyphIndexes()) {
+            if (index == 0)
+                return false;
+            ++glyphs;
+        }
+    }
+    return glyphs == text.size();
+}
+
+} // namespace
+
+class TestFrmTrue : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void windowAfterLoad()
+    {
+        MainWindowHarness h;
+        frmTrue &w = *h.window;
+        QVERIFY(w.windowFlags() & Qt::FramelessWindowHint);
+        QCOMPARE(w.size(), twipsSize(7155, 3375)); // bottom of Text2 + 120
+        QCOMPARE(w.ui.Label3->text(), h.folder.app.AppTitle);
+        QCOMPARE(w.palette().color(QPalette::Window), QColor(192, 192, 255));
+        QVERIFY(!w.ui.fraMain->isHidden());
+        QVERIFY(w.ui.fraSetup->isHidden());
+        QCOMPARE(w.ui.Combo1->count(), 3);
+        QCOMPARE(w.ui.Combo1->itemText(0), QStringLiteral("生 句 本"));
+        QCOMPARE(w.ui.Combo1->itemText(1), QStringLiteral("每日英语"));
+        QCOMPARE(w.ui.Combo1->itemText(2), QStringLiteral("英语九百句"));
+        QCOMPARE(w.ui.Combo1->currentIndex(), -1);
+        QCOMPARE(w.ui.Combo1->placeholderText(), QStringLiteral("选择播放的内容"));
+        QVERIFY(w.ui.IsDisEng->isChecked());
+        QVERIFY(w.ui.IsDisChn->isChecked());
+        QVERIFY(w.ui.Text2->isReadOnly());
+        QVERIFY(!w.sentenceList().NotebookMode);
+    }
+
+    void controls_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parentName");
+        QTest::addColumn<QRect>("place"); // twips
+        QTest::addColumn<QString>("toolTip");
+        QTest::addColumn<QString>("text");
+
+        const auto row = [](const char *name, const char *parent, QRect r, const char *tip,
+                            const char *text = "") {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(parent) << r
+                                << QString::fromUtf8(tip) << QString::fromUtf8(text);
+        };
+        row("Label4", "fraMain", {160, 100, 735, 255}, "播放时间");
+        row("Label3", "fraMain", {1005, 75, 5055, 255}, "");
+        row("Command1(0)", "fraMain", {6360, 20, 250, 250}, "主菜单", "M");
+        row("Command1(1)", "fraMain", {6600, 20, 250, 250}, "最小化", "_");
+        row("Command1(2)", "fraMain", {6840, 20, 250, 250}, "退出", "X");
+        row("Frame2(1)", "fraMain", {80, 320, 6975, 345}, "");
+        row("Frame1", "fraMain", {80, 680, 6975, 345}, "");
+        row("Text2", "fraMain", {60, 1080, 6975, 2175}, "正在播放语音的文本");
+        row("Label2", "Frame2(1)", {80, 100, 735, 255}, "播放时间", "播放控制");
+        row("Image2(0)", "Frame2(1)", {840, 75, 240, 240}, "播放");
+        row("Image2(1)", "Frame2(1)", {1200, 75, 240, 240}, "暂停");
+        row("Image2(2)", "Frame2(1)", {1560, 75, 240, 240}, "停止");
+        row("Image2(3)", "Frame2(1)", {1920, 75, 240, 240}, "下一句");
+        row("Image2(4)", "Frame2(1)", {2280, 75, 240, 240}, "前一句");
+        row("Image2(5)", "Frame2(1)", {2640, 75, 240, 240}, "第一句");
+        row("Slider2", "Frame2(1)", {3000, 120, 2445, 135}, "");
+        row("IsDisEng", "Frame2(1)", {5520, 80, 1050, 255}, "", "显示英文");
+        row("Image2(6)", "Frame2(1)", {6640, 60, 255, 255}, "保存到生句本");
+        row("lb", "Frame1", {80, 100, 735, 255}, "录音时间", "录音控制");
+        row("MM", "Frame1", {840, 35, 1980, 300}, "录音控制");
+        row("sl", "Frame1", {3000, 120, 2445, 135}, "");
+        row("IsDisChn", "Frame1", {5520, 80, 1050, 255}, "", "显示中文");
+        row("Image2(7)", "Frame1", {6640, 60, 300, 300}, "从生句本中删除");
+        row("fraSetup", "frmTrue", {40, 0, 7215, 3375}, "");
+        row("ListView1", "fraSetup", {75, 120, 6930, 2655}, "单击播放");
+        row("Combo1", "fraSetup", {120, 2925, 2175, 300}, "播放哪一个文件");
+        row("Label1(0)", "fraSetup", {2520, 2985, 975, 375}, "从哪一句开始,到哪一句结束", "播放范围");
+        row("Label1(1)", "fraSetup", {4320, 2985, 375, 375}, "", "到");
+        row("Text1(0)", "fraSetup", {3600, 2920, 615, 330}, "从哪一句开始播放");
+        row("Text1(1)", "fraSetup", {4560, 2920, 855, 330}, "播放到哪一句结束");
+        row("Image1(0)", "fraSetup", {5520, 2760, 480, 480}, "播放");
+        row("Image1(2)", "fraSetup", {6000, 2880, 480, 480}, "返回");
+        row("Image1(1)", "fraSetup", {6600, 2880, 360, 360}, "关闭");
+    }
+
+    void controls()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parentName);
+        QFETCH(QRect, place);
+        QFETCH(QString, toolTip);
+        QFETCH(QString, text);
+        MainWindowHarness h;
+        auto *w = h.window->findChild<QWidget *>(name);
+        QVERIFY2(w, qPrintable(name));
+        QCOMPARE(w->parentWidget()->objectName(), parentName);
+        QCOMPARE(w->geometry(), twipsRect(place.x(), place.y(), place.width(), place.height()));
+        QCOMPARE(w->toolTip(), toolTip);
+        QString shown;
+        if (auto *l = qobject_cast<QLabel *>(w))
+            shown = l->text();
+        else if (auto *b = qobject_cast<QAbstractButton *>(w))
+            shown = b->text();
+        if (!text.isEmpty() || qobject_cast<QLabel *>(w))
+            QCOMPARE(shown, name == "Label3" ? h.folder.app.AppTitle : text);
+        if (auto *p = qobject_cast<PictureButton *>(w)) {
+            QVERIFY(!p->grab().toImage().isNull());
+            if (name.startsWith("Image2"))
+                QCOMPARE(p->cursor().shape(), Qt::UpArrowCursor);
+        }
+    }
+
+    void coloursAndFonts()
+    {
+        MainWindowHarness h;
+        const frmTrueControls &ui = h.window->ui;
+        const QColor pink(255, 192, 255), blue(0, 0, 255);
+        for (QWidget *bar : {static_cast<QWidget *>(ui.Frame2), static_cast<QWidget *>(ui.Frame1),
+                             static_cast<QWidget *>(ui.IsDisEng), static_cast<QWidget *>(ui.IsDisChn)})
+            QCOMPARE(bar->palette().color(QPalette::Window), pink);
+        QCOMPARE(ui.Text2->palette().color(QPalette::Base), pink);
+        QCOMPARE(ui.Text2->palette().color(QPalette::Text), blue);
+        for (QLabel *l : {ui.Label3, ui.Label2, ui.lb})
+            QCOMPARE(l->palette().color(QPalette::WindowText), blue);
+        QCOMPARE(ui.Text1[0]->palette().color(QPalette::Base), pink);
+        QCOMPARE(ui.Text1[1]->alignment(), Qt::AlignCenter);
+
+        QCOMPARE(h.window->font().family(), QStringLiteral("宋体"));
+        QVERIFY(h.window->font().bold());
+        QCOMPARE(ui.Label4->font().family(), QStringLiteral("Comic Sans MS"));
+        QCOMPARE(ui.Label4->font().pointSizeF(), 7.5);
+        QCOMPARE(ui.IsDisEng->font().family(), QStringLiteral("仿宋_GB2312"));
+        QCOMPARE(ui.Text1[0]->font().family(), QStringLiteral("Times New Roman"));
+        QVERIFY(ui.Text1[0]->font().bold());
+    }
+
+    void chineseRendersAsCharacters()
+    {
+        MainWindowHarness h;
+        const frmTrueControls &ui = h.window->ui;
+        QVERIFY(rendersWithoutBoxes(h.window->ui.Label3->text(), ui.Label3->font()));
+        QVERIFY(rendersWithoutBoxes(ui.Label2->text(), ui.Label2->font()));
+        QVERIFY(rendersWithoutBoxes(ui.IsDisEng->text(), ui.IsDisEng->font()));
+        QVERIFY(rendersWithoutBoxes(QStringLiteral("选择播放的内容"), ui.Combo1->font()));
+        QVERIFY(rendersWithoutBoxes(QStringLiteral("正在播放语音的文本"), ui.Text2->font()));
+    }
+
+    void listColumns()
+    {
+        MainWindowHarness h;
+        QTreeView *list = h.window->ui.ListView1;
+        QCOMPARE(list->model(), &h.window->sentenceList());
+        const int w = list->width();
+        QHeaderView *header = list->header();
+        QCOMPARE(header->count(), 6);
+        QCOMPARE(header->sectionSize(0), w / 15);
+        QCOMPARE(header->sectionSize(1), w / 3);
+        QCOMPARE(header->sectionSize(2), w * 2 / 3);
+        for (int c = 3; c < 6; ++c)
+            QCOMPARE(header->sectionSize(c), 1);
+        QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序"));
+    }
+
+    void menu_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("inMenu");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("shortcut");
+
+        const auto row = [](const char *name, const char *menu, const char *caption,
+                            QKeySequence keys = {}) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(menu)
+                                << QString::fromUtf8(caption) << keys;
+        };
+        row("mnuHelp", "mnuMain", "系统帮助(&H)", QKeySequence(Qt::Key_F1));
+        row("mnuAbout", "mnuMain", "关于软件(&A)", QKeySequence(Qt::CTRL | Qt::Key_F1));
+        row("mnuOral", "mnuMain", "口语知识(&K)", QKeySequence(Qt::CTRL | Qt::Key_F2));
+        row("mnuText", "mnuMain", "查看文本(&T)");
+        row("mnuMaterial", "mnuMain", "播放范围(&P)");
+        row("mnuRecSet", "mnuMain", "录音控制(&R)");
+        row("mnuOnTop", "mnuMain", "总在最前(&O)", QKeySequence(Qt::CTRL | Qt::Key_F3));
+        row("mnuFeedBack", "mnuMain", "问题反馈(&F)", QKeySequence(Qt::CTRL | Qt::Key_F6));
+        row("mnuExit", "mnuMain", "退出系统(&X)", QKeySequence(Qt::CTRL | Qt::Key_F7));
+        row("mnuTxt(0)", "mnuText", "英语900句(&9)");
+        row("mnuTxt(1)", "mnuText", "每日一句(&3)");
+        row("mnuTxt(2)", "mnuText", "生 句 本(&N)");
+        row("mnu900", "mnuMaterial", "英语900句(&9)");
+        row("mnu365", "mnuMaterial", "每日一句(&3)");
+        row("mnuBook", "mnuMaterial", "生 句 本(&N)");
+        row("mnuSetup", "mnuMaterial", "点\u3000\u3000播(&D)");
+        row("mnuNewRec", "mnuRecSet", "新建录音(&N)", QKeySequence(Qt::CTRL | Qt::Key_N));
+        row("mnuOpenRec", "mnuRecSet", "打开录音(&O)", QKeySequence(Qt::CTRL | Qt::Key_O));
+        row("mnuSaveRec", "mnuRecSet", "保存录音(&S)", QKeySequence(Qt::CTRL | Qt::Key_S));
+        row("mnuSaveRecAs", "mnuRecSet", "另 存 为(&A)", QKeySequence(Qt::CTRL | Qt::Key_A));
+        row("mnuCloseRec", "mnuRecSet", "关闭录音(&C)", QKeySequence(Qt::CTRL | Qt::Key_W));
+    }
+
+    void menu()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, inMenu);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, shortcut);
+        MainWindowHarness h;
+        auto *owner = h.window->findChild<QMenu *>(inMenu);
+        QVERIFY(owner);
+        QAction *found = nullptr;
+        for (QAction *a : owner->actions())
+            if (a->objectName() == name)
+                found = a;
+        QVERIFY2(found, qPrintable(name));
+        QCOMPARE(found->text(), caption);
+        QCOMPARE(found->shortcut(), shortcut);
+        QVERIFY(!found->isChecked());
+        // Shortcuts work without the menu: the window holds every such action.
+        QCOMPARE(h.window->actions().contains(found), !shortcut.isEmpty());
+    }
+
+    void menuOrder()
+    {
+        MainWindowHarness h;
+        QStringList names;
+        for (QAction *a : h.window->menu().mnuMain->actions())
+            names << a->objectName() + (a->isSeparator() ? QStringLiteral("-") : QString());
+        QCOMPARE(names, QStringList({"mnuHelp", "mnuAbout", "mnuOral", "mnuText", "mnuMaterial",
+                                     "mnuRecSet", "mnuNot-", "mnuOnTop", "mnuFeedBack", "mnuExit"}));
+        QCOMPARE(h.window->menu().mnuMain->title(), QStringLiteral("主菜单"));
+        QVERIFY(h.window->menu().mnuOnTop->isCheckable());
+    }
+
+    void menuOpensAtMousePointer()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        const QPoint pointer = h.window->screen()->availableGeometry().center() - QPoint(50, 40);
+        QCursor::setPos(pointer);
+        h.window->ui.Command1[0]->click();
+        QMenu *menu = h.window->menu().mnuMain;
+        QTRY_VERIFY(menu->isVisible());
+        QCOMPARE(menu->pos(), pointer);
+        menu->close();
+    }
+
+    void minimiseButton()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        h.window->showSetupPage();
+        h.window->ui.Command1[1]->click();
+        QTRY_VERIFY(h.window->isMinimized());
+        h.window->showNormal();
+        QVERIFY(!h.window->ui.fraSetup->isHidden()); // the page survives
+    }
+
+    void alwaysOnTopTwice()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        h.window->move(123, 77);
+        h.window->showSetupPage();
+        const QRect before = h.window->geometry();
+        QAction *onTop = h.window->menu().mnuOnTop;
+
+        h.window->mnuOnTop_Click();
+        QVERIFY(onTop->isChecked());
+        QVERIFY(h.window->windowFlags() & Qt::WindowStaysOnTopHint);
+        QVERIFY(h.window->windowFlags() & Qt::FramelessWindowHint);
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.window->geometry(), before);
+        QVERIFY(!h.window->ui.fraSetup->isHidden());
+        QVERIFY(h.window->ui.fraMain->isHidden());
+
+        h.window->mnuOnTop_Click();
+        QVERIFY(!onTop->isChecked());
+        QVERIFY(!(h.window->windowFlags() & Qt::WindowStaysOnTopHint));
+        QVERIFY(h.window->isVisible());
+        QCOMPARE(h.window->geometry(), before);
+        QVERIFY(!h.window->ui.fraSetup->isHidden());
+    }
+
+    void shortcutsActWhileMenuClosed()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        QVERIFY(!h.window->menu().mnuMain->isVisible());
+        QTest::keyClick(h.window.get(), Qt::Key_F3, Qt::ControlModifier);
+        QVERIFY(h.window->menu().mnuOnTop->isChecked());
+        QVERIFY(h.window->windowFlags() & Qt::WindowStaysOnTopHint);
+
+        // A text box with the focus does not swallow a menu shortcut (Ctrl+A
+        // would otherwise select all).
+        QVERIFY(QTest::qWaitForWindowActive(h.window.get()));
+        h.window->ui.Text2->setFocus();
+        QSignalSpy saveAs(h.window->menu().mnuSaveRecAs, &QAction::triggered);
+        QTest::keyClick(h.window->ui.Text2, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(saveAs.count(), 1);
+        // Other keys still reach the box.
+        QSignalSpy newRec(h.window->menu().mnuNewRec, &QAction::triggered);
+        QTest::keyClick(h.window->ui.Text2, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(newRec.count(), 0);
+    }
+
+    void dragByTitleLine()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        h.window->move(100, 100);
+        const QPoint start = h.window->pos();
+        QLabel *title = h.window->ui.Label3;
+        const QPoint grip(20, 5);
+        auto press = mouse(QEvent::MouseButtonPress, title, grip, Qt::LeftButton, Qt::LeftButton);
+        QApplication::sendEvent(title, &press);
+        auto move = mouse(QEvent::MouseMove, title, grip + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
+        QApplication::sendEvent(title, &move);
+        auto release = mouse(QEvent::MouseButtonRelease, title, grip + QPoint(30, 20), Qt::LeftButton,
+                             Qt::NoButton);
+        QApplication::sendEvent(title, &release);
+        QCOMPARE(h.window->pos(), start + QPoint(30, 20));
+        // Moving without a held button does nothing.
+        auto idle = mouse(QEvent::MouseMove, title, grip + QPoint(80, 80), Qt::NoButton, Qt::NoButton);
+        QApplication::sendEvent(title, &idle);
+        QCOMPARE(h.window->pos(), start + QPoint(30, 20));
+    }
+
+    void pressedLook()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        PictureButton *play = h.window->ui.Image2[0];
+        QSignalSpy clicks(play, &PictureButton::clicked);
+        QTest::mousePress(play, Qt::RightButton);
+        QVERIFY(play->hasBorder());
+        QTest::mouseRelease(play, Qt::RightButton);
+        QVERIFY(!play->hasBorder());
+        QCOMPARE(clicks.count(), 0);
+        QTest::mouseClick(play, Qt::LeftButton);
+        QVERIFY(!play->hasBorder());
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void setupPageAndBack()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        h.window->menu().mnuSetup->trigger();
+        QVERIFY(h.window->ui.fraMain->isHidden());
+        QVERIFY(!h.window->ui.fraSetup->isHidden());
+        QVERIFY(!h.window->ui.Command1[2]->isVisible()); // caption buttons go with the main page
+        QTest::mouseClick(h.window->ui.Image1[2], Qt::LeftButton);
+        QVERIFY(!h.window->ui.fraMain->isHidden());
+        QVERIFY(h.window->ui.fraSetup->isHidden());
+        QCOMPARE(h.endCalls, 0);
+    }
+
+    void text2ShowsLineFeeds()
+    {
+        MainWindowHarness h;
+        h.window->setText2(QStringLiteral("\r\n          你并没有打开或者播放文件啊!"));
+        QCOMPARE(h.window->ui.Text2->toPlainText(),
+                 QStringLiteral("\n          你并没有打开或者播放文件啊!"));
+        QCOMPARE(h.window->ui.Text2->document()->blockCount(), 2);
+    }
+
+    void recorderBarTakesThePlaceholder()
+    {
+        MainWindowHarness h;
+        const QRect place = h.window->ui.MM->geometry();
+        auto *bar = new QWidget;
+        h.window->setRecorderBar(bar);
+        QCOMPARE(h.window->ui.MM, bar);
+        QCOMPARE(bar->parentWidget(), h.window->ui.Frame1);
+        QCOMPARE(bar->geometry(), place);
+        QCOMPARE(bar->objectName(), QStringLiteral("MM"));
+        QCOMPARE(bar->toolTip(), QStringLiteral("录音控制"));
+        QCOMPARE(h.window->findChildren<QWidget *>("MM").size(), 1);
+    }
+
+    void loadSequenceOrder()
+    {
+        MainWindowHarness h(false);
+        h.writeFile("settings.ini", "[Main]\nAudioFile=2\nCurRecord=17\nendRec(0)=4\nendRec(1)=5\n"
+                                    "endRec(2)=6\n");
+        frmTrue &w = *h.window;
+        SavedSettings applied;
+        w.hooks.PrepareRecorder = [&] {
+            h.events << "recorder";
+            // The title line is already set, the list's columns not yet.
+            QCOMPARE(w.ui.Label3->text(), h.folder.app.AppTitle);
+            QVERIFY(w.ui.ListView1->model() == nullptr);
+            throw std::runtime_error("no recording file"); // costs only this step
+        };
+        w.hooks.ApplySettings = [&](const SavedSettings &s) {
+            h.events << "settings";
+            applied = s;
+            QCOMPARE(w.ui.Combo1->count(), 3);
+            QVERIFY(w.ui.ListView1->model() != nullptr);
+        };
+        w.hooks.InitialValues = [&] { h.events << "initial"; };
+        w.load();
+        w.load(); // once only
+        QCOMPARE(h.events, QStringList({"recorder", "settings", "initial"}));
+        QCOMPARE(applied, (SavedSettings{2, 17, {4, 5, 6}}));
+        QCOMPARE(w.loadedSettings(), applied);
+        QCOMPARE(w.height(), twips(3375));
+        QVERIFY(w.ui.fraSetup->isHidden());
+    }
+
+    void exitPathsSave_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::newRow("X") << "X";
+        QTest::newRow("mnuExit") << "mnuExit";
+        QTest::newRow("mnuExit shortcut") << "Ctrl+F7";
+        QTest::newRow("close button of the on-demand page") << "Image1(1)";
+    }
+
+    void exitPathsSave()
+    {
+        QFETCH(QString, path);
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        frmTrue &w = *h.window;
+        w.hooks.CloseRecorder = [&] { h.events << "close recorder"; };
+        w.hooks.CollectSettings = [&] {
+            h.events << "collect";
+            return SavedSettings{1, 42, {7, 8, 9}};
+        };
+        QStringList atEnd;
+        w.hooks.EndProgram = [&] {
+            h.events << "end";
+            atEnd = storedSettings(h.iniPath());
+            ++h.endCalls;
+        };
+
+        if (path == "X") {
+            QTest::mouseClick(w.ui.Command1[2], Qt::LeftButton);
+        } else if (path == "mnuExit") {
+            w.menu().mnuExit->trigger();
+        } else if (path == "Ctrl+F7") {
+            QTest::keyClick(&w, Qt::Key_F7, Qt::ControlModifier);
+        } else {
+            w.showSetupPage();
+            QTest::mouseClick(w.ui.Image1[1], Qt::LeftButton);
+        }
+        QCOMPARE(h.events, QStringList({"close recorder", "collect", "end"}));
+        const QStringList saved{"AudioFile=1", "CurRecord=42", "endRec(0)=7", "endRec(1)=8",
+                                "endRec(2)=9"};
+        QCOMPARE(atEnd, saved); // saved before the program ends
+        QVERIFY(!w.isVisible());
+        w.close(); // a second close runs nothing again
+        QCOMPARE(h.endCalls, 1);
+    }
+
+    void closingSavesDespiteFailingRecorder()
+    {
+        MainWindowHarness h;
+        h.window->hooks.CloseRecorder = [] { throw std::runtime_error("device gone"); };
+        h.window->close();
+        // Nothing collected: the values loaded at start-up (the defaults) go back.
+        QCOMPARE(storedSettings(h.iniPath()),
+                 QStringList({"AudioFile=3", "CurRecord=1", "endRec(0)=1", "endRec(1)=1",
+                              "endRec(2)=1"}));
+        QCOMPARE(h.endCalls, 1);
+    }
+};
+
+QTEST_MAIN(TestFrmTrue)
+#include "tst_frmtrue.moc"

@@ -1,0 +1,130 @@
+#include "ui/qtdialogs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+using namespace orvalen;
+
+Q_DECLARE_METATYPE(orvalen::MsgButtons)
+Q_DECLARE_METATYPE(orvalen::MsgIcon)
+Q_DECLARE_METATYPE(orvalen::MsgAnswer)
+
+namespace {
+
+// Acts on the modal box as soon as its loop runs.
+void whenModal(std::function<void(QWidget *)> act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *box = QApplication::activeModalWidget();
+        QVERIFY(box);
+        act(box);
+    });
+}
+
+} // namespace
+
+class TestQtDialogs : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fileFilter_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("qt");
+        QTest::newRow("open a recording")
+            << "所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"
+            << "所有声音文件(*.wav,*.mid,*.avi,*.dat) (*.wav *.mid *.avi *.dat)";
+        QTest::newRow("save a recording") << "声音文件(*.wav)|*.wav" << "声音文件(*.wav) (*.wav)";
+        QTest::newRow("two entries") << "A|*.a|B|*.b; *.c" << "A (*.a);;B (*.b *.c)";
+        QTest::newRow("patterns only") << "*.wav" << "*.wav";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void fileFilter()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QString, qt);
+        QCOMPARE(qtFileFilter(filter), qt);
+    }
+
+    void messageBox_data()
+    {
+        QTest::addColumn<MsgButtons>("buttons");
+        QTest::addColumn<MsgIcon>("icon");
+        QTest::addColumn<int>("press"); // a QMessageBox::StandardButton, or 0 for Escape
+        QTest::addColumn<QMessageBox::Icon>("qtIcon");
+        QTest::addColumn<MsgAnswer>("answer");
+
+        QTest::newRow("ok, no icon") << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok)
+                                     << QMessageBox::NoIcon << MsgAnswer::Ok;
+        QTest::newRow("stop icon") << MsgButtons::Ok << MsgIcon::Critical << int(QMessageBox::Ok)
+                                   << QMessageBox::Critical << MsgAnswer::Ok;
+        QTest::newRow("ok of ok/cancel") << MsgButtons::OkCancel << MsgIcon::None
+                                         << int(QMessageBox::Ok) << QMessageBox::NoIcon << MsgAnswer::Ok;
+        QTest::newRow("cancel") << MsgButtons::OkCancel << MsgIcon::None << int(QMessageBox::Cancel)
+                                << QMessageBox::NoIcon << MsgAnswer::Cancel;
+        QTest::newRow("escape is cancel") << MsgButtons::OkCancel << MsgIcon::None << 0
+                                          << QMessageBox::NoIcon << MsgAnswer::Cancel;
+        QTest::newRow("yes") << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes)
+                             << QMessageBox::Question << MsgAnswer::Yes;
+        QTest::newRow("no") << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No)
+                            << QMessageBox::NoIcon << MsgAnswer::No;
+        QTest::newRow("escape is no") << MsgButtons::YesNo << MsgIcon::None << 0
+                                      << QMessageBox::NoIcon << MsgAnswer::No;
+    }
+
+    void messageBox()
+    {
+        QFETCH(MsgButtons, buttons);
+        QFETCH(MsgIcon, icon);
+        QFETCH(int, press);
+        QFETCH(QMessageBox::Icon, qtIcon);
+        QFETCH(MsgAnswer, answer);
+
+        QString seenTitle, seenText;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        whenModal([&](QWidget *w) {
+            auto *box = qobject_cast<QMessageBox *>(w);
+            QVERIFY(box);
+            seenTitle = box->windowTitle();
+            seenText = box->text();
+            seenIcon = box->icon();
+            if (press == 0)
+                QTest::keyClick(box, Qt::Key_Escape);
+            else
+                box->button(QMessageBox::StandardButton(press))->click();
+        });
+        QtDialogs dialogs;
+        QCOMPARE(dialogs.message("请选择播放的内容！", "标题", buttons, icon), answer);
+        QCOMPARE(seenTitle, QStringLiteral("标题"));
+        QCOMPARE(seenText, QStringLiteral("请选择播放的内容！"));
+        QCOMPARE(seenIcon, qtIcon);
+    }
+
+    void inputBox()
+    {
+        QtDialogs dialogs;
+        whenModal([](QWidget *w) {
+            auto *box = qobject_cast<QInputDialog *>(w);
+            QVERIFY(box);
+            QCOMPARE(box->labelText(), QStringLiteral("请输入从第几句开始播放"));
+            QCOMPARE(box->textValue(), QStringLiteral("5"));
+            box->setTextValue("12");
+            box->accept();
+        });
+        QCOMPARE(dialogs.input("请输入从第几句开始播放", "标题", "5"), std::optional<QString>("12"));
+
+        whenModal([](QWidget *w) { w->close(); });
+        QCOMPARE(dialogs.input("请输入从第几句开始播放", "标题", "5"), std::nullopt);
+    }
+};
+
+QTEST_MAIN(TestQtDialogs)
+#include "tst_qtdialogs.moc"

@@ -1,0 +1,76 @@
+#include "app/singleinstance.h"
+#include "main/startup.h"
+#include "scripteddialogs.h"
+#include "ui/frmtrue.h"
+#include "uifixture.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvalen;
+using namespace orvalen::test;
+
+class TestStartup : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void secondCopyIsRefusedWithoutTouchingSettings()
+    {
+        QTemporaryDir dir;
+        SingleInstance running("orvalen", dir.path());
+        QVERIFY(running.acquire());
+
+        const QString ini = dir.filePath("settings.ini");
+        SingleInstance second("orvalen", dir.path());
+        AppContext app;
+        ScriptedDialogs dialogs;
+        const auto window = Main(app, dialogs, second, SettingsStore::atFile(ini, "orvalen"));
+
+        QVERIFY(!window);
+        QCOMPARE(dialogs.calls.size(), 1);
+        const ScriptedDialogs::Call &box = dialogs.calls[0];
+        QCOMPARE(box.text, QStringLiteral("本程序已经启动！"));
+        QCOMPARE(box.caption, QString()); // the title is not built yet
+        QCOMPARE(box.buttons, MsgButtons::Ok);
+        QCOMPARE(box.icon, MsgIcon::None);
+        QVERIFY(!QFile::exists(ini));
+        QVERIFY(app.AppTitle.isEmpty());
+    }
+
+    void startShowsTheLoadedWindowCentred()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("settings.ini");
+        {
+            QFile f(ini);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write("[Main]\nAudioFile=1\nCurRecord=12\nendRec(0)=3\nendRec(1)=4\nendRec(2)=5\n");
+        }
+        SingleInstance instance("orvalen", dir.path());
+        AppContext app;
+        ScriptedDialogs dialogs;
+        const auto window = Main(app, dialogs, instance, SettingsStore::atFile(ini, "orvalen"));
+
+        QVERIFY(window);
+        QVERIFY(dialogs.calls.isEmpty());
+        QCOMPARE(app.AppTitle, QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
+        QCOMPARE(app.AppDir, appDirOfExecutable());
+        QVERIFY(window->isLoaded());
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->ui.Label3->text(), app.AppTitle);
+        QCOMPARE(window->loadedSettings(), (SavedSettings{1, 12, {3, 4, 5}}));
+        const QPoint centre = window->screen()->availableGeometry().center();
+        QVERIFY(qAbs(window->frameGeometry().center().x() - centre.x()) <= 1);
+        QVERIFY(qAbs(window->frameGeometry().center().y() - centre.y()) <= 1);
+
+        // The lock is held for the program's lifetime.
+        SingleInstance another("orvalen", dir.path());
+        QVERIFY(!another.acquire());
+    }
+};
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
