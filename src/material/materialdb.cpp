@@ -155,8 +155,8 @@ struct MaterialDb::Private {
     QSqlDatabase db;
     std::unique_ptr<SqlMaterialCursor> cursor;
 
-    // Releases the current opening. The cursor goes first and the last handle
-    // on the connection before it is removed, so no query outlives its driver.
+    // Releases the current opening: the cursor first, then our handle on the
+    // connection, then the connection, so no query outlives its driver.
     void release()
     {
         cursor.reset();
