@@ -33,7 +33,7 @@ public:
 };
 
 // A field value as a position: a whole number within 32 bits, or nothing when
-// it is Null, text, fractional or out of range.
+// it is Null, text that is not a whole number, fractional or out of range.
 std::optional<std::int32_t> readPosition(const QVariant &value);
 
 // A field value as a notebook mark: a whole number, 0 being false and any
