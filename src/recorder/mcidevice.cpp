@@ -423,7 +423,7 @@ bool MciDevice::finishTake()
 
     const QString work = session_->newFile(QStringLiteral("wav"));
     WaveInfo format = wave_;
-    const auto written = writeWithTake(st.basePath, format, insertFrame, st.takePath, work, &why);
+    const auto written = writeWithTake(st.basePath, format, insertFrame, st.takePath, frames, work, &why);
     if (!written) {
         // The take stays on disk as recorded; letting go of the session
         // leaves it for the next start to offer back.
@@ -497,9 +497,9 @@ bool MciDevice::recoverTake(const LeftTake &take)
         const QString work = session->newFile(QStringLiteral("wav"));
         const QString take = QFileInfo(st.takePath).isFile() ? st.takePath : QString();
         QString base = QFileInfo(st.basePath).isFile() ? st.basePath : QString();
-        auto written = writeWithTake(base, format, st.insertFrame, take, work, &why);
+        auto written = writeWithTake(base, format, st.insertFrame, take, -1, work, &why);
         if (!written && !base.isEmpty()) // the file it went into is unreadable now: keep the take alone
-            written = writeWithTake(QString(), format, 0, take, work, &why);
+            written = writeWithTake(QString(), format, 0, take, -1, work, &why);
         if (!written)
             return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
         const QString oldBase = st.basePath;

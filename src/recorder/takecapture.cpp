@@ -2,6 +2,8 @@
 
 #include <QAudioSource>
 
+#include <algorithm>
+
 namespace orvalen {
 
 namespace {
@@ -43,7 +45,9 @@ bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels,
         return false;
     }
     frameBytes_ = 2 * channels;
+    sampleRate_ = sampleRate;
     bytes_ = 0;
+    ranForMs_ = 0;
     source_ = std::make_unique<QAudioSource>(input, format);
     pipe_ = source_->start();
     if (!pipe_ || source_->error() != QAudio::NoError) {
@@ -62,6 +66,7 @@ bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels,
                 fail(QStringLiteral("麦克风出错，录音已停止。已录下的部分保留着。"));
         },
         Qt::QueuedConnection);
+    clock_.start();
     drainTimer_.start();
     return true;
 }
@@ -97,6 +102,7 @@ void TakeCapture::stop()
     drainTimer_.stop();
     if (source_) {
         writeAvailable();
+        ranForMs_ = clock_.elapsed();
         source_->stop();
         source_.reset();
         pipe_ = nullptr;
@@ -107,7 +113,11 @@ void TakeCapture::stop()
 
 std::int64_t TakeCapture::frames() const
 {
-    return bytes_ / frameBytes_;
+    const std::int64_t arrived = bytes_ / frameBytes_;
+    const std::int64_t ranFor = source_ ? clock_.elapsed() : ranForMs_;
+    // A little room for a sound card whose clock runs a shade fast.
+    const std::int64_t limit = (ranFor + ranFor / 1000 + 50) * sampleRate_ / 1000;
+    return std::min(arrived, limit);
 }
 
 } // namespace orvalen

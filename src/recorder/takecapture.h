@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QObject>
 #include <QTimer>
@@ -30,6 +31,9 @@ public:
     void stop();
 
     bool isRunning() const { return source_ != nullptr; }
+    // Frames of the take: what arrived, but never more than the time it ran
+    // for. Some sources hand over audio ahead of time in large blocks; a
+    // take holds only what was recorded while the learner was recording.
     std::int64_t frames() const;
 
 Q_SIGNALS:
@@ -47,7 +51,10 @@ private:
     QFile file_;
     QTimer drainTimer_;
     int frameBytes_ = 2;
+    int sampleRate_ = 0;
     std::int64_t bytes_ = 0;
+    QElapsedTimer clock_;
+    std::int64_t ranForMs_ = 0; // the running time, once stopped
 };
 
 } // namespace orvalen

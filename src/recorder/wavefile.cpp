@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStorageInfo>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -92,7 +93,8 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error)
 
 std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format,
                                           std::int64_t insertFrame, const QString &takeRaw,
-                                          const QString &target, QString *error)
+                                          std::int64_t takeFrames, const QString &target,
+                                          QString *error)
 {
     const int channels = format.channels;
     SF_INFO inInfo{};
@@ -155,7 +157,7 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
         const qint64 frameBytes = 2 * channels;
         std::vector<std::int16_t> raw(static_cast<std::size_t>(chunkFrames * channels));
         const qint64 wholeFrames = take.size() / frameBytes;
-        qint64 left = wholeFrames;
+        qint64 left = takeFrames < 0 ? wholeFrames : std::min<qint64>(wholeFrames, takeFrames);
         while (ok && left > 0) {
             const qint64 want = std::min<qint64>(chunkFrames, left);
             const qint64 got = take.read(reinterpret_cast<char *>(raw.data()), want * frameBytes);

@@ -26,12 +26,14 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error);
 // Writes to `target` the frames of `base` before `insertFrame`, then the raw
 // take (16-bit little-endian, interleaved, `format.channels` channels), then
 // the rest of `base`. An empty `base` stands for no audio. The target gets the
-// base's own format where that can be written, 16-bit PCM otherwise. A take
-// cut off mid-frame (a crash) is read up to its last whole frame. Gives the
+// base's own format where that can be written, 16-bit PCM otherwise. At most
+// `takeFrames` of the take are used (all for a negative value); a take cut
+// off mid-frame (a crash) is read up to its last whole frame. Gives the
 // number of frames written, or nothing and the reason.
 std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format,
                                           std::int64_t insertFrame, const QString &takeRaw,
-                                          const QString &target, QString *error);
+                                          std::int64_t takeFrames, const QString &target,
+                                          QString *error);
 
 // A 16-bit PCM WAV written frame block by frame block (the MIDI render).
 class WaveWriter {

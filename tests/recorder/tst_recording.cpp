@@ -1,0 +1,332 @@
+#include "recorder/mcidevice.h"
+#include "recorder/recorder.h"
+#include "recordertesting.h"
+#include "scripteddialogs.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <memory>
+
+using namespace orvalen;
+using namespace orvalen::test;
+
+// Recording from the sound server's 440 Hz microphone, playing back on its
+// null output, saving, and the question before a take is thrown away.
+class TestRecording : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void record_twoSeconds_savesTheTone();
+    void record_insertsAtThePosition();
+    void replay_positionsRiseToTheLength();
+    void seekRecording_startsPlaybackAtTheSlider_data();
+    void seekRecording_startsPlaybackAtTheSlider();
+    void unsavedTake_isNotThrownAwayWithoutAsking_data();
+    void unsavedTake_isNotThrownAwayWithoutAsking();
+    void save_intoUnwritablePlace_saysSoAndLosesNothing();
+    void save_whenTheFolderIsGone_keepsTakeAndNewRecordingWaits();
+    void cancelledSaveAs_laterSaveGoesToTheFileNameBefore();
+
+private:
+    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    // Records for about `ms` from the current position.
+    void recordFor(int ms);
+    int recoveryFolders() const;
+
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<QTemporaryDir> recovery_;
+    AppContext app_;
+    FakeRecorderView view_;
+    ScriptedDialogs dialogs_;
+    std::unique_ptr<MciDevice> mm_;
+    std::unique_ptr<Recorder> rec_;
+};
+
+constexpr int rate = 22050;
+// The default file: half a second of silence.
+constexpr int defaultFrames = rate / 2;
+
+void TestRecording::initTestCase()
+{
+    if (!haveSoundServer())
+        QSKIP("needs the sound server of the tests (scripts/sound-server.sh)");
+}
+
+void TestRecording::init()
+{
+    dir_ = std::make_unique<QTemporaryDir>();
+    recovery_ = std::make_unique<QTemporaryDir>();
+    app_ = testContext(dir_->path());
+    view_ = FakeRecorderView{};
+    dialogs_ = ScriptedDialogs{};
+    QVERIFY(writeWave(path("Recorder.wav"), rate, 1, defaultFrames, [](auto) { return std::int16_t(0); }));
+    MciDevice::Setup setup;
+    setup.recoveryFolder = recovery_->path();
+    mm_ = std::make_unique<MciDevice>(setup);
+    rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
+    rec_->PrepareRecorder();
+    QVERIFY(mm_->isOpen());
+}
+
+void TestRecording::cleanup()
+{
+    rec_.reset();
+    mm_.reset();
+}
+
+int TestRecording::recoveryFolders() const
+{
+    return QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+void TestRecording::recordFor(int ms)
+{
+    QVERIFY2(mm_->setCommand("record"), qPrintable(mm_->errorString()));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
+    QTest::qWait(ms);
+    QVERIFY(mm_->setCommand("stop"));
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+}
+
+void TestRecording::record_twoSeconds_savesTheTone()
+{
+    QVERIFY(mm_->setCommand("record"));
+    QTest::qWait(1000);
+    // Length and position run on while recording.
+    const int midway = mm_->Position().value_or(0);
+    QVERIFY2(midway > 300, qPrintable(QString::number(midway)));
+    QCOMPARE(mm_->Length().value_or(0), 500 + midway);
+    QVERIFY(mm_->hasUnsavedTake());
+    QTest::qWait(1000);
+    QVERIFY(mm_->setCommand("stop"));
+    const int take = mm_->Position().value_or(0);
+    QVERIFY2(take >= 1500 && take <= 2600, qPrintable(QString::number(take)));
+    QCOMPARE(mm_->Length().value_or(0), take + 500);
+
+    dialogs_.fileAnswers.push_back(path("我的 录音.wav"));
+    rec_->SaveRecordingAs();
+    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
+    QVERIFY(!mm_->hasUnsavedTake());
+    QCOMPARE(recoveryFolders(), 0);
+
+    const Pcm pcm = readWave(path("我的 录音.wav"));
+    QCOMPARE(pcm.sampleRate, rate);
+    QCOMPARE(pcm.channels, 1);
+    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
+    QVERIFY2(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100,
+             qPrintable(QString::number(takeFrames)));
+    // The take is the microphone's tone; the default file's silence follows it.
+    const double hz = toneFrequency(pcm, rate / 10, takeFrames - rate / 10);
+    QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
+    QVERIFY(rms(pcm, rate / 10, takeFrames - rate / 10) > 300);
+    QCOMPARE(rms(pcm, takeFrames, pcm.frames()), 0.0);
+    // The default file is untouched.
+    QCOMPARE(readWave(path("Recorder.wav")).frames(), defaultFrames);
+}
+
+void TestRecording::record_insertsAtThePosition()
+{
+    QVERIFY(mm_->setCommand("seek250"));
+    recordFor(800);
+    const int take = mm_->Position().value_or(0) - 250;
+    rec_->SaveRecording();
+    QVERIFY(dialogs_.messages().isEmpty());
+
+    const Pcm pcm = readWave(path("Recorder.wav"));
+    const std::int64_t at = (250 * rate + 500) / 1000; // the nearest frame
+    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
+    QVERIFY(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100);
+    QCOMPARE(rms(pcm, 0, at), 0.0);
+    QVERIFY(rms(pcm, at + rate / 10, at + takeFrames - rate / 10) > 300);
+    QCOMPARE(rms(pcm, at + takeFrames, pcm.frames()), 0.0);
+    QCOMPARE(pcm.frames() - takeFrames - at, std::int64_t(defaultFrames) - at);
+}
+
+void TestRecording::replay_positionsRiseToTheLength()
+{
+    recordFor(1500);
+    const int length = mm_->Length().value_or(0);
+    QVERIFY(mm_->setCommand("prev"));
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(0));
+    QVERIFY(mm_->setCommand("play"));
+
+    QList<int> seen;
+    QElapsedTimer t;
+    t.start();
+    while (mm_->mode() == MciDevice::Mode::Playing && t.elapsed() < length + 3000) {
+        seen << mm_->Position().value_or(-1);
+        QTest::qWait(50);
+    }
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(length));
+    QVERIFY2(seen.size() >= 10, qPrintable(QString::number(seen.size())));
+    for (int i = 1; i < seen.size(); ++i)
+        QVERIFY2(seen[i] >= seen[i - 1], qPrintable(QStringLiteral("%1 then %2").arg(seen[i - 1]).arg(seen[i])));
+    QVERIFY(seen.back() > length / 2);
+    // Playing took about as long as the recording is.
+    QVERIFY2(t.elapsed() >= length - 300, qPrintable(QString::number(t.elapsed())));
+    // Play at the end starts over.
+    QVERIFY(mm_->setCommand("play"));
+    QTest::qWait(200);
+    QVERIFY(mm_->Position().value_or(length) < length / 2);
+}
+
+void TestRecording::seekRecording_startsPlaybackAtTheSlider_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addRow("stopped") << "stop";
+    QTest::addRow("playing") << "play";
+    QTest::addRow("paused") << "pause";
+}
+
+void TestRecording::seekRecording_startsPlaybackAtTheSlider()
+{
+    QFETCH(QString, before);
+    QVERIFY(writeWave(path("long.wav"), 44100, 2, 44100 * 4,
+                      [](std::int64_t i) { return std::int16_t(2000 * std::sin(i * 0.05)); }));
+    dialogs_.fileAnswers.push_back(path("long.wav"));
+    rec_->OpenRecording();
+    QVERIFY(mm_->setCommand("play"));
+    QTest::qWait(300);
+    if (before == "pause" || before == "stop")
+        QVERIFY(mm_->setCommand(before));
+    rec_->RecorderTick();
+    QCOMPARE(view_.max, 4000);
+
+    view_.value = 2500; // the learner drags the slider
+    rec_->SeekRecording();
+
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+    QCOMPARE(mm_->From(), 2500);
+    QCOMPARE(mm_->Command(), QStringLiteral("play"));
+    const int first = mm_->Position().value_or(0);
+    QVERIFY2(first >= 2500 && first < 2700, qPrintable(QString::number(first)));
+    QTRY_VERIFY(mm_->Position().value_or(0) > 2700);
+    rec_->RecorderTick();
+    QVERIFY(view_.value > 2500);
+    QCOMPARE(view_.lb, QStringLiteral("00分03秒"));
+}
+
+void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<bool>("save");
+
+    for (const char *c : {"new", "open", "close"}) {
+        QTest::addRow("%s, saved", c) << c << true;
+        QTest::addRow("%s, thrown away", c) << c << false;
+    }
+}
+
+void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking()
+{
+    QFETCH(QString, command);
+    QFETCH(bool, save);
+    QVERIFY(writeWave(path("other.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
+    // Still recording when the command comes: the take so far counts.
+    QVERIFY(mm_->setCommand("record"));
+    QTest::qWait(800);
+    QCOMPARE(recoveryFolders(), 1);
+    dialogs_.messageAnswers.push_back(save ? MsgAnswer::Yes : MsgAnswer::No);
+
+    if (command == "new") {
+        rec_->NewRecording();
+    } else if (command == "open") {
+        dialogs_.fileAnswers.push_back(path("other.wav"));
+        rec_->OpenRecording();
+    } else {
+        rec_->CloseRecording();
+    }
+
+    const QList<ScriptedDialogs::Call> questions = [&] {
+        QList<ScriptedDialogs::Call> out;
+        for (const auto &c : dialogs_.calls)
+            if (c.kind == ScriptedDialogs::Call::Message)
+                out << c;
+        return out;
+    }();
+    QCOMPARE(questions.size(), 1);
+    QCOMPARE(questions.front().buttons, MsgButtons::YesNo);
+    QCOMPARE(questions.front().caption, app_.AppTitle);
+    QVERIFY(questions.front().text.contains(QStringLiteral("还没有保存")));
+    QVERIFY(!mm_->hasUnsavedTake());
+    QCOMPARE(recoveryFolders(), 0);
+    const Pcm saved = readWave(path("Recorder.wav"));
+    if (save)
+        QVERIFY2(saved.frames() > defaultFrames + rate / 2, qPrintable(QString::number(saved.frames())));
+    else
+        QCOMPARE(saved.frames(), std::int64_t(defaultFrames));
+    QCOMPARE(mm_->isOpen(), command != "close");
+}
+
+void TestRecording::save_intoUnwritablePlace_saysSoAndLosesNothing()
+{
+    recordFor(700);
+    const int length = mm_->Length().value_or(0);
+    // Root may write anywhere; nobody can write below a regular file.
+    dialogs_.fileAnswers.push_back(path("Recorder.wav/take.wav"));
+
+    rec_->SaveRecordingAs();
+
+    const QStringList msgs = dialogs_.messages();
+    QCOMPARE(msgs.size(), 1);
+    QVERIFY(msgs.front().startsWith(QStringLiteral("录音没有保存到")));
+    QVERIFY(msgs.front().contains(QStringLiteral("没有丢失")));
+    QCOMPARE(dialogs_.calls.back().icon, MsgIcon::Critical);
+    QCOMPARE(dialogs_.calls.back().caption, app_.AppTitle);
+    QVERIFY(mm_->hasUnsavedTake());
+    QCOMPARE(mm_->Length().value_or(0), length);
+    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
+    QCOMPARE(recoveryFolders(), 1);
+
+    dialogs_.fileAnswers.push_back(path("take.wav"));
+    rec_->SaveRecordingAs();
+    QCOMPARE(dialogs_.messages().size(), 1);
+    const Pcm pcm = readWave(path("take.wav"));
+    QCOMPARE(pcm.frames() * 1000 / rate, std::int64_t(length));
+    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, pcm.frames() - defaultFrames - rate / 10) - 440) < 5);
+    QCOMPARE(recoveryFolders(), 0);
+}
+
+void TestRecording::save_whenTheFolderIsGone_keepsTakeAndNewRecordingWaits()
+{
+    QVERIFY(QDir(dir_->path()).mkdir("lesson"));
+    QVERIFY(writeWave(path("lesson/take.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
+    dialogs_.fileAnswers.push_back(path("lesson/take.wav"));
+    rec_->OpenRecording();
+    recordFor(600);
+    QVERIFY(QDir(path("lesson")).removeRecursively());
+
+    // New recording: the learner wants to save, the save fails, so nothing
+    // else happens and the take stays.
+    dialogs_.messageAnswers.push_back(MsgAnswer::Yes);
+    rec_->NewRecording();
+
+    const QStringList msgs = dialogs_.messages();
+    QCOMPARE(msgs.size(), 2);
+    QVERIFY(msgs.at(1).contains(QStringLiteral("不存在")));
+    QVERIFY(mm_->hasUnsavedTake());
+    QCOMPARE(mm_->openFile(), path("lesson/take.wav"));
+    QCOMPARE(recoveryFolders(), 1);
+}
+
+void TestRecording::cancelledSaveAs_laterSaveGoesToTheFileNameBefore()
+{
+    recordFor(500);
+    rec_->SaveRecordingAs(); // cancelled
+    QVERIFY(mm_->hasUnsavedTake());
+    rec_->SaveRecording();
+    QVERIFY(dialogs_.messages().isEmpty());
+    QVERIFY(!mm_->hasUnsavedTake());
+    QVERIFY(readWave(path("Recorder.wav")).frames() > defaultFrames);
+}
+
+QTEST_GUILESS_MAIN(TestRecording)
+#include "tst_recording.moc"
