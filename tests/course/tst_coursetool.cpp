@@ -1,0 +1,440 @@
+// The course tool run as the build runs it: its refusals, the agreement of
+// its marks with the audio as FFmpeg decodes it, the table it replaces, the
+// silent recording file, and the program folder the build laid out.
+
+#include "decodedaudio.h"
+#include "testpaths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace orvalen::test;
+
+namespace {
+
+constexpr int kUnitsPerSecond = 100;
+// Near-silence in decoded audio: -54 dBFS, below the soft ends of words and
+// above the encoder's noise in a pause.
+constexpr float kQuiet = 0.002f;
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+ToolRun runTool(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
+    ToolRun run;
+    if (!p.waitForFinished(10 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit)
+        return run;
+    run.exitCode = p.exitCode();
+    run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(p.readAllStandardError());
+    return run;
+}
+
+ToolRun buildCourse(const QString &code, const QString &tsv, const QString &outDir)
+{
+    return runTool({QStringLiteral("build"), QStringLiteral("--code"), code, QStringLiteral("--sentences"), tsv,
+                    QStringLiteral("--out"), outDir});
+}
+
+void writeFile(const QString &path, const QByteArray &bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    QCOMPARE(f.write(bytes), bytes.size());
+}
+
+// A recording: silence, a 440 Hz tone, silence; every channel alike.
+void writeToneWav(const QString &path, int rate, int channels, double before, double tone, double after)
+{
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    QVERIFY2(f, sf_strerror(nullptr));
+    const auto n = [rate](double s) { return long(std::lround(s * rate)); };
+    std::vector<float> frames(size_t(n(before) + n(tone) + n(after)) * size_t(channels), 0.0f);
+    for (long i = 0; i < n(tone); ++i)
+        for (int c = 0; c < channels; ++c)
+            frames[size_t(n(before) + i) * size_t(channels) + size_t(c)] =
+                0.5f * float(std::sin(2 * M_PI * 440.0 * double(i) / rate));
+    sf_writef_float(f, frames.data(), sf_count_t(frames.size() / size_t(channels)));
+    sf_close(f);
+}
+
+// A WAV whose header announces `seconds` of 16-bit mono sound at 8 kHz and
+// whose data is a hole in the file: long, yet taking no disk space.
+void writeSparseWav(const QString &path, double seconds)
+{
+    const quint32 rate = 8000;
+    const auto dataBytes = quint32(seconds * rate * 2);
+    QByteArray h;
+    const auto u32 = [&h](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char(v >> (8 * i))); };
+    const auto u16 = [&h](quint16 v) { h.append(char(v)); h.append(char(v >> 8)); };
+    h.append("RIFF"); u32(36 + dataBytes); h.append("WAVEfmt "); u32(16);
+    u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
+    h.append("data"); u32(dataBytes);
+    writeFile(path, h);
+    QFile f(path);
+    QVERIFY(f.resize(h.size() + dataBytes));
+}
+
+struct Row {
+    QString chinese;
+    QString english;
+    qint64 sndbegin = 0;
+    int isreaded = -1;
+    bool operator==(const Row &) const = default;
+};
+
+// The records of a table in natural order.
+std::vector<Row> readTable(const QString &dbFile, const QString &table)
+{
+    std::vector<Row> rows;
+    const QString name = QStringLiteral("read-") + table;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT chinese, english, sndbegin, isreaded FROM %1 ORDER BY rowid").arg(table)))
+                while (q.next())
+                    rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
+                                    q.value(3).toInt()});
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rows;
+}
+
+QStringList indexesOf(const QString &dbFile)
+{
+    QStringList names;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("indexes"));
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(QStringLiteral("SELECT name || ' ON ' || tbl_name FROM sqlite_master WHERE type = 'index' "
+                                       "ORDER BY name"),
+                        db);
+            while (q.next())
+                names << q.value(0).toString();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("indexes"));
+    return names;
+}
+
+void execSql(const QString &dbFile, const QString &sql)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("exec"));
+        db.setDatabaseName(dbFile);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("exec"));
+}
+
+// Every file under `dir` with a digest of its content.
+QMap<QString, QByteArray> snapshot(const QString &dir)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(dir, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile f(path);
+        if (f.open(QIODevice::ReadOnly))
+            files.insert(QDir(dir).relativeFilePath(path),
+                         QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1));
+    }
+    return files;
+}
+
+void verifyStrictlyRising(const std::vector<Row> &rows)
+{
+    for (size_t i = 1; i < rows.size(); ++i)
+        QVERIFY2(rows[i].sndbegin > rows[i - 1].sndbegin,
+                 qPrintable(QStringLiteral("record %1: %2 after %3").arg(i + 1).arg(rows[i].sndbegin).arg(rows[i - 1].sndbegin)));
+}
+
+} // namespace
+
+class TestCourseTool : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void refusesBadInput_data();
+    void refusesBadInput();
+    void refusesForeignDatabaseAndUnknownCode();
+    void marksAgreeWithDecodedAudio();
+    void replacesOnlyItsOwnTable();
+    void writesSilentRecorderWav();
+    void programFolderHoldsBothCourses();
+};
+
+void TestCourseTool::refusesBadInput_data()
+{
+    QTest::addColumn<QByteArray>("tsv");
+    QTest::addColumn<int>("line"); // 0: the message names the file only
+    QTest::addColumn<QString>("message");
+
+    const QByteArray good = "你好！\tHello!\n";
+    QTest::newRow("one column") << good + "只有中文\n" << 2 << "wrong column count";
+    QTest::newRow("four columns") << good + "你好！\tHello!\tone.wav\textra\n" << 2 << "wrong column count";
+    QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "你好！\t  \n" << 3 << "empty English text";
+    QTest::newRow("empty Chinese") << good + good + "\tHello!\n" << 3 << "empty Chinese text";
+    QTest::newRow("empty recording path") << good + "你好！\tHello!\t\n" << 2 << "empty recording path";
+    QTest::newRow("missing recording") << good + "再见！\tBye!\tnot-there.wav\n" << 2 << "recording not found";
+    QTest::newRow("unreadable recording") << good + "再见！\tBye!\tnotsound.wav\n" << 2 << "cannot read recording";
+    QTest::newRow("silent recording") << good + "再见！\tBye!\tsilent.wav\n" << 2 << "is silent";
+    QTest::newRow("not UTF-8") << good + "\xc4\xe3\xba\xc3\tHello!\n" << 2 << "not valid UTF-8";
+    QTest::newRow("too long") << good + good + "再见！\tBye!\tlong.wav\n" << 3 << "longer than 999999 position units";
+    QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
+}
+
+void TestCourseTool::refusesBadInput()
+{
+    QFETCH(QByteArray, tsv);
+    QFETCH(int, line);
+    QFETCH(QString, message);
+
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    writeFile(src + QStringLiteral("/notsound.wav"), "this is text, not a sound");
+    writeToneWav(src + QStringLiteral("/silent.wav"), 16000, 1, 1.0, 0, 0);
+    writeSparseWav(src + QStringLiteral("/long.wav"), 10100); // 2 h 48 min
+    writeFile(src + QStringLiteral("/course.tsv"), tsv);
+    // An earlier build's output, which a refusal must leave as it is.
+    writeFile(out + QStringLiteral("/cEnglish.mdb"), "an earlier database");
+    writeFile(out + QStringLiteral("/source/900.sec"), "an earlier course audio");
+    const auto before = snapshot(out);
+
+    const QString tsvPath = src + QStringLiteral("/course.tsv");
+    const ToolRun run = buildCourse(QStringLiteral("900"), tsvPath, out);
+    QCOMPARE(run.exitCode, 1);
+    const QString where = line > 0 ? QStringLiteral("%1:%2: ").arg(tsvPath).arg(line) : tsvPath + QStringLiteral(": ");
+    const QStringList lines = run.err.split(u'\n');
+    QVERIFY2(std::any_of(lines.begin(), lines.end(),
+                         [&](const QString &l) { return l.startsWith(where) && l.contains(message); }),
+             qPrintable(run.err));
+    QCOMPARE(snapshot(out), before);
+}
+
+void TestCourseTool::refusesForeignDatabaseAndUnknownCode()
+{
+    QTemporaryDir tmp;
+    const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+    writeFile(tsv, "你好！\tHello!\n");
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    // A database file of another program left in the folder is not replaced.
+    writeFile(out + QStringLiteral("/cEnglish.mdb"), QByteArray("\0\1\0\0Standard Jet DB", 19) + QByteArray(2048, 'x'));
+    const auto before = snapshot(out);
+
+    ToolRun run = buildCourse(QStringLiteral("900"), tsv, out);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(out + QStringLiteral("/cEnglish.mdb: not an SQLite database")), qPrintable(run.err));
+    QCOMPARE(snapshot(out), before);
+
+    for (const QString &code : {QStringLiteral("123"), QStringLiteral("en900"), QStringLiteral("900; DROP TABLE en365")}) {
+        run = buildCourse(code, tsv, out);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("unknown course code")), qPrintable(run.err));
+        QCOMPARE(snapshot(out), before);
+    }
+}
+
+void TestCourseTool::marksAgreeWithDecodedAudio()
+{
+    QTemporaryDir tmp;
+    const QString src = tmp.filePath(QStringLiteral("src"));
+    QDir().mkpath(src + QStringLiteral("/rec"));
+    // Recordings at other rates and channel counts, with their own silence
+    // around the sound, beside sentences that the voices speak.
+    struct Tone {
+        const char *file;
+        int rate;
+        int channels;
+        double before, tone, after;
+    };
+    const Tone tones[] = {{"rec/stereo44k.wav", 44100, 2, 0.2, 0.8, 0.3},
+                          {"rec/mono16k.wav", 16000, 1, 0.0, 1.5, 0.0},
+                          {"rec/mono8k.wav", 8000, 1, 0.5, 0.45, 1.0}};
+    for (const Tone &t : tones)
+        writeToneWav(src + QLatin1Char('/') + QLatin1String(t.file), t.rate, t.channels, t.before, t.tone, t.after);
+    const QByteArray tsv = "# 第一组 Tones\n"
+                           "一\tOne.\trec/stereo44k.wav\n"
+                           "二\tTwo.\trec/mono16k.wav\n"
+                           "# 第二组 Voices\n"
+                           "你好！\tHello!\n"
+                           "三\tThree.\t" + QFile::encodeName(src) + "/rec/mono8k.wav\n"
+                           "我很好，谢谢。你呢？\tI'm fine, thanks. And you?\n";
+    writeFile(src + QStringLiteral("/course.tsv"), tsv);
+
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const ToolRun run = buildCourse(QStringLiteral("900"), src + QStringLiteral("/course.tsv"), out);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    const std::vector<Row> rows = readTable(out + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900"));
+    QCOMPARE(int(rows.size()), 5);
+    QCOMPARE(rows[0].chinese, QStringLiteral("一"));
+    QCOMPARE(rows[4].english, QStringLiteral("I'm fine, thanks. And you?"));
+    for (const Row &r : rows)
+        QCOMPARE(r.isreaded, 0);
+    verifyStrictlyRising(rows);
+
+    DecodedAudio audio;
+    QString error;
+    QVERIFY2(decodeAudio(out + QStringLiteral("/source/900.sec"), true, &audio, &error), qPrintable(error));
+    QCOMPARE(audio.codec, QStringLiteral("mp3"));
+    const long long unit = audio.rate / kUnitsPerSecond;
+    QVERIFY2((long long)audio.samples.size() >= rows.back().sndbegin * unit, "the audio ends before the last mark");
+    QVERIFY(audio.headerSeconds * kUnitsPerSecond >= double(rows.back().sndbegin));
+
+    // Each mark must stand in the middle of a real pause: near-silence
+    // (below -54 dBFS) of at least two seconds, centred on the mark to within one
+    // position unit. The encoder's delay, were it not removed, would move
+    // every pause about seven units late.
+    std::vector<QuietRun> pauses;
+    for (const Row &r : rows) {
+        const long long at = r.sndbegin * unit;
+        const QuietRun pause = quietRunAround(audio.samples, at, kQuiet);
+        QVERIFY2(pause.end - pause.begin >= 2 * audio.rate - unit,
+                 qPrintable(QStringLiteral("%1: no pause of two seconds at the mark %2").arg(r.english).arg(r.sndbegin)));
+        const double middle = double(pause.begin + pause.end) / 2;
+        QVERIFY2(std::fabs(middle - double(at)) <= double(unit),
+                 qPrintable(QStringLiteral("%1: pause centred at %2 units, mark %3")
+                                .arg(r.english).arg(middle / double(unit)).arg(r.sndbegin)));
+        pauses.push_back(pause);
+    }
+    // The recordings keep their length through resampling: the sound between
+    // two pauses lasts as long as the tone (give or take the encoder's smear).
+    const int toneRows[] = {0, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        const int k = toneRows[i];
+        const long long begin = k == 0 ? quietRunAround(audio.samples, 0, kQuiet).end : pauses[size_t(k - 1)].end;
+        const double heard = double(pauses[size_t(k)].begin - begin) / audio.rate;
+        QVERIFY2(std::fabs(heard - tones[i].tone) <= 0.03,
+                 qPrintable(QStringLiteral("%1: heard %2 s of a %3 s tone").arg(tones[i].file).arg(heard).arg(tones[i].tone)));
+    }
+}
+
+void TestCourseTool::replacesOnlyItsOwnTable()
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const QString db = out + QStringLiteral("/cEnglish.mdb");
+    const QString a = tmp.filePath(QStringLiteral("a.tsv"));
+    const QString b = tmp.filePath(QStringLiteral("b.tsv"));
+    const QString c = tmp.filePath(QStringLiteral("c.tsv"));
+    writeFile(a, "早上好！\tGood morning!\n晚安！\tGood night!\n");
+    writeFile(b, "谢谢！\tThank you!\n不客气。\tYou're welcome.\n");
+    writeFile(c, "# 新的一组\n对不起。\tSorry.\n");
+
+    QCOMPARE(buildCourse(QStringLiteral("365"), a, out).exitCode, 0);
+    QCOMPARE(buildCourse(QStringLiteral("900"), b, out).exitCode, 0);
+    // The learner's notebook mark in the other course must survive.
+    execSql(db, QStringLiteral("UPDATE en365 SET isreaded = 1 WHERE chinese = '晚安！'"));
+    const std::vector<Row> en365 = readTable(db, QStringLiteral("en365"));
+    QCOMPARE(int(en365.size()), 2);
+    QCOMPARE(en365[1].isreaded, 1);
+    const QByteArray audio365 = snapshot(out).value(QStringLiteral("source/365.sec"));
+
+    const ToolRun run = buildCourse(QStringLiteral("900"), c, out);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(readTable(db, QStringLiteral("en365")), en365);
+    const std::vector<Row> en900 = readTable(db, QStringLiteral("en900"));
+    QCOMPARE(int(en900.size()), 1);
+    QCOMPARE(en900[0].chinese, QStringLiteral("对不起。"));
+    QCOMPARE(en900[0].isreaded, 0);
+    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900")}));
+    const auto after = snapshot(out);
+    QCOMPARE(after.value(QStringLiteral("source/365.sec")), audio365);
+    QCOMPARE(QStringList(after.keys()),
+             QStringList({QStringLiteral("cEnglish.mdb"), QStringLiteral("source/365.sec"), QStringLiteral("source/900.sec")}));
+}
+
+void TestCourseTool::writesSilentRecorderWav()
+{
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("program/Recorder.wav"));
+    const ToolRun run = runTool({QStringLiteral("silence"), QStringLiteral("--out"), path});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    QVERIFY2(f, sf_strerror(nullptr));
+    QCOMPARE(info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    QCOMPARE(info.channels, 1);
+    QCOMPARE(info.frames, sf_count_t(info.samplerate)); // one second
+    std::vector<short> samples(size_t(info.frames) + 1, 1);
+    QCOMPARE(sf_readf_short(f, samples.data(), info.frames), info.frames);
+    sf_close(f);
+    samples.pop_back();
+    QVERIFY(std::all_of(samples.begin(), samples.end(), [](short s) { return s == 0; }));
+
+    // FFmpeg, which the recorder's player uses, reads it too.
+    DecodedAudio decoded;
+    QString error;
+    QVERIFY2(decodeAudio(path, true, &decoded, &error), qPrintable(error));
+    QCOMPARE(qsizetype(decoded.samples.size()), qsizetype(info.frames));
+}
+
+void TestCourseTool::programFolderHoldsBothCourses()
+{
+    const QString dir = programDir();
+    const QString db = dir + QStringLiteral("cEnglish.mdb");
+    QVERIFY2(QFile::exists(db), qPrintable(db + QStringLiteral(" is missing: build the target program_folder")));
+    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900")}));
+    for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
+        const std::vector<Row> rows = readTable(db, QStringLiteral("en") + code);
+        QVERIFY2(!rows.empty(), qPrintable(code));
+        verifyStrictlyRising(rows);
+        DecodedAudio audio;
+        QString error;
+        QVERIFY2(decodeAudio(dir + QStringLiteral("source/%1.sec").arg(code), false, &audio, &error), qPrintable(error));
+        QCOMPARE(audio.codec, QStringLiteral("mp3"));
+        QVERIFY2(audio.headerSeconds * kUnitsPerSecond >= double(rows.back().sndbegin),
+                 qPrintable(QStringLiteral("%1: %2 s, last mark %3").arg(code).arg(audio.headerSeconds).arg(rows.back().sndbegin)));
+    }
+    DecodedAudio recorder;
+    QString error;
+    QVERIFY2(decodeAudio(dir + QStringLiteral("Recorder.wav"), true, &recorder, &error), qPrintable(error));
+    QVERIFY(!recorder.samples.empty());
+
+    // The help and knowledge pages are copied as they stand in the sources.
+    for (const QString &folder : {QStringLiteral("help"), QStringLiteral("about")}) {
+        const QString source = sourceDir() + QStringLiteral("/data/") + folder;
+        const auto expected = snapshot(source);
+        const auto copied = snapshot(dir + folder);
+        for (auto it = expected.begin(); it != expected.end(); ++it)
+            QVERIFY2(copied.value(it.key()) == it.value(), qPrintable(folder + QLatin1Char('/') + it.key()));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCourseTool)
+#include "tst_coursetool.moc"

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "mp3header.h"
+#include "sndfileio.h"
+
+#include <QIODevice>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvalen::course {
+
+// The course audio is mono at the rate of the bundled voices; 16 kHz carries
+// speech fully and keeps the files small.
+inline constexpr int kCourseRate = 16000;
+
+// The position unit: 10 ms, i.e. 100 units per second.
+inline constexpr int kUnitsPerSecond = 100;
+inline constexpr int64_t kMaxUnits = 999999;
+inline constexpr int64_t kUnitSamples = kCourseRate / kUnitsPerSecond;
+
+// Nearest position unit of a sample index at kCourseRate.
+inline int64_t unitsOfSample(int64_t sample)
+{
+    return (sample * kUnitsPerSecond + kCourseRate / 2) / kCourseRate;
+}
+
+// The two voices that read the courses, taking turns by topic group: a clear
+// female and a male American voice, slowed a little for learners.
+class Voices {
+public:
+    Voices();
+    ~Voices();
+    Voices(const Voices &) = delete;
+    Voices &operator=(const Voices &) = delete;
+
+    // Speaks `english` with the voice of topic group `group`: mono samples in
+    // [-1, 1] at kCourseRate. Empty when the voice produced no sound.
+    std::vector<float> speak(const QString &english, int group) const;
+
+    static QString nameOfGroup(int group);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+struct RecordingInfo {
+    int64_t frames = 0;
+    int rate = 0;
+    int channels = 0;
+
+    int64_t samplesAtCourseRate() const { return rate > 0 ? frames * kCourseRate / rate : 0; }
+};
+
+// What libsndfile reports about a recording, without reading its samples.
+// False with `error` set when the file is missing or not a readable sound.
+bool probeRecording(const QString &path, RecordingInfo *info, QString *error);
+
+// The recording as mono samples at kCourseRate (channels are averaged, other
+// rates resampled). False with `error` set when it cannot be read.
+bool readRecording(const QString &path, std::vector<float> *samples, QString *error);
+
+// Cuts the near-silence off both ends of a sentence down to a short margin,
+// brings it to an even loudness and fades its edges, so every pause is true
+// silence of a known length. A sentence with nothing audible becomes empty.
+void shapeSentence(std::vector<float> &samples);
+
+// The silence after a sentence of `speechSamples`: time to repeat it aloud.
+int64_t pauseSamples(int64_t speechSamples);
+
+// The mark (position units) in the middle of a pause that starts at sample
+// `pauseStart`; adjusts `pause` by less than a unit so the mark is exact.
+int64_t markOfPause(int64_t pauseStart, int64_t *pause);
+
+// The silence before the first sentence.
+inline constexpr int64_t kLeadInSamples = kCourseRate * 3 / 10;
+
+// Writes mono MP3 at kCourseRate through libsndfile (CBR, with the LAME
+// gapless header that libsndfile writes once the file is closed).
+class Mp3Writer {
+public:
+    // `device` is open for reading and writing and stays open past finish().
+    bool open(QIODevice &device, QString *error);
+    bool write(const float *samples, int64_t count, QString *error);
+    bool writeSilence(int64_t count, QString *error);
+    // Closes the encoder and checks the gapless header it left in the file.
+    bool finish(QString *error);
+    int64_t written() const { return m_written; }
+    GaplessInfo gapless() const { return m_gapless; }
+
+private:
+    QIODevice *m_device = nullptr;
+    SndfileHandle m_file;
+    int64_t m_written = 0;
+    GaplessInfo m_gapless;
+};
+
+// A silent 16-bit mono WAV of `seconds` at `rate`, written to `device`.
+bool writeSilentWav(QIODevice &device, double seconds, int rate, QString *error);
+
+} // namespace orvalen::course

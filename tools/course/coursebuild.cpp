@@ -1,0 +1,200 @@
+#include "coursebuild.h"
+
+#include "courseaudio.h"
+#include "coursedb.h"
+#include "coursesource.h"
+#include "material/materialschema.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QLockFile>
+#include <QTemporaryFile>
+
+#include <filesystem>
+#include <optional>
+#include <system_error>
+
+namespace orvalen::course {
+
+namespace {
+
+constexpr int64_t kMaxSamples = kMaxUnits * kUnitSamples;
+
+QString tooLong()
+{
+    return QStringLiteral("the course grows longer than %1 position units (2 h 46 min) here")
+        .arg(kMaxUnits);
+}
+
+// Checks every recording before any time goes into speaking and encoding:
+// that it can be read, and that the recordings with the shortest pauses
+// already fit into the longest file the player opens.
+void checkRecordings(const CourseSource &source)
+{
+    QStringList errors;
+    int64_t lowerBound = kLeadInSamples;
+    bool tooLongReported = false;
+    for (const CourseLine &line : source.lines) {
+        int64_t samples = 0;
+        if (!line.recording.isEmpty()) {
+            RecordingInfo info;
+            QString why;
+            if (!probeRecording(line.recording, &info, &why)) {
+                errors << lineMessage(source.path, line.line, why);
+                continue;
+            }
+            samples = info.samplesAtCourseRate();
+        }
+        lowerBound += samples + pauseSamples(0);
+        if (lowerBound > kMaxSamples && !tooLongReported) {
+            errors << lineMessage(source.path, line.line, tooLong());
+            tooLongReported = true;
+        }
+    }
+    if (!errors.isEmpty())
+        refuse(errors);
+}
+
+QStringList duplicateWarnings(const CourseSource &source)
+{
+    QStringList warnings;
+    QHash<QString, int> firstLine;
+    for (const CourseLine &line : source.lines) {
+        const auto it = firstLine.constFind(line.chinese);
+        if (it != firstLine.constEnd())
+            warnings << lineMessage(source.path, line.line,
+                                    QStringLiteral("same Chinese text as line %1; the notebook "
+                                                   "finds only the first of them")
+                                        .arg(*it));
+        else
+            firstLine.insert(line.chinese, line.line);
+    }
+    return warnings;
+}
+
+std::filesystem::path fsPath(const QString &path)
+{
+    return std::filesystem::path(QDir::toNativeSeparators(path).toStdU16String());
+}
+
+// Puts a finished temporary file in place of `target`, replacing it in one
+// step. Keeps the target's permissions, or gives the usual ones to a new file.
+void moveIntoPlace(QTemporaryFile &temp, const QString &target)
+{
+    temp.close();
+    const QFileDevice::Permissions perms = QFileInfo::exists(target)
+        ? QFile::permissions(target)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
+            | QFileDevice::ReadOther;
+    temp.setPermissions(perms);
+    std::error_code ec;
+    std::filesystem::rename(fsPath(temp.fileName()), fsPath(target), ec);
+    if (ec)
+        refuse({QStringLiteral("%1: cannot replace: %2").arg(target, QString::fromStdString(ec.message()))});
+    temp.setAutoRemove(false);
+}
+
+std::unique_ptr<QTemporaryFile> temporaryBeside(const QString &target)
+{
+    const QFileInfo info(target);
+    auto temp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.")
+                                                 + info.fileName() + QStringLiteral(".XXXXXX"));
+    if (!temp->open())
+        refuse({QStringLiteral("%1: cannot write: %2").arg(info.absolutePath(), temp->errorString())});
+    return temp;
+}
+
+} // namespace
+
+BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
+{
+    if (!schema::materialTableName(options.code))
+        refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
+
+    const CourseSource source = readCourseSource(options.sentences);
+    checkRecordings(source);
+
+    BuildSummary summary;
+    summary.warnings = duplicateWarnings(source);
+    const QDir out(options.outDir);
+    if (!out.mkpath(QStringLiteral("source")))
+        refuse({QStringLiteral("%1: cannot create the folder source").arg(options.outDir)});
+    summary.audioPath = out.absoluteFilePath(QStringLiteral("source/%1.sec").arg(options.code));
+    summary.databasePath = out.absoluteFilePath(schema::kDatabaseFile.toString());
+
+    std::unique_ptr<QTemporaryFile> audioFile = temporaryBeside(summary.audioPath);
+    Mp3Writer mp3;
+    QString why;
+    if (!mp3.open(*audioFile, &why) || !mp3.writeSilence(kLeadInSamples, &why))
+        refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
+
+    std::optional<Voices> voices;
+    std::vector<CourseRecord> records;
+    records.reserve(source.lines.size());
+    const int total = int(source.lines.size());
+    for (const CourseLine &line : source.lines) {
+        std::vector<float> samples;
+        if (line.recording.isEmpty()) {
+            if (!voices)
+                voices.emplace();
+            samples = voices->speak(line.english, line.group);
+        } else if (!readRecording(line.recording, &samples, &why)) {
+            refuse({lineMessage(source.path, line.line, why)});
+        }
+        shapeSentence(samples);
+        if (samples.empty())
+            refuse({lineMessage(source.path, line.line,
+                                line.recording.isEmpty()
+                                    ? QStringLiteral("the voice produced no sound for this sentence")
+                                    : QStringLiteral("recording %1 is silent").arg(line.recording))});
+
+        int64_t pause = pauseSamples(int64_t(samples.size()));
+        const int64_t mark = markOfPause(mp3.written() + int64_t(samples.size()), &pause);
+        if (mp3.written() + int64_t(samples.size()) + pause > kMaxSamples)
+            refuse({lineMessage(source.path, line.line, tooLong())});
+        if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
+            refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
+        records.push_back({line.chinese, line.english, mark});
+        if (progress)
+            progress(int(records.size()), total);
+    }
+    if (!mp3.finish(&why))
+        refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
+
+    summary.sentences = total;
+    summary.lastMark = records.back().sndbegin;
+    summary.totalUnits = unitsOfSample(mp3.written());
+    summary.audioBytes = audioFile->size();
+    summary.gapless = mp3.gapless();
+
+    // Two builds into one folder (the 365 and the 900 course) each replace
+    // their own table: one at a time, or one would undo the other.
+    QLockFile lock(summary.databasePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(10 * 60 * 1000))
+        refuse({QStringLiteral("%1: another build holds the database").arg(summary.databasePath)});
+    std::unique_ptr<QTemporaryFile> databaseFile = temporaryBeside(summary.databasePath);
+    databaseFile->close();
+    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), options.code, records, &why))
+        refuse({why});
+
+    moveIntoPlace(*audioFile, summary.audioPath);
+    moveIntoPlace(*databaseFile, summary.databasePath);
+    return summary;
+}
+
+void writeSilence(const QString &path, double seconds, int rate)
+{
+    if (!(seconds > 0 && seconds <= 3600) || rate < 8000 || rate > 192000)
+        refuse({QStringLiteral("%1: a silent WAV needs 0 < seconds <= 3600 and a rate of 8000 to 192000 Hz").arg(path)});
+    const QFileInfo info(path);
+    if (!QDir().mkpath(info.absolutePath()))
+        refuse({QStringLiteral("%1: cannot create the folder").arg(info.absolutePath())});
+    std::unique_ptr<QTemporaryFile> temp = temporaryBeside(path);
+    QString why;
+    if (!writeSilentWav(*temp, seconds, rate, &why))
+        refuse({QStringLiteral("%1: %2").arg(path, why)});
+    moveIntoPlace(*temp, path);
+}
+
+} // namespace orvalen::course

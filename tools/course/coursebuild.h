@@ -1,0 +1,41 @@
+#pragma once
+
+#include "mp3header.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <functional>
+
+namespace orvalen::course {
+
+struct BuildOptions {
+    QString code;      // "365" or "900"
+    QString sentences; // the course source (TSV)
+    QString outDir;    // the program folder to write into
+};
+
+struct BuildSummary {
+    int sentences = 0;
+    int64_t lastMark = 0;    // position units
+    int64_t totalUnits = 0;  // length of the audio file in position units
+    qint64 audioBytes = 0;
+    QString audioPath;
+    QString databasePath;
+    GaplessInfo gapless;
+    QStringList warnings;
+};
+
+// Called after each sentence with the number done and the total.
+using Progress = std::function<void(int done, int total)>;
+
+// Builds DIR/source/<code>.sec and the table en<code> of DIR/cEnglish.mdb.
+// Everything is written to temporary files first and renamed into place at
+// the end, so a refusal (CourseError) leaves the folder as it was.
+BuildSummary buildCourse(const BuildOptions &options, const Progress &progress);
+
+// Writes a silent 16-bit mono WAV, replacing `path` only once it is complete.
+void writeSilence(const QString &path, double seconds, int rate);
+
+} // namespace orvalen::course

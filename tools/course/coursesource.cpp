@@ -1,0 +1,110 @@
+#include "coursesource.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringDecoder>
+
+namespace orvalen::course {
+
+QString lineMessage(const QString &path, int line, const QString &text)
+{
+    return QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(text);
+}
+
+void refuse(const QStringList &messages)
+{
+    constexpr qsizetype kShown = 20;
+    QStringList shown = messages.mid(0, kShown);
+    if (messages.size() > kShown)
+        shown << QStringLiteral("... and %1 more").arg(messages.size() - kShown);
+    throw CourseError(shown.join(u'\n'));
+}
+
+CourseSource readCourseSource(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse({QStringLiteral("%1: cannot read the sentences: %2").arg(path, file.errorString())});
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        refuse({QStringLiteral("%1: cannot read the sentences: %2").arg(path, file.errorString())});
+
+    const QDir folder = QFileInfo(path).absoluteDir();
+    CourseSource source;
+    source.path = path;
+    QStringList errors;
+    bool headingSeen = false;
+    int group = 0;
+
+    const QList<QByteArray> rawLines = bytes.split('\n');
+    for (qsizetype i = 0; i < rawLines.size(); ++i) {
+        const int lineNo = int(i) + 1;
+        QByteArray raw = rawLines[i];
+        if (raw.endsWith('\r'))
+            raw.chop(1);
+        if (i == 0 && raw.startsWith("\xEF\xBB\xBF"))
+            raw.remove(0, 3);
+
+        QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString text = decoder(raw);
+        if (decoder.hasError()) {
+            errors << lineMessage(path, lineNo, QStringLiteral("not valid UTF-8"));
+            continue;
+        }
+        if (text.trimmed().isEmpty())
+            continue;
+        if (text.startsWith(u'#')) {
+            headingSeen = true;
+            continue;
+        }
+
+        const QStringList fields = text.split(u'\t');
+        if (fields.size() < 2 || fields.size() > 3) {
+            errors << lineMessage(path, lineNo,
+                                  QStringLiteral("wrong column count: %1 tab-separated field(s), "
+                                                 "expected Chinese, English and an optional recording")
+                                      .arg(fields.size()));
+            continue;
+        }
+        CourseLine line;
+        line.line = lineNo;
+        line.chinese = fields[0].trimmed();
+        line.english = fields[1].trimmed();
+        bool ok = true;
+        if (line.chinese.isEmpty()) {
+            errors << lineMessage(path, lineNo, QStringLiteral("empty Chinese text"));
+            ok = false;
+        }
+        if (line.english.isEmpty()) {
+            errors << lineMessage(path, lineNo, QStringLiteral("empty English text"));
+            ok = false;
+        }
+        if (fields.size() == 3) {
+            const QString recording = fields[2].trimmed();
+            if (recording.isEmpty()) {
+                errors << lineMessage(path, lineNo, QStringLiteral("empty recording path"));
+                ok = false;
+            } else {
+                line.recording = QDir::cleanPath(folder.absoluteFilePath(recording));
+            }
+        }
+        if (!ok)
+            continue;
+        // A heading opens a new group only once the current one holds a sentence,
+        // so a file comment followed by a heading is still the first group.
+        if (headingSeen && !source.lines.empty())
+            ++group;
+        headingSeen = false;
+        line.group = group;
+        source.lines.push_back(std::move(line));
+    }
+
+    if (errors.isEmpty() && source.lines.empty())
+        errors << QStringLiteral("%1: no sentences").arg(path);
+    if (!errors.isEmpty())
+        refuse(errors);
+    return source;
+}
+
+} // namespace orvalen::course

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <stdexcept>
+#include <vector>
+
+namespace orvalen::course {
+
+// A refusal of the course tool. The message is complete: it names the file
+// and, where there is one, the line ("900.tsv:12: empty English text").
+class CourseError : public std::runtime_error {
+public:
+    explicit CourseError(const QString &message)
+        : std::runtime_error(message.toStdString()), text(message) {}
+    QString text;
+};
+
+// One sentence of a course source.
+struct CourseLine {
+    int line = 0;      // line number in the source file, from 1
+    int group = 0;     // topic group, counted from 0 over the groups that hold sentences
+    QString chinese;
+    QString english;
+    QString recording; // absolute path of the sentence's recording, empty when it is spoken
+};
+
+struct CourseSource {
+    QString path; // as the caller named it, for messages
+    std::vector<CourseLine> lines;
+};
+
+// Reads a UTF-8 TSV: "<Chinese>\t<English>[\t<recording>]" per line, '#'
+// lines are comments and start a new topic group, blank lines are skipped.
+// A relative recording path is taken from the source file's folder. Every
+// line at fault is named; nothing is checked on disk here.
+CourseSource readCourseSource(const QString &path);
+
+// "path:line: text", the form of every message about one line.
+QString lineMessage(const QString &path, int line, const QString &text);
+
+// Throws one CourseError that lists all the messages (at most a screenful).
+[[noreturn]] void refuse(const QStringList &messages);
+
+} // namespace orvalen::course
