@@ -83,6 +83,7 @@ void ProgramFolder::removeAudio(const QString &code)
 void ProgramFolder::addTable(const QString &code, const QList<Sentence> &sentences)
 {
     Connection c(app.file(schema::kDatabaseFile));
+    c.db().transaction();
     {
         QString error;
         if (!schema::createMaterialTable(c.db(), code, &error))
@@ -100,6 +101,7 @@ void ProgramFolder::addTable(const QString &code, const QList<Sentence> &sentenc
                 throw std::runtime_error("cannot insert a test record");
         }
     }
+    c.db().commit();
 }
 
 std::optional<bool> ProgramFolder::marked(const QString &code, const QString &chinese) const
