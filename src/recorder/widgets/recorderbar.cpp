@@ -91,7 +91,8 @@ void RecorderBar::refresh()
     buttons_[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
     buttons_[Pause]->setEnabled(m == Mode::Playing);
     buttons_[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
-    buttons_[Record]->setEnabled(MM.canRecord() && m != Mode::Recording);
+    // Stays lit while recording, pressed in, so the learner sees it is on.
+    buttons_[Record]->setEnabled(MM.canRecord());
     buttons_[Record]->setChecked(m == Mode::Recording);
 }
 
