@@ -22,6 +22,8 @@ class Raw {
 public:
     explicit Raw(const QString &path)
     {
+        static int serial = 0;
+        m_name = QStringLiteral("bench-raw-%1").arg(++serial);
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         m_db.setDatabaseName(path);
         m_db.open();
@@ -35,7 +37,7 @@ public:
     QSqlDatabase &db() { return m_db; }
 
 private:
-    QString m_name = QStringLiteral("bench-raw");
+    QString m_name;
     QSqlDatabase m_db;
 };
 
