@@ -182,6 +182,11 @@ void frmTrue::setText2(const QString &text)
     ui.Text2->setPlainText(shown);
 }
 
+QString frmTrue::Combo1Text() const
+{
+    return ui.Combo1->currentIndex() < 0 ? ui.Combo1->placeholderText() : ui.Combo1->currentText();
+}
+
 void frmTrue::setRecorderBar(QWidget *bar)
 {
     if (!bar || bar == ui.MM)
@@ -243,6 +248,11 @@ bool frmTrue::eventFilter(QObject *watched, QEvent *event)
         default: break;
         }
         return false;
+    }
+
+    if (watched == ui.Label2 && event->type() == QEvent::MouseButtonDblClick) {
+        Q_EMIT Label2DoubleClick();
+        return true;
     }
 
     // Text boxes claim some keys for themselves (Ctrl+A selects all); the

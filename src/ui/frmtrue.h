@@ -136,6 +136,9 @@ public:
     // What the settings store gave at load.
     const SavedSettings &loadedSettings() const { return m_settings; }
 
+    // Combo1's text: the chosen entry, or "选择播放的内容" while none is chosen.
+    QString Combo1Text() const;
+
     // Replaces the contents of Text2; CR LF line breaks become line feeds.
     void setText2(const QString &text);
 
@@ -162,6 +165,11 @@ public:
 
     // Ends the program without the closing sequence.
     void endProgram();
+
+Q_SIGNALS:
+    // A double-click on Label2 (the start-from prompt); a label has no such
+    // signal of its own.
+    void Label2DoubleClick();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

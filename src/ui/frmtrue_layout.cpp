@@ -140,6 +140,7 @@ void frmTrue::buildPlayerBar()
     ui.Label2->setToolTip(QStringLiteral("播放时间"));
     ui.Label2->setFont(designFont(QStringLiteral("宋体"), 7.5));
     setTextColour(ui.Label2, kBlue);
+    ui.Label2->installEventFilter(this);
 
     const struct {
         const char *picture;

@@ -396,6 +396,21 @@ private Q_SLOTS:
         QCOMPARE(h.endCalls, 0);
     }
 
+    void combo1TextAndLabel2DoubleClick()
+    {
+        MainWindowHarness h;
+        QCOMPARE(h.window->Combo1Text(), QStringLiteral("选择播放的内容"));
+        h.window->ui.Combo1->setCurrentIndex(1);
+        QCOMPARE(h.window->Combo1Text(), QStringLiteral("每日英语"));
+
+        QVERIFY(h.showActive());
+        QSignalSpy prompt(h.window.get(), &frmTrue::Label2DoubleClick);
+        QTest::mouseDClick(h.window->ui.Label2, Qt::LeftButton);
+        QCOMPARE(prompt.count(), 1);
+        QTest::mouseClick(h.window->ui.Label2, Qt::LeftButton);
+        QCOMPARE(prompt.count(), 1);
+    }
+
     void text2ShowsLineFeeds()
     {
         MainWindowHarness h;
