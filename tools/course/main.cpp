@@ -37,16 +37,20 @@ void print(FILE *stream, const QString &text)
     std::fflush(stream);
 }
 
+const char kUsageText[] =
+    "usage:\n"
+    "  orvalen-course build --code 365|900 --sentences FILE.tsv --out DIR\n"
+    "      speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec\n"
+    "      and the table enCODE of DIR/cEnglish.mdb (the other table stays).\n"
+    "      FILE.tsv, UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording],\n"
+    "      the recording's path relative to FILE.tsv's folder; '#' lines are topic\n"
+    "      headings (the two voices take turns by topic), blank lines are skipped.\n"
+    "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
+    "      writes a short silent 16-bit mono WAV\n";
+
 int usage(const QString &problem)
 {
-    print(stderr, QStringLiteral(
-        "orvalen-course: %1\n"
-        "usage:\n"
-        "  orvalen-course build --code 365|900 --sentences FILE.tsv --out DIR\n"
-        "      speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec\n"
-        "      and the table enCODE of DIR/cEnglish.mdb (the other table stays)\n"
-        "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
-        "      writes a short silent 16-bit mono WAV\n").arg(problem));
+    print(stderr, QStringLiteral("orvalen-course: %1\n").arg(problem) + QLatin1String(kUsageText));
     return kUsage;
 }
 
@@ -141,6 +145,10 @@ int main(int argc, char *argv[])
     if (args.isEmpty())
         return usage(QStringLiteral("no command"));
     const QString command = args.takeFirst();
+    if (command == u"--help" || command == u"-h" || command == u"help") {
+        print(stdout, QLatin1String(kUsageText));
+        return 0;
+    }
 
     QMap<QString, QString> values;
     QString problem;
