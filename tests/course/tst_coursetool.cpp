@@ -227,7 +227,8 @@ void TestCourseTool::refusesBadInput()
     const QString out = tmp.filePath(QStringLiteral("out"));
     writeFile(src + QStringLiteral("/notsound.wav"), "this is text, not a sound");
     writeToneWav(src + QStringLiteral("/silent.wav"), 16000, 1, 1.0, 0, 0);
-    writeSparseWav(src + QStringLiteral("/long.wav"), 10100); // 2 h 48 min
+    if (tsv.contains("long.wav"))
+        writeSparseWav(src + QStringLiteral("/long.wav"), 10100); // 2 h 48 min
     writeFile(src + QStringLiteral("/course.tsv"), tsv);
     // An earlier build's output, which a refusal must leave as it is.
     writeFile(out + QStringLiteral("/cEnglish.mdb"), "an earlier database");
