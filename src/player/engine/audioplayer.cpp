@@ -16,7 +16,7 @@ constexpr std::int64_t kDecodeChunk = 4096;
 constexpr int kMaxTickMs = 10;
 // A paced output whose heard position has not moved for this long while it
 // holds unheard audio has stopped; the playback ends instead of hanging.
-constexpr qint64 kStallMs = 3000;
+constexpr qint64 kStallMs = 5000;
 } // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
@@ -232,7 +232,12 @@ void AudioPlayer::pump()
         return;
     }
     feed();
-    const std::int64_t heardFrames = std::min(m_output->framesHeard(), m_written);
+    std::int64_t heardFrames = std::min(m_output->framesHeard(), m_written);
+    // A device's clock may stop a frame short of the end (rounding of its time).
+    const bool allWritten = m_inputDone && m_carryPos >= m_carry.size();
+    const bool allHeard = allWritten && heardFrames >= m_written - rate / 1000;
+    if (allHeard)
+        heardFrames = m_written;
     const std::int64_t heard = m_runStart + heardFrames;
     const std::int64_t reached = unitAtFrame(heard, rate);
     while (m_nextUnit <= reached) {
@@ -240,8 +245,7 @@ void AudioPlayer::pump()
         if (generation != m_generation)
             return; // the handler took over
     }
-    const bool allWritten = m_inputDone && m_carryPos >= m_carry.size();
-    if (allWritten && heardFrames >= m_written) {
+    if (allHeard) {
         finishRun();
         return;
     }

@@ -98,7 +98,7 @@ std::int64_t DeviceOutput::framesHeard() const
 {
     if (!m_io)
         return 0;
-    const std::int64_t heard = m_sink->processedUSecs() * m_format.sampleRate / 1'000'000;
+    const std::int64_t heard = (m_sink->processedUSecs() * m_format.sampleRate + 500'000) / 1'000'000;
     return std::clamp<std::int64_t>(heard, 0, m_written);
 }
 

@@ -29,7 +29,7 @@ constexpr std::int64_t framesAtMs(std::int64_t ms, int sampleRate)
 
 constexpr std::int64_t msAtFrame(std::int64_t frame, int sampleRate)
 {
-    return frame * 1000 / sampleRate;
+    return (frame * 1000 + sampleRate / 2) / sampleRate;
 }
 
 static_assert(framesAtUnit(1, 44100) == 441);
@@ -37,5 +37,6 @@ static_assert(framesAtUnit(1, 22050) == 221); // 220.5 rounds up
 static_assert(framesAtUnit(1, 11025) == 110); // 110.25 rounds down
 static_assert(unitAtFrame(221, 22050) == 1 && unitAtFrame(220, 22050) == 0);
 static_assert(unitAtFrame(framesAtUnit(999999, 44100), 44100) == 999999);
+static_assert(msAtFrame(framesAtMs(1234, 44100), 44100) == 1234);
 
 } // namespace orvalen
