@@ -2,7 +2,7 @@
 
 #include "recorder/recoverysession.h"
 #include "recorder/takecapture.h"
-#include "recorder/waveplayback.h"
+#include "recorder/componentplayback.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,7 +37,7 @@ MciDevice::MciDevice(Setup setup, QObject *parent)
 {
     if (setup_.recoveryFolder.isEmpty())
         setup_.recoveryFolder = defaultRecoveryFolder();
-    player_ = setup_.playback ? setup_.playback() : std::make_unique<WavePlayback>();
+    player_ = setup_.playback ? setup_.playback() : std::make_unique<ComponentPlayback>();
     connect(player_.get(), &SoundPlayback::finished, this, [this] {
         if (mode_ == Mode::Playing) {
             heldMs_ = lengthNow();
@@ -150,7 +150,7 @@ std::int64_t MciDevice::positionNow() const
     case Mode::NotOpen:
         return 0;
     case Mode::Playing:
-        return player_->positionMs();
+        return std::min(player_->positionMs(), lengthNow());
     case Mode::Recording:
         return (session_->state.insertFrame + takeFrames()) * 1000 / std::max(1, wave_.sampleRate);
     case Mode::Stopped:
@@ -172,11 +172,17 @@ bool MciDevice::fail(const QString &message)
     return false;
 }
 
-bool MciDevice::openPlayback(const QString &path)
+bool MciDevice::loadContent(std::int64_t atMs)
 {
-    if (player_->open(path))
+    player_->close();
+    loaded_ = false;
+    // An empty wave file is fine to record into; there is nothing to play.
+    if (kind_ == Kind::Wave && wave_.frames == 0)
         return true;
-    return fail(player_->errorString());
+    if (!player_->open(contentPath_))
+        return fail(player_->errorString());
+    loaded_ = true;
+    return atMs <= 0 || player_->seek(atMs) || fail(player_->errorString());
 }
 
 bool MciDevice::open()
@@ -213,14 +219,15 @@ bool MciDevice::open()
         return fail(QStringLiteral("不支持的设备类型“%1”。").arg(DeviceType));
     }
 
-    if (!openPlayback(content)) {
+    kind_ = kind;
+    contentPath_ = content;
+    if (!loadContent(0)) {
         renderDir_.reset();
         wave_ = {};
+        contentPath_.clear();
         return false;
     }
-    kind_ = kind;
     openFile_ = path;
-    contentPath_ = content;
     heldMs_ = 0;
     dirty_ = false;
     setMode(Mode::Stopped);
@@ -233,6 +240,7 @@ void MciDevice::close()
         return;
     capture_->stop();
     player_->close();
+    loaded_ = false;
     if (session_) {
         session_->discard();
         session_.reset();
@@ -275,7 +283,7 @@ bool MciDevice::save()
         contentPath_ = target;
     }
     heldMs_ = pos;
-    const bool reopened = openPlayback(contentPath_) && player_->seek(pos);
+    const bool reopened = loadContent(pos);
     if (!saved)
         return fail(QStringLiteral("录音没有保存到“%1”：%2。").arg(shown(target), why));
     if (!reopened) {
@@ -304,6 +312,8 @@ bool MciDevice::play()
     if (!fromGiven && start >= length)
         start = 0; // play at the end starts over
     start = std::clamp<std::int64_t>(start, 0, length);
+    if (!loaded_)
+        return true; // nothing to play
     if (!player_->seek(start) || !player_->play())
         return fail(player_->errorString());
     setMode(Mode::Playing);
@@ -448,7 +458,7 @@ bool MciDevice::finishTake()
     contentPath_ = work;
     dirty_ = true;
     heldMs_ = (insertFrame + frames) * 1000 / std::max(1, wave_.sampleRate);
-    const bool playable = openPlayback(work) && player_->seek(heldMs_);
+    const bool playable = loadContent(heldMs_);
     setMode(Mode::Stopped);
     return playable;
 }
@@ -517,12 +527,15 @@ bool MciDevice::recoverTake(const LeftTake &take)
         return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
 
     close();
-    if (!openPlayback(st.basePath))
-        return false;
-    session_ = std::move(session);
     kind_ = Kind::Wave;
     wave_ = *info;
-    contentPath_ = session_->state.basePath;
+    contentPath_ = st.basePath;
+    if (!loadContent(0)) {
+        wave_ = {};
+        contentPath_.clear();
+        return false;
+    }
+    session_ = std::move(session);
     openFile_ = session_->state.target;
     FileName = openFile_;
     DeviceType = QStringLiteral("WaveAudio");

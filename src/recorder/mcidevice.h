@@ -52,7 +52,7 @@ public:
         QString recoveryFolder;                 // empty: defaultRecoveryFolder()
         QStringList soundFonts = defaultSoundFonts();
         std::optional<QAudioDevice> input;      // empty: the default microphone; null: none
-        std::function<std::unique_ptr<SoundPlayback>()> playback; // empty: the sound output
+        std::function<std::unique_ptr<SoundPlayback>()> playback; // empty: the player component
     };
 
     explicit MciDevice(QObject *parent = nullptr);
@@ -122,7 +122,8 @@ private:
     bool seek(std::int64_t ms);
     bool record();
     bool finishTake();
-    bool openPlayback(const QString &path);
+    // Opens the content for playback, held at `atMs`.
+    bool loadContent(std::int64_t atMs);
 
     std::int64_t lengthNow() const;
     std::int64_t positionNow() const;
@@ -142,6 +143,7 @@ private:
     QString contentPath_; // what plays: the file itself, or a work file holding unsaved takes
     WaveInfo wave_;       // the wave content's format and frames
     bool dirty_ = false;
+    bool loaded_ = false; // the player holds the content
     std::int64_t heldMs_ = 0;
     std::int32_t from_ = 0;
     bool fromPending_ = false;

@@ -5,6 +5,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -38,6 +40,8 @@ private Q_SLOTS:
     void badInput_data();
     void badInput();
     void midi_playsThroughSoundfont();
+    void soundTrack_ofVideoAndVcdFiles_plays_data();
+    void soundTrack_ofVideoAndVcdFiles_plays();
     void record_withoutMicrophone_saysSo();
 
 private:
@@ -464,6 +468,50 @@ void TestRecorderCommands::midi_playsThroughSoundfont()
     QVERIFY(!mm_->isOpen());
     QCOMPARE(dialogs_.messages().size(), 1);
     QVERIFY(dialogs_.messages().front().contains(QStringLiteral("SoundFont")));
+}
+
+void TestRecorderCommands::soundTrack_ofVideoAndVcdFiles_plays_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QStringList>("encode");
+    QTest::addColumn<QString>("deviceType");
+
+    const QStringList sine{"-f", "lavfi", "-i", "sine=frequency=330:duration=1.5:sample_rate=22050"};
+    QTest::addRow("avi with pictures")
+        << "影片 1.AVI"
+        << sine + QStringList{"-f", "lavfi", "-i", "color=c=blue:s=32x32:d=1.5:r=10", "-c:v", "mjpeg",
+                              "-c:a", "pcm_s16le", "-shortest"}
+        << "AVIVIDEO";
+    QTest::addRow("vcd mpeg file") << "track.dat" << sine + QStringList{"-c:a", "mp2", "-f", "mpeg"} << "DAT";
+}
+
+void TestRecorderCommands::soundTrack_ofVideoAndVcdFiles_plays()
+{
+    QFETCH(QString, file);
+    QFETCH(QStringList, encode);
+    QFETCH(QString, deviceType);
+    const QString ffmpeg = QStandardPaths::findExecutable("ffmpeg");
+    if (ffmpeg.isEmpty())
+        QSKIP("the ffmpeg program makes these files");
+    QProcess p;
+    p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-y"} + encode + QStringList{path(file)});
+    QVERIFY(p.waitForFinished() && p.exitCode() == 0);
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path(file));
+
+    rec_->OpenRecording();
+
+    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
+    QCOMPARE(mm_->DeviceType, deviceType);
+    const int length = mm_->Length().value_or(0);
+    QVERIFY2(std::abs(length - 1500) < 60, qPrintable(QString::number(length)));
+    QVERIFY(!mm_->canRecord());
+    QVERIFY(mm_->setCommand("seek1000"));
+    QVERIFY(mm_->setCommand("play"));
+    QTRY_COMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(length));
+    rec_->SaveRecording();
+    QCOMPARE(dialogs_.messages().size(), 1);
 }
 
 void TestRecorderCommands::record_withoutMicrophone_saysSo()

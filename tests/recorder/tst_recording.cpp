@@ -160,7 +160,8 @@ void TestRecording::replay_positionsRiseToTheLength()
     QList<int> seen;
     QElapsedTimer t;
     t.start();
-    while (mm_->mode() == MciDevice::Mode::Playing && t.elapsed() < length + 3000) {
+    // The sound server may take a moment to start playing.
+    while (mm_->mode() == MciDevice::Mode::Playing && t.elapsed() < length + 5000) {
         seen << mm_->Position().value_or(-1);
         QTest::qWait(50);
     }
