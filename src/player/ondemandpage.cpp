@@ -46,6 +46,9 @@ void SentencePlayer::listItemClick(int row)
         return;
     m_view.setListPointer(kBusyPointer);
     if (!playSingle(row)) {
+        // Nothing plays, so no limit of this click may pause a later playback.
+        m_state.EndLimit = kNoLimit;
+        m_limitFile.clear();
         m_view.setListPointer(kDefaultPointer);
         m_dialogs.message(QStringLiteral("系统出现错误, 请检查文件是否存在!"), m_app.AppTitle,
                           MsgButtons::Ok, MsgIcon::Critical);

@@ -250,6 +250,7 @@ void TestOnDemandPage::click_failures()
     QCOMPARE(c.buttons, MsgButtons::Ok);
     QCOMPARE(c.caption, h.folder.app.AppTitle);
     QCOMPARE(h.view.pointer, kDefaultPointer); // the list takes clicks again
+    QCOMPARE(h.state().EndLimit, kNoLimit);
     QVERIFY(!h.component.calls.contains(QStringLiteral("Play")));
     QCOMPARE(h.state().CurrentFile, QString());
 }
