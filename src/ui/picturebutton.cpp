@@ -10,13 +10,18 @@ namespace orvalen {
 PictureButton::PictureButton(const QString &iconName, QWidget *parent)
     : QWidget(parent), m_icon(iconName)
 {
-    setAttribute(Qt::WA_Hover, false);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
-    const QPixmap pm = iconPixmap(m_icon, size(), devicePixelRatioF());
+    // Rendered once per size and screen, not at every repaint.
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF()
+        || m_pictureFor != size()) {
+        m_picture = iconPixmap(m_icon, size(), devicePixelRatioF());
+        m_pictureFor = size();
+    }
+    const QPixmap &pm = m_picture;
     if (!pm.isNull()) {
         const QSizeF drawn = pm.deviceIndependentSize();
         p.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), pm);

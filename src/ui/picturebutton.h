@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -28,6 +29,8 @@ protected:
 
 private:
     QString m_icon;
+    QPixmap m_picture;
+    QSize m_pictureFor;
     bool m_border = false;
 };
 

@@ -1,4 +1,5 @@
 #include "ui/frmtrue.h"
+#include "ui/icons.h"
 #include "ui/picturebutton.h"
 #include "ui/twips.h"
 #include "uifixture.h"
@@ -147,7 +148,14 @@ private Q_SLOTS:
         if (!text.isEmpty() || qobject_cast<QLabel *>(w))
             QCOMPARE(shown, name == "Label3" ? h.folder.app.AppTitle : text);
         if (auto *p = qobject_cast<PictureButton *>(w)) {
-            QVERIFY(!p->grab().toImage().isNull());
+            // Its own picture, compiled in and drawn.
+            const QImage picture = iconPixmap(p->pictureName(), p->size(), 1.0).toImage();
+            QVERIFY2(!picture.isNull(), qPrintable(p->pictureName()));
+            int opaque = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x)
+                    opaque += picture.pixelColor(x, y).alpha() > 128;
+            QVERIFY(opaque > picture.width() * picture.height() / 10);
             if (name.startsWith("Image2"))
                 QCOMPARE(p->cursor().shape(), Qt::UpArrowCursor);
         }
