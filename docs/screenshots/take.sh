@@ -5,7 +5,7 @@
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=$ROOT/docs/screenshots
-PROG=${1:-$ROOT/build/program}
+PROG=$(cd "${1:-$ROOT/build/program}" && pwd)
 export DISPLAY=:97
 export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 $XDG_RUNTIME_DIR
 Xvfb :97 -screen 0 1280x800x24 >/dev/null 2>&1 &
