@@ -45,8 +45,10 @@ MciDevice::MciDevice(Setup setup, QObject *parent)
         }
     });
     connect(capture_.get(), &TakeCapture::failed, this, [this](const QString &message) {
-        if (mode_ == Mode::Recording)
-            finishTake();
+        if (mode_ == Mode::Recording && !finishTake()) {
+            Q_EMIT failed(message + QLatin1Char('\n') + error_);
+            return;
+        }
         Q_EMIT failed(message);
     });
 }

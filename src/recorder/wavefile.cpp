@@ -242,12 +242,14 @@ bool copyFileAtomically(const QString &source, const QString &target, QString *e
         *error = QStringLiteral("无法在这里写入文件") + systemReason(out.errorString());
         return false;
     }
+    // A short write is not always flagged as an error on the device (a full
+    // disk can take part of a chunk): count every byte.
+    bool whole = true;
     QByteArray chunk;
-    while (!(chunk = in.read(1 << 20)).isEmpty()) {
-        if (out.write(chunk) != chunk.size())
-            break;
-    }
-    if (in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError || !out.commit()) {
+    while (whole && !(chunk = in.read(1 << 20)).isEmpty())
+        whole = out.write(chunk) == chunk.size();
+    if (!whole || in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError
+        || !out.commit()) {
         const QString why = out.errorString();
         out.cancelWriting();
         QStorageInfo storage(folder.absoluteFilePath());

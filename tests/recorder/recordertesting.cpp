@@ -7,6 +7,9 @@
 
 #include <sndfile.h>
 
+#include <csignal>
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -115,6 +118,24 @@ AppContext testContext(const QString &folder)
 bool haveSoundServer()
 {
     return !QMediaDevices::defaultAudioInput().isNull();
+}
+
+FileSizeLimit::FileSizeLimit(std::int64_t bytes)
+{
+    std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    before_ = static_cast<std::int64_t>(lim.rlim_cur);
+    lim.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &lim);
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    rlimit lim{};
+    getrlimit(RLIMIT_FSIZE, &lim);
+    lim.rlim_cur = static_cast<rlim_t>(before_);
+    setrlimit(RLIMIT_FSIZE, &lim);
 }
 
 } // namespace orvalen::test

@@ -54,4 +54,17 @@ AppContext testContext(const QString &folder);
 // True when the sound server of the tests answers (a microphone is listed).
 bool haveSoundServer();
 
+// While it lives, no file of this process can grow past `bytes`: writes
+// fail as they would on a full disk, for root too.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(std::int64_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit &) = delete;
+    FileSizeLimit &operator=(const FileSizeLimit &) = delete;
+
+private:
+    std::int64_t before_ = -1;
+};
+
 } // namespace orvalen::test

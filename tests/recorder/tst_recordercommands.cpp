@@ -32,6 +32,7 @@ private Q_SLOTS:
     void saveRecordingAs_writesTheFile();
     void saveRecordingAs_failure_saysSoAndKeepsFileName_data();
     void saveRecordingAs_failure_saysSoAndKeepsFileName();
+    void saveRecordingAs_whenWritingFails_leavesTheOldFileWhole();
     void saveRecording_ofMidi_saysItCannot();
     void recorderTick_showsLengthPositionAndTime();
     void recorderTick_withNothingOpen_keepsSlider();
@@ -262,6 +263,27 @@ void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName()
     QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
     QVERIFY(mm_->isOpen());
     QCOMPARE(readWave(path("Recorder.wav")).frames(), 11025);
+}
+
+void TestRecorderCommands::saveRecordingAs_whenWritingFails_leavesTheOldFileWhole()
+{
+    rec_->PrepareRecorder();
+    dialogs_.fileAnswers.push_back(path("other.wav")); // 350 KB
+    rec_->OpenRecording();
+    QVERIFY(mm_->isOpen());
+    const QByteArray old = [&] { QFile f(path("Recorder.wav")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    dialogs_.fileAnswers.push_back(path("Recorder.wav"));
+    {
+        const FileSizeLimit full(100 * 1024);
+        rec_->SaveRecordingAs();
+    }
+    QCOMPARE(dialogs_.messages().size(), 1);
+    QVERIFY2(dialogs_.messages().front().contains(QStringLiteral("写入文件时出错")), qPrintable(dialogs_.messages().front()));
+    QFile f(path("Recorder.wav"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), old);
+    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(mm_->FileName, path("other.wav"));
 }
 
 void TestRecorderCommands::saveRecording_ofMidi_saysItCannot()

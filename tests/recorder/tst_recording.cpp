@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,6 +34,8 @@ private Q_SLOTS:
     void save_intoUnwritablePlace_saysSoAndLosesNothing();
     void save_whenTheFolderIsGone_keepsTakeAndNewRecordingWaits();
     void cancelledSaveAs_laterSaveGoesToTheFileNameBefore();
+    void diskFillsWhileRecording_nothingIsLost_data();
+    void diskFillsWhileRecording_nothingIsLost();
 
 private:
     QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
@@ -327,6 +330,60 @@ void TestRecording::cancelledSaveAs_laterSaveGoesToTheFileNameBefore()
     QVERIFY(dialogs_.messages().isEmpty());
     QVERIFY(!mm_->hasUnsavedTake());
     QVERIFY(readWave(path("Recorder.wav")).frames() > defaultFrames);
+}
+
+void TestRecording::diskFillsWhileRecording_nothingIsLost_data()
+{
+    QTest::addColumn<int>("fileSeconds");
+    QTest::addColumn<bool>("fitsWithTake");
+
+    // The disk takes 150 KB per file: the take stops when its raw file is
+    // full (22 KB a second); the recording with the take still fits...
+    QTest::addRow("recording still fits") << 0 << true;
+    // ... or does not either, and the take waits for the next start.
+    QTest::addRow("recording no longer fits") << 3 << false;
+}
+
+void TestRecording::diskFillsWhileRecording_nothingIsLost()
+{
+    QFETCH(int, fileSeconds);
+    QFETCH(bool, fitsWithTake);
+    const std::int64_t fileFrames = fileSeconds ? std::int64_t(fileSeconds) * rate : defaultFrames;
+    if (fileSeconds) {
+        QVERIFY(writeWave(path("Recorder.wav"), rate, 1, fileFrames, [](auto) { return std::int16_t(0); }));
+        rec_->PrepareRecorder();
+    }
+    QSignalSpy failures(mm_.get(), &MciDevice::failed);
+    {
+        const FileSizeLimit full(150 * 1024);
+        QVERIFY(mm_->setCommand("record"));
+        QTRY_COMPARE_WITH_TIMEOUT(mm_->mode(), MciDevice::Mode::Stopped, 15000);
+    }
+    QCOMPARE(failures.size(), 1);
+    const QString message = failures.front().front().toString();
+    QVERIFY2(message.contains(QStringLiteral("磁盘可能已满")), qPrintable(message));
+    QCOMPARE(message.contains(QStringLiteral("下次启动时可以恢复")), !fitsWithTake);
+    QCOMPARE(readWave(path("Recorder.wav")).frames(), fileFrames);
+    const int recorded = mm_->Position().value_or(0);
+
+    if (!fitsWithTake) {
+        // The next start offers it back.
+        rec_.reset();
+        mm_ = std::make_unique<MciDevice>(MciDevice::Setup{recovery_->path(), {}, {}, {}});
+        rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
+        rec_->PrepareRecorder();
+        rec_->OfferLeftTake();
+        QCOMPARE(dialogs_.calls.size(), 1);
+    }
+    QVERIFY(mm_->hasUnsavedTake());
+    const int takeMs = mm_->Length().value_or(0) - int(fileFrames * 1000 / rate);
+    QVERIFY2(takeMs >= 1500 && takeMs >= recorded - 100, qPrintable(QStringLiteral("%1 of %2").arg(takeMs).arg(recorded)));
+    const int asked = dialogs_.calls.size();
+    rec_->SaveRecording();
+    QCOMPARE(dialogs_.calls.size(), asked);
+    const Pcm pcm = readWave(path("Recorder.wav"));
+    const std::int64_t take = pcm.frames() - fileFrames;
+    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, take - rate / 10) - 440) < 5);
 }
 
 QTEST_GUILESS_MAIN(TestRecording)
