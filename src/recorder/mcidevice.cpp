@@ -100,7 +100,7 @@ bool MciDevice::setCommand(const QString &command)
         return seek(std::numeric_limits<std::int64_t>::max());
     if (c.startsWith(QLatin1String("seek")) && c.size() > 4) {
         const QStringView digits = QStringView(c).mid(4);
-        if (std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch.isDigit(); })) {
+        if (std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
             // More digits than fit are past any end.
             bool ok = false;
             const qlonglong ms = digits.toLongLong(&ok);

@@ -352,6 +352,7 @@ void TestRecorderCommands::commands_data()
     QTest::addRow("seek with a blank") << "seek 500" << false << 1000;
     QTest::addRow("seek with letters") << "seek12a" << false << 1000;
     QTest::addRow("seek negative") << "seek-5" << false << 1000;
+    QTest::addRow("seek full-width digits") << "seek１５" << false << 1000;
     QTest::addRow("prev") << "prev" << true << 0;
     QTest::addRow("next") << "Next" << true << 2000;
     QTest::addRow("pause while stopped") << "pause" << true << 1000;

@@ -12,7 +12,7 @@ namespace orvalen {
 
 namespace {
 
-struct ButtonSpec {
+struct ButtonLook {
     const char *icon;
     QStyle::StandardPixmap fallback;
     const char *tip;
@@ -22,14 +22,14 @@ struct ButtonSpec {
 // 1980 × 300 twips.
 constexpr QSize barSize(132, 20);
 
-QIcon iconFor(const ButtonSpec &spec, const QStyle *style)
+QIcon iconFor(const ButtonLook &look, const QStyle *style)
 {
     // Our drawings need Qt's SVG plugin; without it the style's own media
     // pictures stand in (the style has no record picture: a red dot is drawn).
     if (QImageReader::supportedImageFormats().contains("svg"))
-        return QIcon(QStringLiteral(":/icons/recorder/%1.svg").arg(QLatin1String(spec.icon)));
-    if (spec.fallback != QStyle::SP_CustomBase)
-        return style->standardIcon(spec.fallback);
+        return QIcon(QStringLiteral(":/icons/recorder/%1.svg").arg(QLatin1String(look.icon)));
+    if (look.fallback != QStyle::SP_CustomBase)
+        return style->standardIcon(look.fallback);
     QPixmap dot(16, 16);
     dot.fill(Qt::transparent);
     QPainter p(&dot);
@@ -45,7 +45,7 @@ QIcon iconFor(const ButtonSpec &spec, const QStyle *style)
 RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent)
     : QWidget(parent), MM(MM), dialogs_(dialogs), caption_(std::move(caption))
 {
-    static const std::array<ButtonSpec, ButtonCount> specs{{
+    static const std::array<ButtonLook, ButtonCount> looks{{
         {"tostart", QStyle::SP_MediaSkipBackward, "回到开头", "prev"},
         {"play", QStyle::SP_MediaPlay, "播放", "play"},
         {"pause", QStyle::SP_MediaPause, "暂停", "pause"},
@@ -58,14 +58,14 @@ RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidg
     layout->setSpacing(0);
     for (int i = 0; i < ButtonCount; ++i) {
         auto *b = new QToolButton(this);
-        b->setIcon(iconFor(specs[i], style()));
+        b->setIcon(iconFor(looks[i], style()));
         b->setIconSize(QSize(14, 14));
-        b->setToolTip(QString::fromUtf8(specs[i].tip));
-        b->setAccessibleName(QString::fromUtf8(specs[i].tip));
+        b->setToolTip(QString::fromUtf8(looks[i].tip));
+        b->setAccessibleName(QString::fromUtf8(looks[i].tip));
         b->setAutoRaise(true);
         b->setFocusPolicy(Qt::NoFocus);
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        const QString command = QString::fromLatin1(specs[i].command);
+        const QString command = QString::fromLatin1(looks[i].command);
         connect(b, &QToolButton::clicked, this, [this, command] { run(command); });
         layout->addWidget(b);
         buttons_[i] = b;

@@ -15,7 +15,8 @@ class MciDevice;
 // The button bar of the device `MM` on the recorder bar: go to the start,
 // play, pause, stop and record, each enabled as the open media allows. It is
 // the device's own face: it carries out the buttons itself and tells the
-// learner when a button's command fails or a take stops by itself.
+// learner when a button's command fails or a take stops by itself. The
+// device must outlive the bar.
 class RecorderBar : public QWidget {
     Q_OBJECT
 public:
