@@ -151,6 +151,8 @@ bool AudioDecoder::open(const QString &path)
         return fail(QStringLiteral("Out of memory"));
 
     m_indexed = std::strcmp(m_format->iformat->name, "mp3") == 0;
+    if (m_indexed) // our own index serves the seeks; FFmpeg's would only take memory
+        m_format->max_index_size = 16 * 1024;
     if (m_indexed ? !scanPackets() : !measureByTimestamps())
         return false;
     if (!openCodec())

@@ -64,18 +64,22 @@ QString findProgram(const QString &name)
     return QStandardPaths::findExecutable(name);
 }
 
+bool writeMp3WithLame(const QString &path, const QStringList &options, const Pcm &pcm, int rate, int channels)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("source.wav"));
+    if (!writeSound(wav, pcm, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
+        return false;
+    QProcess lame;
+    lame.start(findProgram(QStringLiteral("lame")), QStringList{QStringLiteral("--quiet")} + options + QStringList{wav, path});
+    return lame.waitForFinished(-1) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0;
+}
+
 bool writeMp3(const QString &path, Mp3Kind kind, const Pcm &pcm, int rate, int channels, double quality)
 {
-    if (kind == Mp3Kind::VbrHeaderless) {
-        QTemporaryDir dir;
-        const QString wav = dir.filePath(QStringLiteral("source.wav"));
-        if (!writeSound(wav, pcm, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
-            return false;
-        QProcess lame;
-        lame.start(findProgram(QStringLiteral("lame")), {QStringLiteral("--quiet"), QStringLiteral("-t"),
-                                                         QStringLiteral("-V"), QString::number(std::lround(quality * 9)), wav, path});
-        return lame.waitForFinished(-1) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0;
-    }
+    if (kind == Mp3Kind::VbrHeaderless)
+        return writeMp3WithLame(path, {QStringLiteral("-t"), QStringLiteral("-V"), QString::number(std::lround(quality * 9))},
+                                pcm, rate, channels);
     SF_INFO info{};
     info.samplerate = rate;
     info.channels = channels;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -26,6 +27,10 @@ enum class Mp3Kind {
 const char *mp3KindName(Mp3Kind kind);
 // quality: 0 best .. 1 smallest (libsndfile's compression level, lame -V quality/10).
 bool writeMp3(const QString &path, Mp3Kind kind, const Pcm &pcm, int rate, int channels, double quality = 0.5);
+
+// Encodes with the lame program and its options (as "-V 5", "-t -b 32");
+// unlike libsndfile's encoder, it gives the same bytes on every run.
+bool writeMp3WithLame(const QString &path, const QStringList &options, const Pcm &pcm, int rate, int channels);
 
 // The delay a header-less LAME file carries (encoder 576 + decoder 529);
 // the engine removes it, so the reference drops it too.
