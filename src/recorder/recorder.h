@@ -27,10 +27,15 @@ public:
 };
 
 // The recorder commands of the menu, the slider and the one-second timer,
-// working on the device `MM`. Failures of the device are passed over as the
-// window's commands always have, except where the learner must know: a save
-// that fails, a file chosen in the open dialog that cannot be opened, and an
+// working on the device `MM`. A failing step is passed over quietly, like the
+// window's other commands, except where the learner must know: a save that
+// fails, a file chosen in the open dialog that cannot be opened, and an
 // unsaved take, which is never thrown away without asking.
+//
+// The window owns the device, the button bar (RecorderBar) and this object,
+// calls PrepareRecorder and then OfferLeftTake in its load sequence,
+// RecorderTick from Timer1, SeekRecording from the scroll event of `sl`, and
+// CloseRecording first when it closes.
 class Recorder {
 public:
     Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app);
