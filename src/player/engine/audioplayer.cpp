@@ -99,7 +99,7 @@ bool AudioPlayer::SeekMs(qint64 ms)
         m_error = QStringLiteral("Position %1 ms is before the start").arg(ms);
         return false;
     }
-    return seekFrame(framesAtMs(ms, m_decoder.format().sampleRate));
+    return seekFrame(framesAtMs(std::min(ms, lengthMs()), m_decoder.format().sampleRate));
 }
 
 bool AudioPlayer::seekFrame(std::int64_t frame)

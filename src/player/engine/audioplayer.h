@@ -37,6 +37,8 @@ namespace orvalen {
 // Held position: Open and Stop put it at the start; Pause keeps the position
 // heard at that moment; Seek while paused or stopped moves it; Play plays on
 // from it. After the end of the file the component is stopped at the start.
+// Play, Pause and Seek without an open file fail and sound nothing; Stop and
+// Close without one do nothing and succeed.
 class AudioPlayer final : public AudioComponent {
     Q_OBJECT
 public:

@@ -5,6 +5,7 @@
 #include "player/engine/packetindex.h"
 #include "soundfixtures.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -182,6 +183,50 @@ private Q_SLOTS:
         // the padding is gone too (header-less files keep theirs: nothing says how long it is)
         if (!f.headerless)
             QCOMPARE(decoder.lengthFrames(), std::int64_t(f.source.size()) / f.channels);
+    }
+
+    // Sound tracks of other containers (AVI and MPEG files with video, Ogg):
+    // timestamps bring a seek close, and the whole track plays.
+    void otherContainers_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QStringList>("encode");
+        QTest::newRow("avi, mpeg4 video, mp3") << "clip.avi"
+                                                << QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-b:a", "128k"};
+        QTest::newRow("mpeg system stream (vcd), mp2") << "clip.dat"
+                                                        << QStringList{"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "vcd"};
+        QTest::newRow("ogg vorbis") << "clip.ogg" << QStringList{"-vn", "-c:a", "libvorbis"};
+    }
+
+    void otherContainers()
+    {
+        QFETCH(QString, file);
+        QFETCH(QStringList, encode);
+        const Fixture &wav = m_fixtures.at(QStringLiteral("wav 16-bit stereo"));
+        const QString path = m_dir.filePath(file);
+        QProcess ffmpeg;
+        ffmpeg.start(findProgram(QStringLiteral("ffmpeg")),
+                     QStringList{"-nostdin", "-v", "error", "-y", "-f", "lavfi", "-i", "testsrc=size=352x240:rate=25",
+                                 "-i", wav.path, "-t", "3"}
+                         + encode + QStringList{path});
+        QVERIFY(ffmpeg.waitForFinished(-1) && ffmpeg.exitCode() == 0);
+
+        AudioDecoder decoder;
+        QVERIFY2(decoder.open(path), qPrintable(decoder.errorString()));
+        QCOMPARE(decoder.format(), (PcmFormat{44100, 2}));
+        QVERIFY2(std::abs(decoder.lengthFrames() - 3 * 44100) < 44100 / 20, qPrintable(QString::number(decoder.lengthFrames())));
+        Pcm all(std::size_t(4 * 44100 * 2));
+        const std::int64_t n = decoder.read(all.data(), 4 * 44100);
+        QVERIFY(n > decoder.lengthFrames() - 44100 / 10 && n <= decoder.lengthFrames());
+        QVERIFY(decoder.atEnd());
+
+        const std::int64_t target = 44100 * 3 / 2;
+        QVERIFY(decoder.seek(target));
+        Pcm got(std::size_t(44100 * 2));
+        QCOMPARE(decoder.read(got.data(), 44100), 44100);
+        const Pcm source(wav.source.begin() + target * 2, wav.source.begin() + (target + 44100) * 2);
+        const std::int64_t lag = correlationLag(got, source, 2, 2205);
+        QVERIFY2(std::abs(lag) < 2205, qPrintable(QStringLiteral("%1 frames off").arg(lag)));
     }
 
     void seekAtAndPastTheEnd()
