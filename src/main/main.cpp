@@ -1,4 +1,5 @@
 #include "main/startup.h"
+#include "main/trainer.h"
 #include "ui/frmtrue.h"
 #include "ui/qtdialogs.h"
 
@@ -16,9 +17,9 @@ int main(int argc, char *argv[])
     orvalen::QtDialogs dialogs;
     orvalen::AppContext app;
 
-    const auto window = orvalen::Main(app, dialogs, instance, orvalen::SettingsStore(baseName));
-    if (!window)
+    const auto trainer = orvalen::Main(app, dialogs, instance, orvalen::SettingsStore(baseName));
+    if (!trainer)
         return 0;
-    dialogs.setParentWidget(window.get());
+    dialogs.setParentWidget(&trainer->window());
     return application.exec();
 }

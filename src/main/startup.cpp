@@ -1,6 +1,6 @@
 #include "main/startup.h"
 
-#include "ui/frmtrue.h"
+#include "main/trainer.h"
 #include "ui/icons.h"
 #include "ui/look.h"
 
@@ -15,7 +15,7 @@ void prepareApplication()
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
-std::unique_ptr<frmTrue> Main(AppContext &app, Dialogs &dialogs, SingleInstance &instance,
+std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance &instance,
                               const SettingsStore &settings)
 {
     if (!instance.acquire()) {
@@ -27,11 +27,9 @@ std::unique_ptr<frmTrue> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
     app.AppTitle = appTitle();
     app.AppDir = appDirOfExecutable();
 
-    auto window = std::make_unique<frmTrue>(app, dialogs, settings);
-    window->load();
-    centreOnScreen(window.get());
-    window->show();
-    return window;
+    auto trainer = std::make_unique<Trainer>(app, dialogs, settings);
+    trainer->start();
+    return trainer;
 }
 
 } // namespace orvalen

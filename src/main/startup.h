@@ -9,13 +9,13 @@
 
 namespace orvalen {
 
-class frmTrue;
+class Trainer;
 
 // Start-up: refuses to run beside a running copy (a message box
 // "本程序已经启动！" with an empty caption, and nothing is read or written),
 // builds AppTitle and AppDir, loads the main window and shows it centred.
-// Returns the shown window, or nothing when another copy runs.
-std::unique_ptr<frmTrue> Main(AppContext &app, Dialogs &dialogs, SingleInstance &instance,
+// Returns the running program, or nothing when another copy runs.
+std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance &instance,
                               const SettingsStore &settings);
 
 // Program-wide set-up of the user interface: font substitutes, window icon,

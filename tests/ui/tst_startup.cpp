@@ -1,5 +1,7 @@
 #include "app/singleinstance.h"
 #include "main/startup.h"
+#include "main/trainer.h"
+#include "player/engine/audioplayer.h"
 #include "scripteddialogs.h"
 #include "ui/frmtrue.h"
 #include "uifixture.h"
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QLabel>
 #include <QScreen>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -17,6 +20,9 @@ class TestStartup : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The recorder looks for left-over takes in the per-user data folder.
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
     void secondCopyIsRefusedWithoutTouchingSettings()
     {
         QTemporaryDir dir;
@@ -52,10 +58,12 @@ private Q_SLOTS:
         SingleInstance instance("orvalen", dir.path());
         AppContext app;
         ScriptedDialogs dialogs;
-        const auto window = Main(app, dialogs, instance, SettingsStore::atFile(ini, "orvalen"));
+        const auto trainer = Main(app, dialogs, instance, SettingsStore::atFile(ini, "orvalen"));
 
-        QVERIFY(window);
-        QVERIFY(dialogs.calls.isEmpty());
+        QVERIFY(trainer);
+        frmTrue *window = &trainer->window();
+        // Only a machine without sound output has something to tell.
+        QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
         QCOMPARE(app.AppTitle, QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
         QCOMPARE(app.AppDir, appDirOfExecutable());
         QVERIFY(window->isLoaded());

@@ -1,0 +1,115 @@
+#include "main/trainer.h"
+
+#include "main/windowviews.h"
+#include "player/engine/audioplayer.h"
+#include "player/sentenceplayer.h"
+#include "recorder/mcidevice.h"
+#include "recorder/recorder.h"
+#include "recorder/widgets/recorderbar.h"
+#include "ui/frmtrue.h"
+#include "ui/look.h"
+#include "ui/picturebutton.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QSlider>
+#include <QTreeView>
+
+namespace orvalen {
+
+Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
+                 std::unique_ptr<AudioPlayer> component, std::unique_ptr<MciDevice> device)
+    : m_dialogs(dialogs),
+      m_window(std::make_unique<frmTrue>(app, dialogs, std::move(settings))),
+      m_component(component ? std::move(component) : std::make_unique<AudioPlayer>()),
+      m_playerView(std::make_unique<FrmTruePlayerView>(*m_window)),
+      m_player(std::make_unique<SentencePlayer>(*m_component, m_window->sentenceList(),
+                                                m_window->materialDb(), app, dialogs,
+                                                *m_playerView)),
+      m_device(device ? std::move(device) : std::make_unique<MciDevice>()),
+      m_recorderView(std::make_unique<FrmTrueRecorderView>(*m_window)),
+      m_recorder(std::make_unique<Recorder>(*m_device, *m_recorderView, dialogs, app))
+{
+    m_window->setRecorderBar(new RecorderBar(*m_device, dialogs, app.AppTitle));
+    connectPlayer();
+    connectRecorder();
+}
+
+Trainer::~Trainer()
+{
+    m_timer1.stop();
+    // The bar lives in the window and points at the device: the window first.
+    m_window.reset();
+}
+
+void Trainer::connectPlayer()
+{
+    frmTrue &w = *m_window;
+    SentencePlayer &p = *m_player;
+
+    QObject::connect(m_component.get(), &AudioComponent::PositionChanged, &w,
+                     [&p](std::int32_t position) { p.onPositionChanged(position); });
+    QObject::connect(m_component.get(), &AudioComponent::PlaybackEnded, &w,
+                     [&p] { p.onPlaybackEnded(); });
+
+    const frmTrueMenu &m = w.menu();
+    QObject::connect(m.mnu900, &QAction::triggered, &w, [&p] { p.mnu900(); });
+    QObject::connect(m.mnu365, &QAction::triggered, &w, [&p] { p.mnu365(); });
+    QObject::connect(m.mnuBook, &QAction::triggered, &w, [&p] { p.mnuBook(); });
+    QObject::connect(m.mnuSetup, &QAction::triggered, &w, [&p] { p.mnuSetup(); });
+
+    for (int i = 0; i < int(w.ui.Image2.size()); ++i)
+        QObject::connect(w.ui.Image2[std::size_t(i)], &PictureButton::clicked, &w,
+                         [&p, i] { p.image2Click(i); });
+    // Click and Scroll: user actions only, so the player's own writes to the
+    // slider never come back here.
+    QObject::connect(w.ui.Slider2, &QSlider::actionTriggered, &w, [&p](int) { p.slider2Click(); });
+    QObject::connect(&w, &frmTrue::Label2DoubleClick, &w, [&p] { p.label2DoubleClick(); });
+    QObject::connect(w.ui.IsDisEng, &QCheckBox::clicked, &w, [&p] { p.isDisEngClick(); });
+    QObject::connect(w.ui.IsDisChn, &QCheckBox::clicked, &w, [&p] { p.isDisChnClick(); });
+
+    QObject::connect(w.ui.Combo1, &QComboBox::activated, &w, [&p](int) { p.combo1Click(); });
+    QObject::connect(w.ui.ListView1, &QTreeView::clicked, &w,
+                     [&p](const QModelIndex &index) { p.listItemClick(index.row() + 1); });
+
+    w.hooks.Image1Click = [&p](int index) { p.image1Click(index); };
+    w.hooks.ApplySettings = [&p](const SavedSettings &saved) { p.load(saved); };
+    w.hooks.CollectSettings = [&p] { return p.closing(); };
+}
+
+void Trainer::connectRecorder()
+{
+    frmTrue &w = *m_window;
+    Recorder &r = *m_recorder;
+
+    const frmTrueMenu &m = w.menu();
+    QObject::connect(m.mnuNewRec, &QAction::triggered, &w, [&r] { r.NewRecording(); });
+    QObject::connect(m.mnuOpenRec, &QAction::triggered, &w, [&r] { r.OpenRecording(); });
+    QObject::connect(m.mnuSaveRec, &QAction::triggered, &w, [&r] { r.SaveRecording(); });
+    QObject::connect(m.mnuSaveRecAs, &QAction::triggered, &w, [&r] { r.SaveRecordingAs(); });
+    QObject::connect(m.mnuCloseRec, &QAction::triggered, &w, [&r] { r.CloseRecording(); });
+    QObject::connect(w.ui.sl, &QSlider::actionTriggered, &w, [&r](int) { r.SeekRecording(); });
+
+    w.hooks.PrepareRecorder = [&r] {
+        r.PrepareRecorder();
+        r.OfferLeftTake();
+    };
+    w.hooks.CloseRecorder = [&r] { r.CloseRecording(); };
+
+    m_timer1.setInterval(1000);
+    QObject::connect(&m_timer1, &QTimer::timeout, &w, [&r] { r.RecorderTick(); });
+}
+
+void Trainer::start()
+{
+    m_window->load();
+    m_timer1.start();
+    centreOnScreen(m_window.get());
+    m_window->show();
+    if (m_component->usesSilentClock())
+        m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
+                          m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
+}
+
+} // namespace orvalen
