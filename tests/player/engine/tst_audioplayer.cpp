@@ -67,6 +67,39 @@ struct Events {
     }
 };
 
+// An output that breaks down in a run: it fails after 100 ms of audio, or
+// (paced) its clock stops after 50 ms.
+class BrokenOutput final : public AudioOutput {
+public:
+    enum Mode { Fails, Stalls };
+    explicit BrokenOutput(Mode mode) : m_mode(mode) {}
+    bool start(const PcmFormat &) override
+    {
+        m_written = 0;
+        m_running = true;
+        return true;
+    }
+    void stop() override { m_running = false; }
+    std::int64_t framesFree() const override { return m_running && !hasFailed() ? 4410 : 0; }
+    std::int64_t write(const std::int16_t *, std::int64_t count) override
+    {
+        m_written += count;
+        return count;
+    }
+    std::int64_t framesHeard() const override
+    {
+        return m_mode == Stalls ? std::min<std::int64_t>(m_written, 2205) : m_written;
+    }
+    bool isPaced() const override { return m_mode == Stalls; }
+    bool hasFailed() const override { return m_mode == Fails && m_written >= 4410; }
+    QString errorString() const override { return QStringLiteral("the device went away"); }
+
+private:
+    Mode m_mode;
+    std::int64_t m_written = 0;
+    bool m_running = false;
+};
+
 } // namespace
 
 class TestAudioPlayer : public QObject {
@@ -574,6 +607,57 @@ private Q_SLOTS:
         QVERIFY(AudioPlayer(std::make_unique<SilentClockOutput>()).usesSilentClock());
         QVERIFY(!AudioPlayer(std::make_unique<WavFileOutput>(m_dir.filePath(QStringLiteral("x.wav")))).usesSilentClock());
     }
+
+#ifndef ORVALEN_DEVICE_OUTPUT
+    // A broken output ends the playback instead of leaving it hanging.
+    void outputBreakdownEndsThePlayback_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("lastPosition");
+        QTest::newRow("output fails") << int(BrokenOutput::Fails) << 10;
+        QTest::newRow("output clock stops") << int(BrokenOutput::Stalls) << 5;
+    }
+
+    void outputBreakdownEndsThePlayback()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, lastPosition);
+        AudioPlayer player(std::make_unique<BrokenOutput>(BrokenOutput::Mode(mode)));
+        Events events;
+        events.attach(player);
+        QVERIFY(player.Open(m_song, QString()));
+        QVERIFY(player.Play());
+        QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 10000);
+        QCOMPARE(events.positions.last(), lastPosition);
+        QVERIFY(events.consecutive(0, 0));
+        QVERIFY(!player.errorString().isEmpty());
+        QCOMPARE(player.state(), AudioPlayer::State::Stopped);
+        QVERIFY(player.isOpen()); // and it can play again
+    }
+
+    // The WAV writer holds one format; a file in another one cannot play
+    // into it, and Play says so.
+    void playFailsWhenTheOutputRefusesTheFormat()
+    {
+        auto player = makePlayer(QStringLiteral("wav"));
+        Events events;
+        events.attach(*player);
+        QVERIFY(player->Open(m_song, QString()));
+        QVERIFY(player->Play());
+        QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 5000);
+        const QString mono = m_dir.filePath(QStringLiteral("mono.wav"));
+        QVERIFY(writeSound(mono, makeSignal(1, 22050, 1), 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        QVERIFY(player->Open(mono, QString()));
+        QVERIFY(player->Seek(10));
+        QVERIFY(!player->Play());
+        QVERIFY(player->errorString().contains(QLatin1String("format")));
+        QCOMPARE(player->state(), AudioPlayer::State::Stopped);
+        QCOMPARE(player->position(), 10);
+        QTest::qWait(50);
+        QCOMPARE(events.ended, 1);
+        QCOMPARE(events.positions.size(), 151);
+    }
+#endif
 
     void pathWithChineseAndSpaces_data() { addOutputs(); }
     void pathWithChineseAndSpaces()
