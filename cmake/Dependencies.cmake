@@ -38,4 +38,8 @@ function(orvalen_add_test)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  if(T_SOUND)
+    # One sound server serves them all: timing checks must not share it.
+    set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK sound_server)
+  endif()
 endfunction()
