@@ -193,6 +193,7 @@ private Q_SLOTS:
     void refusesForeignDatabaseAndUnknownCode();
     void marksAgreeWithDecodedAudio();
     void replacesOnlyItsOwnTable();
+    void rebuildKeepsNotebookMarks();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
 };
@@ -378,6 +379,29 @@ void TestCourseTool::replacesOnlyItsOwnTable()
     QCOMPARE(after.value(QStringLiteral("source/365.sec")), audio365);
     QCOMPARE(QStringList(after.keys()),
              QStringList({QStringLiteral("cEnglish.mdb"), QStringLiteral("source/365.sec"), QStringLiteral("source/900.sec")}));
+}
+
+void TestCourseTool::rebuildKeepsNotebookMarks()
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const QString db = out + QStringLiteral("/cEnglish.mdb");
+    const QString first = tmp.filePath(QStringLiteral("first.tsv"));
+    const QString second = tmp.filePath(QStringLiteral("second.tsv"));
+    writeFile(first, "早上好！\tGood morning!\n晚安！\tGood night!\n谢谢！\tThanks!\n");
+    // The course is edited: a sentence goes, one is added, a marked one stays.
+    writeFile(second, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\n谢谢！\tThanks!\n");
+
+    QCOMPARE(buildCourse(QStringLiteral("900"), first, out).exitCode, 0);
+    execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1 WHERE chinese IN ('早上好！', '晚安！')"));
+    const ToolRun run = buildCourse(QStringLiteral("900"), second, out);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+
+    const std::vector<Row> rows = readTable(db, QStringLiteral("en900"));
+    QCOMPARE(int(rows.size()), 3);
+    QCOMPARE(rows[0].isreaded, 0); // new
+    QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
+    QCOMPARE(rows[2].isreaded, 0); // never marked
 }
 
 void TestCourseTool::writesSilentRecorderWav()

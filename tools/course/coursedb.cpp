@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSet>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -77,20 +78,31 @@ bool writeCourseDatabase(const QString &existing, const QString &target, QString
         return fail(db.lastError().text());
     if (!db.transaction())
         return fail(db.lastError().text());
+    const QString table = *schema::materialTableName(code);
+    // The learner's notebook outlives a rebuild of the course: a sentence that
+    // is still there, found by its Chinese text as the notebook finds it,
+    // keeps its mark. A first build has no table to read, and no marks.
+    QSet<QString> marked;
+    {
+        QSqlQuery old(db);
+        if (old.exec(QStringLiteral("SELECT chinese FROM %1 WHERE isreaded <> 0").arg(table)))
+            while (old.next())
+                marked.insert(old.value(0).toString());
+    }
     QString why;
     if (!schema::dropMaterialTable(db, code, &why) || !schema::createMaterialTable(db, code, &why))
         return fail(why);
 
-    const QString table = *schema::materialTableName(code);
     QSqlQuery insert(db);
     if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) "
-                                       "VALUES (?, ?, ?, 0)")
+                                       "VALUES (?, ?, ?, ?)")
                             .arg(table)))
         return fail(insert.lastError().text());
     for (const CourseRecord &r : records) {
         insert.bindValue(0, r.chinese);
         insert.bindValue(1, r.english);
         insert.bindValue(2, qint64(r.sndbegin));
+        insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
         if (!insert.exec())
             return fail(insert.lastError().text());
     }
