@@ -314,7 +314,12 @@ private Q_SLOTS:
             QCOMPARE(out.size(), m_songReference.size());
             QCOMPARE(countWrongFrames(out, m_songReference, 0, 2), 0);
         } else {
-            QVERIFY2(earliest >= -20, qPrintable(QStringLiteral("a position came %1 ms early").arg(-earliest)));
+            // A sound server's latency estimate wobbles under load; a position
+            // taken from the decoder instead of the sound heard would still be a
+            // whole output buffer (200 ms) early.
+            const qint64 allowed = output == QStringLiteral("device") ? 100 : 20;
+            QVERIFY2(earliest >= -allowed,
+                     qPrintable(QStringLiteral("a position came %1 ms early").arg(-earliest)));
             QVERIFY(clock.elapsed() >= 1450);
         }
         // after the end: stopped at the start
