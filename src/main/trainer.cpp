@@ -48,10 +48,9 @@ void Trainer::connectPlayer()
     frmTrue &w = *m_window;
     SentencePlayer &p = *m_player;
 
-    QObject::connect(m_component.get(), &AudioComponent::PositionChanged, &w,
-                     [&p](std::int32_t position) { p.onPositionChanged(position); });
-    QObject::connect(m_component.get(), &AudioComponent::PlaybackEnded, &w,
-                     [&p] { p.onPlaybackEnded(); });
+    // The player follows the component's two notifications itself: a second
+    // connection here would run every handler twice, and a notebook row
+    // ended twice skips the row after it.
 
     const frmTrueMenu &m = w.menu();
     QObject::connect(m.mnu900, &QAction::triggered, &w, [&p] { p.mnu900(); });
