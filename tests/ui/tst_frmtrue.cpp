@@ -5,6 +5,7 @@
 #include "uifixture.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -15,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
 #include <QTest>
@@ -210,6 +212,33 @@ private Q_SLOTS:
         for (int c = 3; c < 6; ++c)
             QCOMPARE(header->sectionSize(c), 1);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序"));
+    }
+
+    // Clicking a row's English text must not slide the list sideways: the
+    // row numbers stay in view.
+    void listKeepsItsSidewaysPlaceOnRowClick()
+    {
+        MainWindowHarness h;
+        std::vector<SentenceRow> rows;
+        for (int k = 1; k <= 3; ++k)
+            rows.push_back({QString::number(k), QStringLiteral("中文 %1").arg(k),
+                            QStringLiteral("English %1").arg(k), QStringLiteral("900"), k * 100, {}});
+        h.window->sentenceList().append(std::move(rows));
+        QVERIFY(h.showActive());
+        h.window->showSetupPage();
+        QTreeView *list = h.window->ui.ListView1;
+        QScrollBar *sideways = list->horizontalScrollBar();
+        QVERIFY(sideways->maximum() > 0); // the columns are wider than the list
+        QCOMPARE(sideways->value(), 0);
+
+        const QModelIndex english = list->model()->index(1, SentenceList::English);
+        const QRect cell = list->visualRect(english);
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                          QPoint(cell.left() + 20, cell.center().y()));
+        QCOMPARE(list->currentIndex().row(), 1);
+        // The view brings a pressed cell into view after the double-click time.
+        QTest::qWait(QApplication::doubleClickInterval() + 300);
+        QCOMPARE(sideways->value(), 0);
     }
 
     void menu_data()
