@@ -190,6 +190,11 @@ void frmTrue::buildRecorderBar()
     ui.MM = place(new QWidget(bar), QStringLiteral("MM"), twipsRect(840, 35, 1980, 300),
                   QStringLiteral("录音控制"));
     ui.sl = makeSlider(bar, QStringLiteral("sl"), twipsRect(3000, 120, 2445, 135));
+    // Its value is the recording's position in milliseconds: a click beside
+    // the handle moves a second (the default step, 10 ms, moves nothing a
+    // learner could hear).
+    ui.sl->setPageStep(1000);
+    ui.sl->setSingleStep(100);
     ui.IsDisChn = makeCheck(bar, QStringLiteral("IsDisChn"), twipsRect(5520, 80, 1050, 255),
                             QStringLiteral("显示中文"));
     ui.Image2[7] = makePicture(bar, indexed("Image2", 7), twipsRect(6640, 60, 300, 300),

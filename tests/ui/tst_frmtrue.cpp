@@ -359,6 +359,21 @@ private Q_SLOTS:
         QVERIFY(!h.window->ui.fraSetup->isHidden());
     }
 
+    // The recording slider counts milliseconds: a click beside its handle
+    // moves it by a second, and says so to whoever follows its actions.
+    void recordingSliderClickMovesASecond()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        QSlider *sl = h.window->ui.sl;
+        sl->setRange(0, 20000);
+        QSignalSpy actions(sl, &QSlider::actionTriggered);
+        QTest::mousePress(sl, Qt::LeftButton, {}, QPoint(sl->width() - 5, sl->height() / 2));
+        QTest::mouseRelease(sl, Qt::LeftButton, {}, QPoint(sl->width() - 5, sl->height() / 2));
+        QCOMPARE(actions.count(), 1);
+        QCOMPARE(sl->value(), 1000);
+    }
+
     void shortcutsActWhileMenuClosed()
     {
         MainWindowHarness h;
