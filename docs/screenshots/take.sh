@@ -1,47 +1,82 @@
 #!/bin/bash
 # Retakes the screenshots in docs/screenshots (and the help page's window
-# picture) from the real program under a virtual display, window by window.
-# Needs xvfb, xdotool and imagemagick. Usage: docs/screenshots/take.sh [program folder]
+# picture) from the real program under a virtual display, with a private
+# sound server so the sentences really play and the recorder really records.
+# Needs xvfb, xdotool, imagemagick and pulseaudio.
+# Usage: docs/screenshots/take.sh [program folder] (default: build/program)
+# The learner's own settings and left-over recordings are not touched: the
+# program runs with settings and data folders of its own, removed at the end.
 set -u
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=$ROOT/docs/screenshots
 PROG=$(cd "${1:-$ROOT/build/program}" && pwd)
-export DISPLAY=:97
-export XDG_RUNTIME_DIR=$(mktemp -d); chmod 700 $XDG_RUNTIME_DIR
-Xvfb :97 -screen 0 1280x800x24 >/dev/null 2>&1 &
+DISPLAY_NUMBER=${TAKE_DISPLAY:-97}
+export DISPLAY=:$DISPLAY_NUMBER
+SCRATCH=$(mktemp -d)
+export XDG_CONFIG_HOME=$SCRATCH/config XDG_DATA_HOME=$SCRATCH/data
+
+SOUND=$("$ROOT/scripts/sound-server.sh" start) || exit 1
+export XDG_RUNTIME_DIR=$SOUND
+Xvfb :$DISPLAY_NUMBER -screen 0 1280x800x24 >/dev/null 2>&1 &
 XPID=$!
+OPID=
+finish() {
+    [ -n "$OPID" ] && kill "$OPID" 2>/dev/null
+    sleep 0.5
+    kill "$XPID" 2>/dev/null
+    "$ROOT/scripts/sound-server.sh" stop "$SOUND"
+    rm -rf "$SCRATCH"
+}
+trap finish EXIT
 sleep 1
-cd $PROG
+cd "$PROG" || exit 1
 ./orvalen >/dev/null 2>&1 &
 OPID=$!
 sleep 2
 WID=$(xdotool search --onlyvisible --name "Orvalen" | head -1)
-eval $(xdotool getwindowgeometry --shell $WID)
+[ -n "$WID" ] || { echo "the main window did not show" >&2; exit 1; }
+eval "$(xdotool getwindowgeometry --shell "$WID")"
 MX=$X; MY=$Y
-menu() { xdotool mousemove $((MX+431)) $((MY+10)) click 1; sleep 0.5; }
-focusmain() { xdotool mousemove $((MX+240)) $((MY+150)); xdotool windowfocus $WID; }
-bysize() { for w in $(xdotool search --onlyvisible --name "$1"); do eval $(xdotool getwindowgeometry --shell $w); [ "$WIDTH" = "$2" ] && echo $w; done | head -1; }
+# Window coordinates, in pixels at 96 dpi (15 twips to the pixel).
+at() { xdotool mousemove $((MX + $1)) $((MY + $2)); }
+# A click, then the pointer leaves the window: no hover look, no tooltip.
+press() { at "$1" "$2"; xdotool click 1; xdotool mousemove 5 5; }
+menu() { at 431 10; xdotool click 1; sleep 0.5; }
+focusmain() { xdotool mousemove 5 5; xdotool windowfocus "$WID"; }
+shot() { import -window "$WID" "$OUT/$1.png"; }
+bysize() { for w in $(xdotool search --onlyvisible --name "$1"); do eval "$(xdotool getwindowgeometry --shell "$w")"; [ "$WIDTH" = "$2" ] && echo "$w"; done | head -1; }
 
-# The main page showing the sentence-a-day course as text.
-menu; xdotool key t; sleep 0.3; xdotool key 3; sleep 1
+# The main page while the 900-sentence course plays: the sentence text
+# follows the audio and the player bar reads "第k句".
+menu; xdotool key p; sleep 0.3; xdotool key 9; sleep 6
 focusmain; sleep 0.3
-import -window $WID $OUT/main.png
-cp $OUT/main.png $PROG/help/window.png
-cp $OUT/main.png $ROOT/data/help/window.png
-# The pop-up menu, opened by "M".
-menu; xdotool key t; sleep 0.4
-import -window root -crop 720x260+$((MX-10))+$((MY-10)) +repage $OUT/menu.png
+shot main
+cp "$OUT/main.png" "$ROOT/data/help/window.png"
+# The pop-up menu, opened by "M", with its submenu of materials.
+menu; xdotool key p; sleep 0.4
+import -window root -crop 810x260+$((MX - 10))+$((MY - 10)) +repage "$OUT/menu.png"
 xdotool key Escape Escape; sleep 0.3
-# The on-demand page.
+# The recorder bar while recording (the record button stays pressed in) and
+# while the take plays back from its start.
+press 180 58; sleep 3.5                      # record
+shot recording
+press 154 58; sleep 0.5                      # stop
+press 75 58; sleep 0.3                       # to the start
+press 101 58; sleep 2.5                      # play
+shot playback
+press 127 58; sleep 0.3                      # pause
+# The on-demand page with the 900 sentences listed.
 menu; xdotool key p; sleep 0.3; xdotool key d; sleep 0.5
-import -window $WID $OUT/setup.png
-xdotool mousemove $((MX+3+416)) $((MY+208)) click 1; sleep 0.5
-# The help page in the web view.
+at 80 205; xdotool click 1; sleep 0.5; xdotool key Up Up Up Down Down Return; sleep 1
+xdotool mousemove 5 5; sleep 0.3
+shot setup
+press 419 208; sleep 0.5                     # back to the main page
+# The help page in the web view, with the new picture of the window.
+cp "$OUT/main.png" "$PROG/help/window.png"
 focusmain; xdotool key F1; sleep 1.5
 BID=$(bysize Orvalen 797)
-import -window $BID $OUT/help.png
+import -window "$BID" "$OUT/help.png"
 # The about window.
 focusmain; xdotool key ctrl+F1; sleep 1
 AID=$(xdotool search --onlyvisible --name "Ver3" | head -1)
-import -window $AID $OUT/about.png
-kill $OPID; sleep 0.5; kill $XPID
+import -window "$AID" "$OUT/about.png"
