@@ -5,12 +5,37 @@
 #include "ui/look.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 
 namespace orvalen {
+
+namespace {
+
+// Every text of the program is Chinese, and so are its questions ("选“否”
+// 将放弃这段录音"): the toolkit's own buttons and dialogs (是/否, 确定/取消,
+// the file dialogs) speak Chinese too, whatever the system's language. Where
+// the toolkit's translations are missing they stay as they are.
+void installToolkitTexts()
+{
+    auto *texts = new QTranslator(QCoreApplication::instance());
+    const QString places[] = {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                              QCoreApplication::applicationDirPath() + QStringLiteral("/translations")};
+    for (const QString &place : places) {
+        if (texts->load(QStringLiteral("qtbase_zh_CN"), place)) {
+            QCoreApplication::installTranslator(texts);
+            return;
+        }
+    }
+    delete texts;
+}
+
+} // namespace
 
 void prepareApplication()
 {
     installFontSubstitutes();
+    installToolkitTexts();
     QApplication::setWindowIcon(appIcon());
     QApplication::setQuitOnLastWindowClosed(false);
 }

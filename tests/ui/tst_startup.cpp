@@ -8,6 +8,8 @@
 
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -22,6 +24,21 @@ class TestStartup : public QObject {
 private Q_SLOTS:
     // The recorder looks for left-over takes in the per-user data folder.
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // The program's questions speak of 是 and 否 ("选“否”将放弃这段录音"): the
+    // toolkit's buttons must carry those words, not "Yes" and "No".
+    void toolkitButtonsSpeakChinese()
+    {
+        prepareApplication();
+        QMessageBox box(QMessageBox::Question, QStringLiteral("Orvalen"), QStringLiteral("是否接上一次播放？"),
+                        QMessageBox::Yes | QMessageBox::No);
+        QCOMPARE(box.button(QMessageBox::Yes)->text(), QStringLiteral("是(&Y)"));
+        QCOMPARE(box.button(QMessageBox::No)->text(), QStringLiteral("否(&N)"));
+        QMessageBox ok(QMessageBox::NoIcon, QStringLiteral("Orvalen"), QStringLiteral("请选择播放的内容！"),
+                       QMessageBox::Ok | QMessageBox::Cancel);
+        QCOMPARE(ok.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
+        QCOMPARE(ok.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    }
 
     void secondCopyIsRefusedWithoutTouchingSettings()
     {
