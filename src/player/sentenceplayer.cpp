@@ -255,8 +255,11 @@ void SentencePlayer::chooseMaterial(std::int16_t index)
                                                    m_app.AppTitle, MsgButtons::YesNo,
                                                    MsgIcon::None);
         if (answer != MsgAnswer::Yes) {
-            // The list is loaded and nothing plays; the range is the new list.
+            // The list is loaded and nothing plays; the range is the new list,
+            // its first sentence ready in the component, so that Play starts
+            // it instead of asking for a material the learner just chose.
             resetRangeToList();
+            holdAtFirstRow();
             return;
         }
         m_state.RangeStart = std::int16_t(slot);
@@ -271,6 +274,17 @@ void SentencePlayer::chooseMaterial(std::int16_t index)
     } else {
         StartRange(0); // the command stopped the component: its file plays from the start
     }
+}
+
+void SentencePlayer::holdAtFirstRow()
+{
+    const std::optional<QString> path = rowFile(1);
+    const std::optional<std::int32_t> start = rowStart(1);
+    if (!path || !start || !openFile(*path))
+        return;
+    // Open and Stop hold the start of the file; a notebook row begins at its own Mark.
+    if (*start != 0)
+        m_component.Seek(*start);
 }
 
 void SentencePlayer::onPlaybackEnded()

@@ -85,6 +85,8 @@ private:
     void chooseMaterial(std::int16_t index);
     void loadList(std::int16_t index);
     void resetRangeToList();
+    // Opens the file of row 1 held at the row's start, without playing.
+    void holdAtFirstRow();
 
     // Rows: the file that holds row k, where its sentence begins and ends.
     std::optional<QString> rowFile(int k) const;

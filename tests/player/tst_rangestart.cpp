@@ -124,12 +124,21 @@ void TestRangeStart::resumeAnsweredNo_loadsAndPlaysNothing()
 
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.list.count(), 6);
-    QCOMPARE(h.component.calls, (QStringList{"Stop", "Close"}));
-    QCOMPARE(h.state().CurrentFile, QString());
+    // Nothing plays, but the course's file is open at its start.
+    QCOMPARE(h.component.calls, (QStringList{"Stop", "Close", "Open 900.sec"}));
+    QCOMPARE(h.state().CurrentFile, h.folder.audio(QStringLiteral("900")));
     // The range is the list just loaded, so a later start begins at row 1.
     QCOMPARE(h.state().RangeStart, 1);
     QCOMPARE(h.state().RangeEnd, 6);
     QCOMPARE(h.state().ResumeSlots[1], 4);
+
+    // Play then starts the course at its first sentence, asking nothing.
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.dialogs.messages(), QStringList{kResume});
+    QCOMPARE(h.component.calls, QStringList{"Play"});
+    QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
+    QCOMPARE(h.component.held, 0);
 }
 
 void TestRangeStart::resumePointBeyondList_startsAtFirstSentence()
@@ -214,9 +223,16 @@ void TestRangeStart::notebook_answeredNo_playsNothing()
     h.dialogs.messageAnswers.push_back(MsgAnswer::No);
     h.player.mnuBook();
     QCOMPARE(h.list.count(), 4);
-    QCOMPARE(h.component.calls, QStringList{"Stop"});
+    // Nothing plays; the first notebook row waits at its own beginning.
+    QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec", "Seek 200"}));
     QCOMPARE(h.state().RangeStart, 1);
     QCOMPARE(h.state().RangeEnd, 4);
+
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.component.calls, QStringList{"Play"});
+    QCOMPARE(h.component.held, 200);
+    QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
 }
 
 void TestRangeStart::emptyNotebook_playsNothing()
