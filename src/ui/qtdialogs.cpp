@@ -81,9 +81,16 @@ QString qtFileFilter(const QString &filter)
         for (QString &p : patterns)
             p = p.trimmed();
         patterns.removeAll(QString());
-        // QFileDialog reads the patterns from the last parentheses, so a
-        // description that carries its own "(*.wav,*.mid)" stays as it is.
-        entries << QStringLiteral("%1 (%2)").arg(parts[i].trimmed(), patterns.join(QLatin1Char(' ')));
+        // QFileDialog reads the patterns from the last parentheses, separated
+        // by blanks. A description that shows its own "(*.wav,*.mid)" gets
+        // them there instead of a second pair beside it.
+        QString description = parts[i].trimmed();
+        const QString shown = patterns.join(QLatin1Char(' '));
+        const qsizetype open = description.lastIndexOf(QLatin1Char('('));
+        if (description.endsWith(QLatin1Char(')')) && open >= 0)
+            entries << description.left(open) + QLatin1Char('(') + shown + QLatin1Char(')');
+        else
+            entries << QStringLiteral("%1 (%2)").arg(description, shown);
     }
     if (parts.size() % 2 == 1 && !parts.last().trimmed().isEmpty() && entries.isEmpty())
         entries << parts.last().trimmed(); // a bare pattern list without a description

@@ -40,8 +40,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("qt");
         QTest::newRow("open a recording")
             << "所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"
-            << "所有声音文件(*.wav,*.mid,*.avi,*.dat) (*.wav *.mid *.avi *.dat)";
-        QTest::newRow("save a recording") << "声音文件(*.wav)|*.wav" << "声音文件(*.wav) (*.wav)";
+            << "所有声音文件(*.wav *.mid *.avi *.dat)";
+        QTest::newRow("save a recording") << "声音文件(*.wav)|*.wav" << "声音文件(*.wav)";
         QTest::newRow("two entries") << "A|*.a|B|*.b; *.c" << "A (*.a);;B (*.b *.c)";
         QTest::newRow("patterns only") << "*.wav" << "*.wav";
         QTest::newRow("empty") << "" << "";
