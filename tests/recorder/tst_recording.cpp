@@ -105,7 +105,10 @@ void TestRecording::record_twoSeconds_savesTheTone()
     // Length and position run on while recording.
     const int midway = mm_->Position().value_or(0);
     QVERIFY2(midway > 300, qPrintable(QString::number(midway)));
-    QCOMPARE(mm_->Length().value_or(0), 500 + midway);
+    // Both run on with the clock, so the second reading may be a little later.
+    const int lengthMidway = mm_->Length().value_or(0);
+    QVERIFY2(lengthMidway >= 500 + midway && lengthMidway <= 500 + midway + 50,
+             qPrintable(QStringLiteral("%1 then %2").arg(midway).arg(lengthMidway)));
     QVERIFY(mm_->hasUnsavedTake());
     QTest::qWait(1000);
     QVERIFY(mm_->setCommand("stop"));
