@@ -1,12 +1,13 @@
 #include "playerfixture.h"
 
+#include "materialfixture.h"
+
 #include "material/materialschema.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QUuid>
 
 #include <stdexcept>
 
@@ -29,34 +30,6 @@ QList<Sentence> course(const QString &code, int n, const QSet<int> &marked)
         out.append({chineseOf(code, k), englishOf(code, k), k * 100, marked.contains(k)});
     return out;
 }
-
-namespace {
-
-// A private connection to the database file, gone when the scope ends.
-class Connection {
-public:
-    explicit Connection(const QString &path)
-        : m_name(QUuid::createUuid().toString()),
-          m_db(QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name))
-    {
-        m_db.setDatabaseName(path);
-        if (!m_db.open())
-            throw std::runtime_error("cannot open the test database");
-    }
-    ~Connection()
-    {
-        m_db.close();
-        m_db = QSqlDatabase();
-        QSqlDatabase::removeDatabase(m_name);
-    }
-    QSqlDatabase &db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-};
-
-} // namespace
 
 ProgramFolder::ProgramFolder()
 {
