@@ -16,3 +16,10 @@ endif()
 
 # Qt's own headers are not ours to warn about.
 add_compile_definitions(QT_NO_KEYWORDS QT_DISABLE_DEPRECATED_BEFORE=0x060400)
+
+# Rebuilds of the same sources (a second checkout, a clean build) come from
+# the compiler cache where one is installed.
+find_program(ORVALEN_CCACHE ccache)
+if(ORVALEN_CCACHE AND NOT CMAKE_CXX_COMPILER_LAUNCHER)
+  set(CMAKE_CXX_COMPILER_LAUNCHER ${ORVALEN_CCACHE})
+endif()
