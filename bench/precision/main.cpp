@@ -12,7 +12,7 @@
 // Usage: bench_precision [--segments N] [--keep DIR]
 // (--memory FILE WARMUP is the child process that measures memory.)
 #include "player/engine/audioplayer.h"
-#include "player/engine/deviceoutput.h"
+#include "player/engine/pulseoutput.h"
 #include "player/engine/positionunits.h"
 #include "player/engine/silentclockoutput.h"
 #include "player/engine/wavfileoutput.h"
@@ -509,10 +509,10 @@ int main(int argc, char **argv)
            firstSampleMs(raw160, std::make_unique<DiscardOutput>(), 900000, 959000, rng));
     report(QStringLiteral("silent clock, 160 min, past 150 min"),
            firstSampleMs(raw160, std::make_unique<SilentClockOutput>(), 900000, 959000, rng));
-    const bool haveDevice = DeviceOutput::isAvailable();
+    const bool haveDevice = PulseOutput::isAvailable();
     if (haveDevice)
         report(QStringLiteral("sound device, 160 min, past 150 min"),
-               firstSampleMs(raw160, std::make_unique<DeviceOutput>(), 900000, 959000, rng));
+               firstSampleMs(raw160, std::make_unique<PulseOutput>(), 900000, 959000, rng));
 
     // CPU
     out << "\nCPU\n";
@@ -533,7 +533,7 @@ int main(int argc, char **argv)
                .arg(realTimeCpuPercent(kinds[1].path, std::make_unique<SilentClockOutput>(), 20), 0, 'f', 2);
     if (haveDevice)
         out << QStringLiteral("  playing 20 s, sound device:         %1% of one core (this process; the sound server apart)\n")
-                   .arg(realTimeCpuPercent(kinds[1].path, std::make_unique<DeviceOutput>(), 20), 0, 'f', 2);
+                   .arg(realTimeCpuPercent(kinds[1].path, std::make_unique<PulseOutput>(), 20), 0, 'f', 2);
     out.flush();
 
     // Memory, in a fresh process.

@@ -29,12 +29,20 @@ public:
     virtual bool Stop() = 0;
     virtual void Close() = 0;
 
+    // While playing, the audio goes no further than the first position after
+    // `position`; when that position has been reported and playback goes on
+    // (nobody paused), the limit is lifted. A negative position lifts it. It
+    // only keeps a device from receiving audio past a sentence's end.
+    virtual void setEndLimit(std::int32_t position) { (void)position; }
+
     virtual bool isOpen() const = 0;
     virtual QString errorString() const = 0;
 
 Q_SIGNALS:
     void PositionChanged(std::int32_t position);
     void PlaybackEnded();
+    // The sound output went away during playback (the playback ended).
+    void OutputLost(const QString &why);
 };
 
 } // namespace orvalen

@@ -68,6 +68,7 @@ bool SentencePlayer::playSingle(int row)
         return false;
     setCurrentRow(row);
     // Sought before Play, so the sentence is heard from its first sample.
+    syncEndLimit();
     return m_component.Seek(*start) && m_component.Play();
 }
 

@@ -9,6 +9,7 @@ namespace orvalen {
 
 void SentencePlayer::onPositionChanged(std::int32_t position)
 {
+    syncEndLimit();
     if (position > m_state.EndLimit && limitApplies()) {
         m_component.Pause();
         m_view.setListPointer(kDefaultPointer);
@@ -26,6 +27,15 @@ void SentencePlayer::onPositionChanged(std::int32_t position)
 bool SentencePlayer::limitApplies() const
 {
     return m_limitFile.isEmpty() || m_limitFile == m_state.CurrentFile;
+}
+
+void SentencePlayer::syncEndLimit()
+{
+    const std::int32_t limit = m_state.EndLimit != kNoLimit && limitApplies() ? m_state.EndLimit : -1;
+    if (limit == m_toldLimit)
+        return;
+    m_toldLimit = limit;
+    m_component.setEndLimit(limit);
 }
 
 void SentencePlayer::walkNormal(std::int32_t position)
@@ -90,6 +100,7 @@ bool SentencePlayer::followNotebook(std::int32_t position)
         return false;
     }
     m_component.Seek(*m_list.Mark(next));
+    syncEndLimit();
     m_component.Play();
     return true;
 }

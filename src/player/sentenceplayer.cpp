@@ -162,6 +162,7 @@ bool SentencePlayer::playRow(int row, std::optional<std::int32_t> seekTo)
     bool ok = true;
     if (seekTo && !m_component.Seek(*seekTo))
         ok = false;
+    syncEndLimit();
     if (!m_component.Play())
         ok = false;
     return ok;
@@ -182,6 +183,7 @@ bool SentencePlayer::seekToRow(int row)
     if (!openFile(*path))
         return false;
     const bool sought = m_component.Seek(*start);
+    syncEndLimit();
     return m_component.Play() && sought;
 }
 

@@ -105,6 +105,9 @@ private:
 
     // Position tracking.
     bool limitApplies() const;
+    // Tells the component the end limit in force, so a device never receives
+    // audio past a sentence's end.
+    void syncEndLimit();
     void walkNormal(std::int32_t position);
     bool followNotebook(std::int32_t position);
     void refreshDisplay();
@@ -129,6 +132,7 @@ private:
     // A notebook range or row sets it, so a limit in one material's file never
     // pauses playback in the other's.
     QString m_limitFile;
+    std::int32_t m_toldLimit = -1;
 };
 
 } // namespace orvalen

@@ -2,6 +2,9 @@
 
 #include "player/engine/deviceoutput.h"
 #include "player/engine/enginelog.h"
+#ifdef ORVALEN_HAVE_PULSE
+#include "player/engine/pulseoutput.h"
+#endif
 #include "player/engine/silentclockoutput.h"
 
 namespace orvalen {
@@ -10,6 +13,11 @@ Q_LOGGING_CATEGORY(lcEngine, "orvalen.player.engine", QtWarningMsg)
 
 std::unique_ptr<AudioOutput> createSystemOutput()
 {
+#ifdef ORVALEN_HAVE_PULSE
+    // One stream that is flushed, not replaced, on every restart.
+    if (PulseOutput::isAvailable())
+        return std::make_unique<PulseOutput>();
+#endif
     if (DeviceOutput::isAvailable())
         return std::make_unique<DeviceOutput>();
     return std::make_unique<SilentClockOutput>();

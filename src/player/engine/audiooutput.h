@@ -16,8 +16,8 @@ struct PcmFormat {
     friend bool operator==(const PcmFormat &, const PcmFormat &) = default;
 };
 
-// Where the player's frames go. Call order, all on the thread that owns the
-// player:
+// Where the player's frames go. Call order (a paced output is fed from the
+// player's worker thread, never from two threads at once):
 //
 //   start(format)            begins a run; the run's frame count starts at 0
 //   framesFree() / write()   any number of times; write() takes at most
@@ -40,6 +40,9 @@ public:
     virtual std::int64_t framesFree() const = 0;
     virtual std::int64_t write(const std::int16_t *frames, std::int64_t count) = 0;
     virtual std::int64_t framesHeard() const = 0;
+    // No more frames come in this run: an output that holds audio back may
+    // now let all of it be heard.
+    virtual void endOfInput() {}
 
     virtual bool isPaced() const = 0;
     // True when the output broke down during a run (the device went away);

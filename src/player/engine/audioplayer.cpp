@@ -7,6 +7,7 @@
 #include <QScopedValueRollback>
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvalen {
 
@@ -17,6 +18,8 @@ constexpr int kMaxTickMs = 10;
 // A paced output whose heard position has not moved for this long while it
 // holds unheard audio has stopped; the playback ends instead of hanging.
 constexpr qint64 kStallMs = 5000;
+// How often the worker tops the output up.
+constexpr int kFeedIntervalMs = 4;
 } // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
@@ -26,12 +29,42 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AudioPlayer::pump);
+    if (m_output->isPaced())
+        m_feeder = std::thread([this] { feederLoop(); });
 }
 
 AudioPlayer::~AudioPlayer()
 {
     m_timer.stop();
+    stopFeeder();
     m_output->stop();
+}
+
+void AudioPlayer::stopFeeder()
+{
+    if (!m_feeder.joinable())
+        return;
+    {
+        const std::lock_guard lock(m_runMutex);
+        m_quit = true;
+    }
+    m_wake.notify_all();
+    m_feeder.join();
+}
+
+void AudioPlayer::feederLoop()
+{
+    std::unique_lock lock(m_runMutex);
+    while (!m_quit) {
+        if (!m_feeding) {
+            m_wake.wait(lock);
+            continue;
+        }
+        feedLocked(-1);
+        // The device holds 80 ms; a few milliseconds between top-ups keeps it
+        // full without spinning.
+        m_wake.wait_for(lock, std::chrono::milliseconds(kFeedIntervalMs));
+    }
 }
 
 bool AudioPlayer::failNotOpen()
@@ -132,6 +165,37 @@ void AudioPlayer::Close()
     m_held = 0;
 }
 
+bool AudioPlayer::setSpeed(double speed)
+{
+    if (!TimeStretcher::isValidSpeed(speed)) {
+        m_error = QStringLiteral("Speed %1 is outside 0.5 to 1.5 in steps of 0.05").arg(speed);
+        return false;
+    }
+    if (std::abs(speed - m_speed) < 1e-9)
+        return true;
+    const bool playing = m_state == State::Playing;
+    const std::int64_t here = currentFrame(); // measured at the old speed
+    m_speed = std::round(speed * 20.0) / 20.0;
+    return playing ? startRun(here) : true;
+}
+
+void AudioPlayer::setEndLimit(std::int32_t position)
+{
+    m_endLimit = position < 0 ? kNoEndLimit : position;
+    if (m_state != State::Playing)
+        return;
+    // Only the run to come is bounded: audio already fed stays where it is.
+    const int rate = m_decoder.format().sampleRate;
+    {
+        const std::lock_guard lock(m_runMutex);
+        if (m_endLimit == kNoEndLimit)
+            m_gateFrame = -1;
+        else
+            m_gateFrame = std::max(framesAtUnit(m_endLimit + 1, rate), m_runStart + m_sourceFed);
+    }
+    m_wake.notify_all();
+}
+
 bool AudioPlayer::startRun(std::int64_t frame)
 {
     endRun();
@@ -145,14 +209,31 @@ bool AudioPlayer::startRun(std::int64_t frame)
             m_state = State::Paused;
         return false;
     };
-    if (!m_decoder.seek(frame))
-        return cannotStart(m_decoder.errorString());
-    if (!m_output->start(m_decoder.format()))
-        return cannotStart(m_output->errorString());
-    m_runStart = frame;
-    m_written = 0;
-    m_nextUnit = unitAtFrame(frame, m_decoder.format().sampleRate);
-    m_inputDone = false;
+    const PcmFormat format = m_decoder.format();
+    {
+        const std::lock_guard lock(m_runMutex);
+        if (!m_decoder.seek(frame))
+            return cannotStart(m_decoder.errorString());
+        if (!m_output->start(format))
+            return cannotStart(m_output->errorString());
+        m_runStart = frame;
+        m_sourceFed = 0;
+        m_outWritten = 0;
+        m_inputDone = false;
+        m_stretchFlushed = false;
+        m_endSignalled = false;
+        m_stretching = std::abs(m_speed - 1.0) > 1e-9;
+        if (m_stretching)
+            m_stretch.reset(format, m_speed);
+        // A limit behind the start bounds nothing.
+        const std::int64_t gate = m_endLimit == kNoEndLimit ? -1 : framesAtUnit(m_endLimit + 1, format.sampleRate);
+        m_gateFrame = gate > frame ? gate : -1;
+        m_feeding = m_output->isPaced();
+        if (m_feeding)
+            feedLocked(-1); // the first audio goes out now, not a turn later
+    }
+    m_wake.notify_all();
+    m_nextUnit = unitAtFrame(frame, format.sampleRate);
     m_lastHeard = -1;
     m_state = State::Playing;
     m_timer.start(0);
@@ -163,9 +244,11 @@ void AudioPlayer::endRun()
 {
     ++m_generation;
     m_timer.stop();
+    const std::lock_guard lock(m_runMutex);
+    m_feeding = false;
     m_output->stop();
-    m_carry.clear();
-    m_carryPos = 0;
+    m_ready.clear();
+    m_readyPos = 0;
 }
 
 void AudioPlayer::finishRun()
@@ -176,40 +259,85 @@ void AudioPlayer::finishRun()
     Q_EMIT PlaybackEnded();
 }
 
+std::int64_t AudioPlayer::sourceHeardLocked(std::int64_t outHeard) const
+{
+    if (!m_stretching)
+        return std::min(outHeard, m_sourceFed);
+    return std::min<std::int64_t>(std::llround(double(outHeard) * m_speed), m_sourceFed);
+}
+
 std::int64_t AudioPlayer::currentFrame() const
 {
     if (m_state != State::Playing)
         return m_held;
-    return m_runStart + std::min(m_output->framesHeard(), m_written);
+    const std::lock_guard lock(m_runMutex);
+    return m_runStart + sourceHeardLocked(std::min(m_output->framesHeard(), m_outWritten));
 }
 
-void AudioPlayer::feed()
+bool AudioPlayer::outputDrainedLocked() const
+{
+    return m_readyPos >= m_ready.size() && (!m_stretching || m_stretch.available() == 0);
+}
+
+// Moves audio from the file (through the stretch, when the speed is not 1)
+// to the output, as much as the output takes, never past the gate nor past
+// sourceBound (a frame of the file; -1 for none).
+void AudioPlayer::feedLocked(std::int64_t sourceBound)
 {
     const int channels = m_decoder.format().channels;
-    std::int64_t room = m_output->framesFree();
-    if (!m_output->isPaced()) // one position unit per turn of the event loop
-        room = std::min(room, framesAtUnit(m_nextUnit, m_decoder.format().sampleRate) - (m_runStart + m_written));
-    while (room > 0) {
-        if (m_carryPos >= m_carry.size()) {
-            if (m_inputDone)
+    for (;;) {
+        // What is ready goes out first.
+        while (m_readyPos < m_ready.size()) {
+            const std::int64_t room = m_output->framesFree();
+            if (room <= 0)
                 return;
-            const std::int64_t want = std::min(room, kDecodeChunk);
-            m_carry.resize(std::size_t(want * channels));
-            const std::int64_t got = m_decoder.read(m_carry.data(), want);
-            m_carry.resize(std::size_t(got * channels));
-            m_carryPos = 0;
-            if (got < want)
-                m_inputDone = true;
-            if (got == 0)
+            const auto available = std::int64_t(m_ready.size() - m_readyPos) / channels;
+            const std::int64_t taken = m_output->write(m_ready.data() + m_readyPos, std::min(available, room));
+            if (taken <= 0)
                 return;
+            m_readyPos += std::size_t(taken * channels);
+            m_outWritten += taken;
         }
-        const auto available = std::int64_t(m_carry.size() - m_carryPos) / channels;
-        const std::int64_t taken = m_output->write(m_carry.data() + m_carryPos, std::min(available, room));
-        if (taken <= 0)
+        m_ready.clear();
+        m_readyPos = 0;
+        if (m_stretching && m_stretch.available() > 0) {
+            const std::int64_t n = std::min(m_stretch.available(), kDecodeChunk);
+            m_ready.resize(std::size_t(n * channels));
+            m_ready.resize(std::size_t(m_stretch.take(m_ready.data(), n) * channels));
+            continue;
+        }
+        const std::int64_t at = m_runStart + m_sourceFed;
+        std::int64_t want = kDecodeChunk;
+        if (m_gateFrame >= 0)
+            want = std::min(want, m_gateFrame - at);
+        if (sourceBound >= 0)
+            want = std::min(want, sourceBound - at);
+        if (m_inputDone || want <= 0) {
+            const bool atGate = !m_inputDone && m_gateFrame >= 0 && at >= m_gateFrame;
+            if ((m_inputDone || atGate) && m_stretching && !m_stretchFlushed) {
+                m_stretch.flush(); // lets out the last of the sentence
+                m_stretchFlushed = true;
+                continue;
+            }
+            if ((m_inputDone || atGate) && !m_endSignalled) {
+                m_output->endOfInput(); // what is queued may all be heard now
+                m_endSignalled = true;
+            }
             return;
-        m_carryPos += std::size_t(taken * channels);
-        m_written += taken;
-        room -= taken;
+        }
+        m_decoded.resize(std::size_t(want * channels));
+        const std::int64_t got = m_decoder.read(m_decoded.data(), want);
+        m_decoded.resize(std::size_t(got * channels));
+        if (got < want)
+            m_inputDone = true;
+        m_sourceFed += got;
+        if (got == 0)
+            continue;
+        if (m_stretching) {
+            m_stretch.put(m_decoded.data(), got);
+        } else {
+            m_ready.swap(m_decoded);
+        }
     }
 }
 
@@ -224,21 +352,47 @@ void AudioPlayer::pump()
     const QScopedValueRollback guard(m_inPump, true);
     const std::uint64_t generation = m_generation;
     const int rate = m_decoder.format().sampleRate;
+    const bool paced = m_output->isPaced();
 
-    if (m_output->hasFailed()) {
+    bool failed = false;
+    bool allHeard = false;
+    bool gateHeard = false;
+    std::int64_t outHeard = 0;
+    std::int64_t outWritten = 0;
+    std::int64_t sourceHeard = 0;
+    {
+        const std::lock_guard lock(m_runMutex);
+        failed = m_output->hasFailed();
+        if (!failed) {
+            if (!paced) {
+                // One position unit per turn; with a stretch, a little more
+                // goes in so that the stretch can let the unit out.
+                std::int64_t bound = framesAtUnit(m_nextUnit, rate);
+                if (m_stretching)
+                    bound += kDecodeChunk;
+                feedLocked(bound);
+            }
+            outWritten = m_outWritten;
+            outHeard = std::min(m_output->framesHeard(), outWritten);
+            const bool allWritten = m_inputDone && outputDrainedLocked() && (!m_stretching || m_stretchFlushed);
+            // A device's clock may stop a frame short of the end (rounding of its time).
+            allHeard = allWritten && outHeard >= outWritten - rate / 1000;
+            const bool gateWritten = m_gateFrame >= 0 && m_runStart + m_sourceFed >= m_gateFrame
+                && outputDrainedLocked() && (!m_stretching || m_stretchFlushed);
+            gateHeard = gateWritten && outHeard >= outWritten - rate / 1000;
+            sourceHeard = (allHeard || gateHeard) ? m_sourceFed : sourceHeardLocked(outHeard);
+            if (allHeard || gateHeard)
+                outHeard = outWritten;
+        }
+    }
+    if (failed) {
         m_error = m_output->errorString();
         qCWarning(lcEngine) << "sound output failed:" << m_error;
         finishRun();
+        Q_EMIT OutputLost(m_error);
         return;
     }
-    feed();
-    std::int64_t heardFrames = std::min(m_output->framesHeard(), m_written);
-    // A device's clock may stop a frame short of the end (rounding of its time).
-    const bool allWritten = m_inputDone && m_carryPos >= m_carry.size();
-    const bool allHeard = allWritten && heardFrames >= m_written - rate / 1000;
-    if (allHeard)
-        heardFrames = m_written;
-    const std::int64_t heard = m_runStart + heardFrames;
+    const std::int64_t heard = m_runStart + sourceHeard;
     const std::int64_t reached = unitAtFrame(heard, rate);
     while (m_nextUnit <= reached) {
         Q_EMIT PositionChanged(std::int32_t(m_nextUnit++));
@@ -249,21 +403,33 @@ void AudioPlayer::pump()
         finishRun();
         return;
     }
-    if (!m_output->isPaced()) {
+    if (gateHeard) {
+        // Nobody stopped at the limit: it is lifted and the run goes on.
+        {
+            const std::lock_guard lock(m_runMutex);
+            m_gateFrame = -1;
+            m_endSignalled = false;
+            m_stretchFlushed = false;
+        }
+        m_wake.notify_all();
+    }
+    if (!paced) {
         m_timer.start(0);
         return;
     }
-    if (heardFrames != m_lastHeard) {
-        m_lastHeard = heardFrames;
+    if (outHeard != m_lastHeard) {
+        m_lastHeard = outHeard;
         m_sinceHeardMoved.start();
-    } else if (m_written > heardFrames && m_sinceHeardMoved.elapsed() > kStallMs) {
+    } else if (outWritten > outHeard && m_sinceHeardMoved.elapsed() > kStallMs) {
         m_error = QStringLiteral("The sound output stopped playing");
         qCWarning(lcEngine) << m_error;
         finishRun();
         return;
     }
     const std::int64_t toNext = framesAtUnit(m_nextUnit, rate) - heard;
-    const auto ms = int(std::clamp<std::int64_t>((toNext * 1000 + rate - 1) / rate, 1, kMaxTickMs));
+    const double outPerSource = m_stretching ? 1.0 / m_speed : 1.0;
+    const auto ms = int(std::clamp<std::int64_t>(
+        std::int64_t(std::ceil(double(toNext) * outPerSource * 1000.0 / rate)), 1, kMaxTickMs));
     m_timer.start(ms);
 }
 

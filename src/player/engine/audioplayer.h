@@ -3,12 +3,16 @@
 #include "player/audiocomponent.h"
 #include "player/engine/audiodecoder.h"
 #include "player/engine/audiooutput.h"
+#include "player/engine/timestretcher.h"
 
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace orvalen {
@@ -17,14 +21,13 @@ namespace orvalen {
 // (MP3, WAV, and the sound track of anything else it reads), positions in
 // units of 10 ms, exact to the frame (see AudioDecoder).
 //
-// Threading: the component lives and works on the thread that owns it, the
-// user-interface thread; there is no worker thread. Decoding a few
-// milliseconds of audio is cheap, so a single-shot timer does it in small
-// steps: each turn tops up the output, reads how much of the audio has been
-// heard, and emits PositionChanged once for every position unit reached, in
-// order, from the first unit of a run on. With a paced output (device, silent
-// clock) the timer is set for the moment the next unit will be heard; with
-// the unpaced WAV output each turn renders exactly one unit, so a handler
+// Threading: the component's operations and notifications belong to the
+// thread that owns it, the user-interface thread. With a paced output (the
+// sound device, the silent clock) a worker thread decodes and feeds the
+// output, so a busy window is never heard; a single-shot timer on the owning
+// thread reads how much has been heard and emits PositionChanged once for
+// every position unit reached, in order. With the unpaced WAV output there is
+// no worker: each turn of the timer renders exactly one unit, so a handler
 // that pauses stops the rendering right at the position it was told.
 //
 // Notifications come only from that timer, never from inside an operation,
@@ -39,9 +42,15 @@ namespace orvalen {
 // from it. After the end of the file the component is stopped at the start.
 // Play, Pause and Seek without an open file fail and sound nothing; Stop and
 // Close without one do nothing and succeed.
+//
+// Speed: 0.5 to 1.5 without a change of pitch. Positions stay in the file's
+// own time. An end limit keeps the output from receiving anything past the
+// first unit after it, so a sentence ends where it ends even through a
+// device's buffer.
 class AudioPlayer final : public AudioComponent {
     Q_OBJECT
 public:
+    static constexpr std::int64_t kNoEndLimit = -1;
     enum class State { Closed, Stopped, Playing, Paused };
 
     // Takes the output; without one, the sound device when the machine has a
@@ -62,6 +71,12 @@ public:
 
     bool isOpen() const override { return m_state != State::Closed; }
     QString errorString() const override { return m_error; }
+
+    // Speeds from 0.5 to 1.5 in steps of 0.05; another value is refused.
+    // While playing, the change is heard from the current position on.
+    bool setSpeed(double speed);
+    double speed() const { return m_speed; }
+    void setEndLimit(std::int32_t position) override;
 
     State state() const { return m_state; }
     // Plays nothing, at real-time pace: the machine has no sound output.
@@ -86,8 +101,12 @@ private:
     void endRun();
     void finishRun();
     void pump();
-    void feed();
+    void feedLocked(std::int64_t sourceBound);
+    bool outputDrainedLocked() const;
+    std::int64_t sourceHeardLocked(std::int64_t outHeard) const;
     std::int64_t currentFrame() const;
+    void feederLoop();
+    void stopFeeder();
 
     std::unique_ptr<AudioOutput> m_output;
     bool m_silentClock = false;
@@ -95,21 +114,37 @@ private:
     State m_state = State::Closed;
     QString m_error;
     std::int64_t m_held = 0; // frame held while not playing
+    double m_speed = 1.0;
+    std::int64_t m_endLimit = kNoEndLimit; // unit
 
-    // The run going on while playing: it began at frame m_runStart, and
-    // m_written frames of it went to the output.
+    // The run going on while playing, shared with the feeder under m_runMutex.
+    // It began at source frame m_runStart; m_sourceFed frames of the file went
+    // into it and m_outWritten frames (stretched) went to the output.
+    mutable std::mutex m_runMutex;
+    std::condition_variable m_wake;
+    bool m_feeding = false;     // the feeder works on the run
+    bool m_quit = false;
     std::int64_t m_runStart = 0;
-    std::int64_t m_written = 0;
-    std::int64_t m_nextUnit = 0; // first unit not yet notified
+    std::int64_t m_sourceFed = 0;
+    std::int64_t m_outWritten = 0;
+    std::int64_t m_gateFrame = -1; // no frame at or past it is fed; -1: none
     bool m_inputDone = false;
-    std::vector<std::int16_t> m_carry; // decoded, not yet taken by the output
-    std::size_t m_carryPos = 0;
+    bool m_stretchFlushed = false;
+    bool m_endSignalled = false;
+    std::vector<std::int16_t> m_decoded;
+    std::vector<std::int16_t> m_ready; // ready for the output, not yet taken
+    std::size_t m_readyPos = 0;
+    TimeStretcher m_stretch;
+    bool m_stretching = false;
+
+    std::int64_t m_nextUnit = 0; // first unit not yet notified
     std::int64_t m_lastHeard = -1;
     QElapsedTimer m_sinceHeardMoved;
 
     std::uint64_t m_generation = 0;
     bool m_inPump = false;
     QTimer m_timer;
+    std::thread m_feeder;
 };
 
 } // namespace orvalen

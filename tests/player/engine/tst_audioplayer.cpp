@@ -6,7 +6,7 @@
 #include "player/engine/silentclockoutput.h"
 #include "player/engine/wavfileoutput.h"
 #ifdef ORVALEN_DEVICE_OUTPUT
-#include "player/engine/deviceoutput.h"
+#include "player/engine/pulseoutput.h"
 #endif
 #include "soundfixtures.h"
 
@@ -122,7 +122,7 @@ class TestAudioPlayer : public QObject {
         }
 #ifdef ORVALEN_DEVICE_OUTPUT
         if (output == QLatin1String("device"))
-            return std::make_unique<AudioPlayer>(std::make_unique<DeviceOutput>());
+            return std::make_unique<AudioPlayer>(std::make_unique<PulseOutput>());
 #endif
         return std::make_unique<AudioPlayer>(std::make_unique<SilentClockOutput>());
     }
@@ -177,7 +177,7 @@ private Q_SLOTS:
     {
         QVERIFY(m_dir.isValid());
 #ifdef ORVALEN_DEVICE_OUTPUT
-        QVERIFY2(DeviceOutput::isAvailable(),
+        QVERIFY2(PulseOutput::isAvailable(),
                  "no sound output: run under test.sh or scripts/sound-server.sh (PulseAudio null sink)");
 #endif
         m_song = makeMp3(QStringLiteral("song.mp3"), Mp3Kind::VbrXing, 1.5, 3);
