@@ -1,6 +1,7 @@
 // orvalen-course: builds a course's audio file and database table, or the
 // program's silent default recording. See usage() for the command line.
 
+#include "clipcommand.h"
 #include "coursebuild.h"
 #include "coursesource.h"
 
@@ -46,7 +47,10 @@ const char kUsageText[] =
     "      the recording's path relative to FILE.tsv's folder; '#' lines are topic\n"
     "      headings (the two voices take turns by topic), blank lines are skipped.\n"
     "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
-    "      writes a short silent 16-bit mono WAV\n";
+    "      writes a short silent 16-bit mono WAV\n"
+    "  orvalen-course clip --program DIR --code 365|900 --rows N[-M] [--speed S] --out FILE.wav|FILE.mp3\n"
+    "      renders rows N to M of a built course exactly as the player plays them,\n"
+    "      at speed S (0.5 to 1.5 in steps of 0.05, 1 unless given)\n";
 
 int usage(const QString &problem)
 {
@@ -158,6 +162,19 @@ int main(int argc, char *argv[])
                               &values, &problem))
                 return usage(problem);
             return build(values);
+        }
+        if (command == u"clip") {
+            if (!parseOptions(args,
+                              {QStringLiteral("--program"), QStringLiteral("--code"), QStringLiteral("--rows"),
+                               QStringLiteral("--speed"), QStringLiteral("--out")},
+                              &values, &problem))
+                return usage(problem);
+            for (const char *required : {"--program", "--code", "--rows", "--out"})
+                if (!values.contains(QLatin1String(required)))
+                    return usage(QStringLiteral("clip needs %1").arg(QLatin1String(required)));
+            return runClip({values.value(QStringLiteral("--program")), values.value(QStringLiteral("--code")),
+                            values.value(QStringLiteral("--rows")), values.value(QStringLiteral("--speed")),
+                            values.value(QStringLiteral("--out"))});
         }
         if (command == u"silence") {
             if (!parseOptions(args, {QStringLiteral("--out"), QStringLiteral("--seconds"), QStringLiteral("--rate")},

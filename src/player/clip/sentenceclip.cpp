@@ -1,0 +1,139 @@
+#include "player/clip/sentenceclip.h"
+
+#include "player/engine/audioplayer.h"
+#include "player/engine/timestretcher.h"
+#include "player/engine/wavfileoutput.h"
+
+#include <QDir>
+#include <QEventLoop>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <sndfile.h>
+
+#include <filesystem>
+#include <vector>
+
+namespace orvalen {
+
+namespace {
+
+bool fail(QString *error, const QString &why)
+{
+    if (error)
+        *error = why;
+    return false;
+}
+
+// Plays the span into `wavPath` exactly as the sentence player would: seek
+// first, then play, pausing at the first position past the end.
+bool renderWav(const ClipSpan &span, const QString &wavPath, QString *error)
+{
+    auto output = std::make_unique<WavFileOutput>(wavPath);
+    WavFileOutput *wav = output.get();
+    AudioPlayer player(std::move(output));
+    if (!player.Open(span.audioPath))
+        return fail(error, player.errorString());
+    if (span.end > player.length())
+        return fail(error, QStringLiteral("%1 ends at position %2, before the end of the clip (%3)")
+                               .arg(QDir::toNativeSeparators(span.audioPath))
+                               .arg(player.length())
+                               .arg(span.end));
+    if (!player.setSpeed(span.speed))
+        return fail(error, player.errorString());
+    QEventLoop loop;
+    bool reachedEnd = false;
+    QObject::connect(&player, &AudioComponent::PositionChanged, &loop, [&](std::int32_t position) {
+        if (position > span.end) {
+            player.Pause();
+            reachedEnd = true;
+            loop.quit();
+        }
+    });
+    QObject::connect(&player, &AudioComponent::PlaybackEnded, &loop, &QEventLoop::quit);
+    player.setEndLimit(span.end);
+    if (!player.Seek(span.start) || !player.Play())
+        return fail(error, player.errorString());
+    loop.exec();
+    const bool failed = wav->hasFailed();
+    const QString outputError = wav->errorString();
+    player.Close();
+    wav->close();
+    if (failed)
+        return fail(error, outputError);
+    // The end of the file reached before the first position past the end is
+    // a whole clip only when the end mark is the file's very end.
+    if (!reachedEnd && span.end < player.length())
+        return fail(error, QStringLiteral("The playback ended before the end of the clip"));
+    return true;
+}
+
+bool encodeMp3(const QString &wavPath, const QString &mp3Path, QString *error)
+{
+    SF_INFO inInfo{};
+    SNDFILE *in = sf_open(QFile::encodeName(wavPath).constData(), SFM_READ, &inInfo);
+    if (!in)
+        return fail(error, QStringLiteral("Cannot read the rendered clip back"));
+    SF_INFO outInfo{};
+    outInfo.samplerate = inInfo.samplerate;
+    outInfo.channels = inInfo.channels;
+    outInfo.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
+    SNDFILE *out = sf_open(QFile::encodeName(mp3Path).constData(), SFM_WRITE, &outInfo);
+    if (!out) {
+        sf_close(in);
+        return fail(error, QStringLiteral("Cannot write %1: %2")
+                               .arg(QDir::toNativeSeparators(mp3Path), QString::fromUtf8(sf_strerror(nullptr))));
+    }
+    std::vector<short> block(std::size_t(8192 * inInfo.channels));
+    bool ok = true;
+    for (;;) {
+        const sf_count_t got = sf_readf_short(in, block.data(), 8192);
+        if (got <= 0)
+            break;
+        if (sf_writef_short(out, block.data(), got) != got) {
+            ok = fail(error, QStringLiteral("Cannot write %1: %2")
+                                 .arg(QDir::toNativeSeparators(mp3Path), QString::fromUtf8(sf_strerror(out))));
+            break;
+        }
+    }
+    sf_close(in);
+    if (sf_close(out) != 0 && ok)
+        ok = fail(error, QStringLiteral("Cannot finish %1").arg(QDir::toNativeSeparators(mp3Path)));
+    return ok;
+}
+
+} // namespace
+
+bool renderClip(const ClipSpan &span, const QString &outPath, QString *error)
+{
+    if (span.start < 0 || span.end < span.start)
+        return fail(error, QStringLiteral("The clip runs from %1 to %2: not a span").arg(span.start).arg(span.end));
+    if (!TimeStretcher::isValidSpeed(span.speed))
+        return fail(error, QStringLiteral("Speed %1 is outside 0.5 to 1.5 in steps of 0.05").arg(span.speed));
+    const QFileInfo target(outPath);
+    // Rendered beside the target and renamed into place, so a failure never
+    // leaves part of a file under the asked name.
+    QTemporaryDir work(target.absolutePath() + QStringLiteral("/.orvalen-clip-XXXXXX"));
+    if (!work.isValid())
+        return fail(error, QStringLiteral("Cannot write in %1: %2")
+                               .arg(QDir::toNativeSeparators(target.absolutePath()), work.errorString()));
+    const QString wavPath = work.filePath(QStringLiteral("clip.wav"));
+    if (!renderWav(span, wavPath, error))
+        return false;
+    QString finished = wavPath;
+    if (target.suffix().compare(QStringLiteral("mp3"), Qt::CaseInsensitive) == 0) {
+        finished = work.filePath(QStringLiteral("clip.mp3"));
+        if (!encodeMp3(wavPath, finished, error))
+            return false;
+    }
+    // rename() replaces an older file in one step.
+    std::error_code renameError;
+    std::filesystem::rename(QFile::encodeName(finished).toStdString(), QFile::encodeName(outPath).toStdString(),
+                            renameError);
+    if (renameError)
+        return fail(error, QStringLiteral("Cannot write %1: %2")
+                               .arg(QDir::toNativeSeparators(outPath), QString::fromStdString(renameError.message())));
+    return true;
+}
+
+} // namespace orvalen

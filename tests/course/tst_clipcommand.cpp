@@ -1,0 +1,146 @@
+// orvalen-course clip on the bundled courses: the rows as the player plays
+// them, and bad requests refused with a message and no file.
+#include "player/engine/audiodecoder.h"
+#include "player/engine/positionunits.h"
+#include "testpaths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <vector>
+
+using namespace orvalen;
+
+namespace {
+
+struct Run {
+    int exitCode = -1;
+    QString errors;
+};
+
+Run clip(const QStringList &args)
+{
+    QProcess tool;
+    tool.start(QStringLiteral(ORVALEN_COURSE_TOOL), QStringList{QStringLiteral("clip")} + args);
+    tool.waitForFinished(120000);
+    return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
+            QString::fromLocal8Bit(tool.readAllStandardError())};
+}
+
+// The end marks (sndbegin) of a course table in row order.
+QList<int> marks(const QString &code)
+{
+    QList<int> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
+        db.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.exec(QStringLiteral("SELECT sndbegin FROM en%1 ORDER BY rowid").arg(code));
+            while (q.next())
+                out << q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("marks"));
+    return out;
+}
+
+} // namespace
+
+class TestClipCommand : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+
+private Q_SLOTS:
+    // Rows 5 to 7: from the end of row 4 to one unit past the end of row 7,
+    // the decoder's own samples.
+    void rendersTheRowsAsPlayed()
+    {
+        const QList<int> end = marks(QStringLiteral("900"));
+        QVERIFY(end.size() >= 7);
+        const QString out = m_dir.filePath(QStringLiteral("rows.wav"));
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
+                              QStringLiteral("--out"), out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+
+        AudioDecoder decoder;
+        QVERIFY(decoder.open(test::programDir() + QStringLiteral("source/900.sec")));
+        const int rate = decoder.format().sampleRate;
+        const std::int64_t from = framesAtUnit(end[3], rate);
+        const std::int64_t frames = framesAtUnit(end[6] + 1, rate) - from;
+        std::vector<std::int16_t> expected(std::size_t(frames * decoder.format().channels));
+        QVERIFY(decoder.seek(from));
+        QCOMPARE(decoder.read(expected.data(), frames), frames);
+
+        SF_INFO info{};
+        SNDFILE *f = sf_open(QFile::encodeName(out).constData(), SFM_READ, &info);
+        QVERIFY(f);
+        std::vector<std::int16_t> got(std::size_t(info.frames * info.channels));
+        sf_readf_short(f, got.data(), info.frames);
+        sf_close(f);
+        QCOMPARE(info.samplerate, rate);
+        QCOMPARE(std::int64_t(info.frames), frames);
+        QVERIFY(got == expected);
+    }
+
+    void slowerAndAsMp3()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("slow.mp3"));
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                              QStringLiteral("365"), QStringLiteral("--rows"), QStringLiteral("2"),
+                              QStringLiteral("--speed"), QStringLiteral("0.8"), QStringLiteral("--out"), out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        AudioDecoder decoder;
+        QVERIFY2(decoder.open(out), qPrintable(decoder.errorString()));
+        const QList<int> end = marks(QStringLiteral("365"));
+        const double expected = double(framesAtUnit(end[1] + 1 - end[0], decoder.format().sampleRate)) / 0.8;
+        QVERIFY(std::abs(double(decoder.lengthFrames()) - expected) < 0.01 * expected);
+    }
+
+    void refusesBadRequests_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QString>("speed");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("unknown code") << "800" << "1" << "1" << "a.wav" << "--code";
+        QTest::newRow("row 0") << "900" << "0-2" << "1" << "a.wav" << "--rows";
+        QTest::newRow("rows backwards") << "900" << "7-5" << "1" << "a.wav" << "--rows";
+        QTest::newRow("row past the table") << "900" << "899-901" << "1" << "a.wav" << "901";
+        QTest::newRow("speed too high") << "900" << "1" << "1.6" << "a.wav" << "Speed";
+        QTest::newRow("speed not a number") << "900" << "1" << "fast" << "a.wav" << "--speed";
+        QTest::newRow("another format") << "900" << "1" << "1" << "a.ogg" << "--out";
+        QTest::newRow("folder missing") << "900" << "1" << "1" << "missing/a.wav" << "missing";
+    }
+    void refusesBadRequests()
+    {
+        QFETCH(QString, code);
+        QFETCH(QString, rows);
+        QFETCH(QString, speed);
+        QFETCH(QString, out);
+        QFETCH(QString, says);
+        const QString path = m_dir.filePath(out);
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), code,
+                              QStringLiteral("--rows"), rows, QStringLiteral("--speed"), speed,
+                              QStringLiteral("--out"), path});
+        QVERIFY(run.exitCode != 0);
+        QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(path));
+        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral(".orvalen-clip")).size(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestClipCommand)
+#include "tst_clipcommand.moc"

@@ -1,0 +1,106 @@
+#include "clipcommand.h"
+
+#include "app/appcontext.h"
+#include "app/dialogs.h"
+#include "material/materialdb.h"
+#include "material/sentencelist.h"
+#include "player/clip/sentenceclip.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cstdio>
+
+namespace orvalen::course {
+
+namespace {
+
+constexpr int kRefused = 1;
+
+int refuse(const QString &why)
+{
+    std::fputs(QStringLiteral("orvalen-course: clip refused, nothing was written:\n%1\n").arg(why).toLocal8Bit().constData(),
+               stderr);
+    return kRefused;
+}
+
+// The database layer reports through dialogs; here they print.
+class PrintingDialogs final : public Dialogs {
+public:
+    MsgAnswer message(const QString &text, const QString &, MsgButtons, MsgIcon) override
+    {
+        std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
+        return MsgAnswer::Ok;
+    }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const QString &, const QString &) override { return {}; }
+    std::optional<QString> saveFile(const QString &, const QString &, bool) override { return {}; }
+};
+
+} // namespace
+
+std::optional<std::pair<int, int>> parseRows(const QString &text)
+{
+    static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,6})(?:-([0-9]{1,6}))?$"));
+    const QRegularExpressionMatch m = pattern.match(text);
+    if (!m.hasMatch())
+        return std::nullopt;
+    const int first = m.captured(1).toInt();
+    const int last = m.captured(2).isEmpty() ? first : m.captured(2).toInt();
+    if (first < 1 || last < first)
+        return std::nullopt;
+    return std::pair{first, last};
+}
+
+int runClip(const ClipOptions &options)
+{
+    if (options.code != u"365" && options.code != u"900")
+        return refuse(QStringLiteral("--code must be 365 or 900, not \"%1\"").arg(options.code));
+    const auto rows = parseRows(options.rows);
+    if (!rows)
+        return refuse(QStringLiteral("--rows must be a row or a range of rows from 1, such as 5 or 5-7, not \"%1\"")
+                          .arg(options.rows));
+    ClipSpan span;
+    if (!options.speed.isEmpty()) {
+        bool ok = false;
+        span.speed = options.speed.toDouble(&ok);
+        if (!ok)
+            return refuse(QStringLiteral("--speed must be a number from 0.5 to 1.5, not \"%1\"").arg(options.speed));
+    }
+    const QString suffix = QFileInfo(options.out).suffix().toLower();
+    if (suffix != u"wav" && suffix != u"mp3")
+        return refuse(QStringLiteral("--out must name a .wav or .mp3 file, not \"%1\"").arg(options.out));
+
+    AppContext app;
+    app.AppTitle = appTitle();
+    app.AppDir = appDirFromFolder(QDir::toNativeSeparators(QFileInfo(options.programDir).absoluteFilePath()),
+                                  nativeSeparator());
+    PrintingDialogs dialogs;
+    MaterialDb db(app, dialogs);
+    SentenceList list;
+    LoadMaterialList(db, list, options.code, false);
+    if (list.count() == 0)
+        return refuse(QStringLiteral("%1 has no table en%2 with sentences")
+                          .arg(app.file(u"cEnglish.mdb"), options.code));
+    if (rows->second > list.count())
+        return refuse(QStringLiteral("course %1 has %2 rows; row %3 is not one of them")
+                          .arg(options.code)
+                          .arg(list.count())
+                          .arg(rows->second));
+    // As the player plays a range: from the end of the row before (the start
+    // for row 1) to the end of the last row.
+    const std::optional<std::int32_t> start = rows->first == 1 ? std::optional<std::int32_t>(0) : list.Mark(rows->first - 1);
+    const std::optional<std::int32_t> end = list.Mark(rows->second);
+    if (!start || !end)
+        return refuse(QStringLiteral("course %1 has no readable marks for rows %2").arg(options.code, options.rows));
+    span.audioPath = app.file(QStringLiteral("source/%1.sec").arg(options.code));
+    span.start = *start;
+    span.end = *end;
+    QString error;
+    if (!renderClip(span, options.out, &error))
+        return refuse(error);
+    return 0;
+}
+
+} // namespace orvalen::course
