@@ -14,12 +14,27 @@ case "${1:-}" in
       --load="module-sine-source source_name=microphone frequency=440" \
       --log-target=file:"$dir/pulse.log" >/dev/null 2>&1 || {
         echo "pulseaudio did not start; see $dir/pulse.log" >&2; exit 1; }
-    for _ in $(seq 50); do
-      XDG_RUNTIME_DIR="$dir" pactl info >/dev/null 2>&1 && break
+    answered=no
+    for _ in $(seq 100); do
+      if XDG_RUNTIME_DIR="$dir" pactl info >/dev/null 2>&1; then answered=yes; break; fi
       sleep 0.1
     done
-    XDG_RUNTIME_DIR="$dir" pactl set-default-sink speakers >/dev/null 2>&1 || true
-    XDG_RUNTIME_DIR="$dir" pactl set-default-source microphone >/dev/null 2>&1 || true
+    # A server that never answers, or lacks the output or the microphone,
+    # must not let the sound tests pass by default.
+    if [[ $answered != yes ]]; then
+      echo "the sound server never answered; see $dir/pulse.log" >&2
+      XDG_RUNTIME_DIR="$dir" pulseaudio --kill >/dev/null 2>&1 || true
+      exit 1
+    fi
+    XDG_RUNTIME_DIR="$dir" pactl set-default-sink speakers >/dev/null
+    XDG_RUNTIME_DIR="$dir" pactl set-default-source microphone >/dev/null
+    sinks=$(XDG_RUNTIME_DIR="$dir" pactl list short sinks | grep -c speakers || true)
+    sources=$(XDG_RUNTIME_DIR="$dir" pactl list short sources | grep -c '^[0-9]*[[:space:]]microphone' || true)
+    if [[ $sinks -lt 1 || $sources -lt 1 ]]; then
+      echo "the sound server lacks the speakers or the microphone" >&2
+      XDG_RUNTIME_DIR="$dir" pulseaudio --kill >/dev/null 2>&1 || true
+      exit 1
+    fi
     echo "$dir"
     ;;
   stop)

@@ -133,7 +133,7 @@ void TestRecorderBar::buttons_followTheDevice()
 void TestRecorderBar::recording_showsOnTheBar()
 {
     if (!haveSoundServer())
-        QSKIP("needs the sound server of the tests (scripts/sound-server.sh)");
+        QFAIL("needs the sound server of the tests with an output and a microphone (scripts/sound-server.sh)");
     open("WaveAudio", "one.wav");
     QTest::mouseClick(bar_->button(RecorderBar::Record), Qt::LeftButton);
     QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);

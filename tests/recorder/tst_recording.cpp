@@ -59,7 +59,7 @@ constexpr int defaultFrames = rate / 2;
 void TestRecording::initTestCase()
 {
     if (!haveSoundServer())
-        QSKIP("needs the sound server of the tests (scripts/sound-server.sh)");
+        QFAIL("needs the sound server of the tests with an output and a microphone (scripts/sound-server.sh)");
 }
 
 void TestRecording::init()

@@ -44,7 +44,7 @@ constexpr int rate = 16000;
 void TestRecovery::initTestCase()
 {
     if (!haveSoundServer())
-        QSKIP("needs the sound server of the tests (scripts/sound-server.sh)");
+        QFAIL("needs the sound server of the tests with an output and a microphone (scripts/sound-server.sh)");
 }
 
 void TestRecovery::init()

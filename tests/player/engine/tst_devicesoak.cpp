@@ -1,0 +1,323 @@
+// The component on the real sound server, heard at the server's monitor:
+// after hundreds of restarts of every kind a sentence still arrives whole,
+// without gaps, at real-time pace, through one stream; a busy window is not
+// heard; a server that goes away and comes back is told once and then works.
+#include "player/engine/audioplayer.h"
+#include "player/engine/positionunits.h"
+#include "player/engine/pulseoutput.h"
+#include "soundfixtures.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QScopeGuard>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <numbers>
+
+using namespace orvalen;
+using namespace orvalen::test;
+
+namespace {
+
+constexpr int kRate = 44100;
+
+// Three sentences of steady tones, each 2 s, with 0.5 s of silence before the
+// first; sentence k sounds at its own pitch so the monitor tells them apart.
+struct Sentence {
+    std::int32_t start; // units
+    std::int32_t end;
+    double hz;
+};
+const Sentence kSentences[] = {{50, 250, 330.0}, {250, 450, 440.0}, {450, 650, 550.0}};
+constexpr std::int32_t kFileUnits = 700;
+
+bool writeCourse(const QString &path)
+{
+    Pcm pcm(std::size_t(framesAtUnit(kFileUnits, kRate)), 0);
+    for (const Sentence &s : kSentences)
+        for (std::int64_t f = framesAtUnit(s.start, kRate); f < framesAtUnit(s.end, kRate); ++f)
+            pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * s.hz * double(f) / kRate)));
+    return writeSound(path, pcm, kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+}
+
+// Records the server's monitor (what the speakers get) as 16-bit mono.
+class MonitorCapture {
+public:
+    bool start()
+    {
+        m_process.setProgram(findProgram(QStringLiteral("parec")));
+        m_process.setArguments({QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
+                                QStringLiteral("--rate=%1").arg(kRate), QStringLiteral("--channels=1"),
+                                QStringLiteral("--latency-msec=20"), QStringLiteral("--raw")});
+        QObject::connect(&m_process, &QProcess::readyReadStandardOutput, &m_process,
+                         [this] { m_bytes += m_process.readAllStandardOutput(); });
+        m_process.start();
+        if (!m_process.waitForStarted(3000))
+            return false;
+        QTest::qWait(300); // the recording stream settles before anything plays
+        return true;
+    }
+    Pcm stop()
+    {
+        QTest::qWait(200);
+        m_process.terminate();
+        m_process.waitForFinished(3000);
+        m_bytes += m_process.readAllStandardOutput();
+        Pcm pcm(std::size_t(m_bytes.size() / 2));
+        std::memcpy(pcm.data(), m_bytes.constData(), pcm.size() * 2);
+        return pcm;
+    }
+
+private:
+    QProcess m_process;
+    QByteArray m_bytes;
+};
+
+// Where sound is: 5 ms windows whose level is above a tenth of the tone's.
+struct Heard {
+    std::int64_t first = -1; // frame of the first sounding window
+    std::int64_t last = -1;  // frame after the last sounding window
+    std::int64_t longestGap = 0; // frames of silence between the two
+    double hz = 0;           // pitch from zero crossings over the sounding span
+};
+
+Heard analyse(const Pcm &pcm)
+{
+    Heard h;
+    const std::int64_t window = kRate / 200;
+    std::int64_t gapStart = -1;
+    for (std::int64_t w = 0; w + window <= std::int64_t(pcm.size()); w += window) {
+        double energy = 0;
+        for (std::int64_t i = w; i < w + window; ++i)
+            energy += double(pcm[std::size_t(i)]) * pcm[std::size_t(i)];
+        const bool sounding = std::sqrt(energy / double(window)) > 8000.0 / std::numbers::sqrt2 / 10.0;
+        if (sounding) {
+            if (h.first < 0)
+                h.first = w;
+            else if (gapStart >= 0)
+                h.longestGap = std::max(h.longestGap, w - gapStart);
+            gapStart = -1;
+            h.last = w + window;
+        } else if (h.first >= 0 && gapStart < 0) {
+            gapStart = w;
+        }
+    }
+    if (h.first >= 0) {
+        int crossings = 0;
+        for (std::int64_t i = h.first + 1; i < h.last; ++i)
+            if ((pcm[std::size_t(i - 1)] < 0) != (pcm[std::size_t(i)] < 0))
+                ++crossings;
+        h.hz = crossings / 2.0 / (double(h.last - h.first) / kRate);
+    }
+    return h;
+}
+
+// A private sound server of this test's own, which it can stop and start.
+class OwnServer {
+public:
+    OwnServer() { m_env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_dir.path()); }
+    ~OwnServer() { stop(); }
+    QString runtimeDir() const { return m_dir.path(); }
+    bool start()
+    {
+        if (!run(findProgram(QStringLiteral("pulseaudio")),
+                 {QStringLiteral("--daemonize=yes"), QStringLiteral("--exit-idle-time=-1"), QStringLiteral("-n"),
+                  QStringLiteral("--load=module-native-protocol-unix"),
+                  QStringLiteral("--load=module-null-sink sink_name=speakers")}))
+            return false;
+        for (int i = 0; i < 100; ++i) {
+            if (run(findProgram(QStringLiteral("pactl")), {QStringLiteral("info")}))
+                return true;
+            QTest::qWait(50);
+        }
+        return false;
+    }
+    void stop() { run(findProgram(QStringLiteral("pulseaudio")), {QStringLiteral("--kill")}); }
+
+private:
+    bool run(const QString &program, const QStringList &args)
+    {
+        QProcess p;
+        p.setProcessEnvironment(m_env);
+        p.start(program, args);
+        return p.waitForFinished(10000) && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    QProcessEnvironment m_env = QProcessEnvironment::systemEnvironment();
+};
+
+int programStreamsAtServer()
+{
+    QProcess pactl;
+    pactl.start(findProgram(QStringLiteral("pactl")), {QStringLiteral("list"), QStringLiteral("short"),
+                                                       QStringLiteral("sink-inputs")});
+    pactl.waitForFinished(5000);
+    return int(pactl.readAllStandardOutput().count('\n'));
+}
+
+// Plays sentence k as the sentence player does (seek, limit, play, pause at
+// the first position past its end) and waits until it has paused.
+bool playSentence(AudioPlayer &player, const Sentence &s, const std::function<void()> &whilePlaying = {})
+{
+    bool paused = false;
+    const auto connection = QObject::connect(&player, &AudioComponent::PositionChanged, &player,
+                                             [&](std::int32_t p) {
+                                                 if (p > s.end && !paused) {
+                                                     player.Pause();
+                                                     paused = true;
+                                                 }
+                                             });
+    player.setEndLimit(s.end);
+    const bool started = player.Seek(s.start) && player.Play();
+    if (started && whilePlaying)
+        whilePlaying();
+    QElapsedTimer clock;
+    clock.start();
+    while (started && !paused && clock.elapsed() < 10000)
+        QTest::qWait(5);
+    QObject::disconnect(connection);
+    player.setEndLimit(-1);
+    return started && paused;
+}
+
+void checkWholeSentence(const Pcm &capture, const Sentence &s, double speed = 1.0)
+{
+    const Heard h = analyse(capture);
+    QVERIFY2(h.first >= 0, "nothing was heard");
+    const double expected = double(framesAtUnit(s.end - s.start, kRate)) / speed;
+    const double heard = double(h.last - h.first);
+    QVERIFY2(std::abs(heard - expected) <= 0.02 * expected,
+             qPrintable(QStringLiteral("heard %1 ms of a %2 ms sentence").arg(heard * 1000 / kRate).arg(expected * 1000 / kRate)));
+    QVERIFY2(h.longestGap <= kRate / 50,
+             qPrintable(QStringLiteral("a gap of %1 ms inside the sentence").arg(double(h.longestGap) * 1000 / kRate)));
+    QVERIFY2(std::abs(h.hz - s.hz) < 0.02 * s.hz, qPrintable(QStringLiteral("heard %1 Hz, not %2 Hz").arg(h.hz).arg(s.hz)));
+}
+
+} // namespace
+
+class TestDeviceSoak : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_course;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY2(PulseOutput::isAvailable(), "needs the sound server of the tests (scripts/sound-server.sh)");
+        QVERIFY(!findProgram(QStringLiteral("parec")).isEmpty());
+        m_course = m_dir.filePath(QStringLiteral("course.wav"));
+        QVERIFY(writeCourse(m_course));
+    }
+
+    // Every kind of restart, 200 times, then one sentence heard whole.
+    void sentenceStaysWholeAfterManyRestarts()
+    {
+        auto output = std::make_unique<PulseOutput>();
+        PulseOutput *pulse = output.get();
+        AudioPlayer player(std::move(output));
+        QVERIFY(player.Open(m_course));
+        for (int i = 0; i < 200; ++i) { // Play and Pause
+            QVERIFY(player.Play());
+            QTest::qWait(2);
+            QVERIFY(player.Pause());
+        }
+        QVERIFY(player.Play());
+        for (int i = 0; i < 200; ++i) { // Seek while playing, as Next and Previous do
+            QVERIFY(player.Seek(kSentences[i % 3].start));
+            QTest::qWait(2);
+        }
+        for (int i = 0; i < 200; ++i) { // Stop and Play
+            QVERIFY(player.Stop());
+            QVERIFY(player.Play());
+            QTest::qWait(1);
+        }
+        QElapsedTimer second; // a dragged slider: sixty seeks within a second
+        second.start();
+        for (int i = 0; i < 60; ++i) {
+            QVERIFY(player.Seek(std::int32_t(10 * i)));
+            QTest::qWait(15);
+        }
+        QVERIFY(second.elapsed() < 1500);
+        QVERIFY(player.Stop());
+
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(playSentence(player, kSentences[1]));
+        const Pcm capture = monitor.stop();
+        checkWholeSentence(capture, kSentences[1]);
+        QCOMPARE(pulse->streamsOpened(), 1);
+        QVERIFY(programStreamsAtServer() <= 1);
+    }
+
+    // The window busy for a second while a sentence plays is not heard.
+    void busyWindowLeavesNoGap()
+    {
+        AudioPlayer player(std::make_unique<PulseOutput>());
+        QVERIFY(player.Open(m_course));
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(playSentence(player, kSentences[0], [] {
+            QTest::qWait(300);
+            QElapsedTimer busy;
+            busy.start();
+            while (busy.elapsed() < 1000) {
+            }
+        }));
+        checkWholeSentence(monitor.stop(), kSentences[0]);
+    }
+
+    // At another speed the sentence lasts its length over the speed, keeps
+    // its pitch and stops at its end.
+    void slowerSentenceThroughTheDevice()
+    {
+        AudioPlayer player(std::make_unique<PulseOutput>());
+        QVERIFY(player.Open(m_course));
+        QVERIFY(player.setSpeed(0.75));
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(playSentence(player, kSentences[2]));
+        checkWholeSentence(monitor.stop(), kSentences[2], 0.75);
+    }
+
+    // The server stops in the middle of a sentence and comes back: the loss
+    // is told once, and the next Play is heard.
+    void serverGoneAndBack()
+    {
+        OwnServer server;
+        QVERIFY(server.start());
+        const QByteArray shared = qgetenv("XDG_RUNTIME_DIR");
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(server.runtimeDir()));
+        const auto restore = qScopeGuard([&] { qputenv("XDG_RUNTIME_DIR", shared); });
+
+        AudioPlayer player(std::make_unique<PulseOutput>());
+        QSignalSpy lost(&player, &AudioComponent::OutputLost);
+        QSignalSpy ended(&player, &AudioComponent::PlaybackEnded);
+        QVERIFY(player.Open(m_course));
+        QVERIFY(player.Seek(kSentences[0].start) && player.Play());
+        QTest::qWait(400);
+        server.stop();
+        QTRY_COMPARE_WITH_TIMEOUT(lost.size(), 1, 8000);
+        QCOMPARE(ended.size(), 1);
+        QVERIFY(!player.Play()); // nothing answers yet: Play says so
+        QVERIFY(!player.errorString().isEmpty());
+
+        QVERIFY(server.start());
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(playSentence(player, kSentences[1]));
+        checkWholeSentence(monitor.stop(), kSentences[1]);
+        QCOMPARE(lost.size(), 1);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeviceSoak)
+#include "tst_devicesoak.moc"
