@@ -72,6 +72,15 @@ void Trainer::connectPlayer()
     QObject::connect(w.ui.ListView1, &QTreeView::clicked, &w,
                      [&p](const QModelIndex &index) { p.listItemClick(index.row() + 1); });
 
+    // A sound output lost in the middle of a sentence is told once; the next
+    // Play connects afresh. Shown after the component's notification returns.
+    QObject::connect(m_component.get(), &AudioComponent::OutputLost, &w, [this](const QString &) {
+        QTimer::singleShot(0, m_window.get(), [this] {
+            m_dialogs.message(QStringLiteral("声音输出设备断开了，播放已停止。请检查声音设备，再按播放键继续。"),
+                              m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        });
+    });
+
     w.hooks.Image1Click = [&p](int index) { p.image1Click(index); };
     w.hooks.ApplySettings = [&p](const SavedSettings &saved) { p.load(saved); };
     w.hooks.CollectSettings = [&p] { return p.closing(); };

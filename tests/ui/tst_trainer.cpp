@@ -59,6 +59,7 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void notebook_playsEveryMarkedRowAcrossBothFiles();
+    void lostSoundOutput_isToldOnce();
 };
 
 void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
@@ -107,6 +108,28 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     QCOMPARE(output->framesWritten(), 200 * kFramesPerUnit);
     QCOMPARE(trainer.player().state().ResumeSlots[kMaterialNotebook], 0); // ran to its end
     QVERIFY(dialogs.calls.isEmpty());
+}
+
+void TestTrainer::lostSoundOutput_isToldOnce()
+{
+    ProgramFolder folder;
+    QTemporaryDir scratch;
+    ScriptedDialogs dialogs;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
+    setup.input = QAudioDevice();
+    Trainer trainer(folder.app, dialogs,
+                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
+                                          QStringLiteral("orvalen")),
+                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(scratch.filePath(QStringLiteral("o.wav")))),
+                    std::make_unique<MciDevice>(setup));
+    trainer.window().load();
+    dialogs.calls.clear();
+    Q_EMIT trainer.Mp3Play1().OutputLost(QStringLiteral("the server went away"));
+    QTRY_COMPARE(dialogs.calls.size(), 1);
+    QVERIFY(dialogs.messages().first().contains(QStringLiteral("声音输出设备断开了")));
+    QTest::qWait(50);
+    QCOMPARE(dialogs.calls.size(), 1);
 }
 
 QTEST_MAIN(TestTrainer)
