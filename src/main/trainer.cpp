@@ -111,6 +111,10 @@ void Trainer::connectRecorder()
 
 void Trainer::start()
 {
+    // The course files' indexes are read while the window comes up, so that
+    // choosing a course does not wait for them.
+    AudioPlayer::prefetch(m_window->app().file(u"source/900.sec"));
+    AudioPlayer::prefetch(m_window->app().file(u"source/365.sec"));
     m_window->load();
     m_timer1.start();
     centreOnScreen(m_window.get());

@@ -1,6 +1,7 @@
 #include "player/engine/audiodecoder.h"
 
 #include "player/engine/enginelog.h"
+#include "player/engine/packetscan.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +18,7 @@ extern "C" {
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace orvalen {
 
@@ -62,6 +64,53 @@ bool isPcm(AVCodecID id)
     return id >= AV_CODEC_ID_FIRST_AUDIO && id < AV_CODEC_ID_ADPCM_IMA_QT;
 }
 
+bool setError(QString *error, const QString &text)
+{
+    *error = text;
+    return false;
+}
+
+// One pass over the packets of an MP3 stream: an index entry every
+// kIndexStride packets, the frames they decode to, and the gapless delay and
+// padding their side data carry.
+PacketScan scanMp3Packets(AVFormatContext *format, int stream, int sampleRate, AVPacket *packet)
+{
+    PacketScan scan;
+    const AVStream *st = format->streams[stream];
+    const AVRational frameBase{1, sampleRate};
+    std::int64_t count = 0;
+    while (av_read_frame(format, packet) >= 0) {
+        if (packet->stream_index == stream) {
+            if (packet->pos < 0) {
+                av_packet_unref(packet);
+                scan.error = QStringLiteral("The file's packets have no positions");
+                return scan;
+            }
+            if (count % kIndexStride == 0)
+                scan.index.push_back({packet->pos, scan.frames});
+            std::size_t size = 0;
+            if (const std::uint8_t *sd = av_packet_get_side_data(packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
+                sd && size >= 8) {
+                if (count == 0) {
+                    scan.skip = readLe32(sd);
+                    scan.headerSaysDelay = true;
+                }
+                scan.padding += readLe32(sd + 4);
+            }
+            scan.frames += av_rescale_q(packet->duration, st->time_base, frameBase);
+            ++count;
+        }
+        av_packet_unref(packet);
+    }
+    // A read error ends the scan as the end of the file would: what was read plays.
+    if (count == 0) {
+        scan.error = QStringLiteral("The file holds no sound");
+        return scan;
+    }
+    scan.ok = true;
+    return scan;
+}
+
 } // namespace
 
 AudioDecoder::AudioDecoder() = default;
@@ -101,6 +150,32 @@ void AudioDecoder::close()
     m_eof = m_draining = false;
 }
 
+bool AudioDecoder::openInput(const QString &path, AVFormatContext **format, int *stream, QString *error)
+{
+    // "file:" keeps a name like "http:x.mp3" a file name; the whitelist keeps
+    // playlist-like formats from reaching anything but local files.
+#ifdef Q_OS_WIN
+    const QByteArray url = "file:" + path.toUtf8();
+#else
+    const QByteArray url = "file:" + QFile::encodeName(path);
+#endif
+    AVDictionary *options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    const int opened = avformat_open_input(format, url.constData(), nullptr, &options);
+    av_dict_free(&options);
+    if (opened < 0)
+        return setError(error, QStringLiteral("%1 is not a sound file that can be read (%2)").arg(path, ffmpegError(opened)));
+    if (const int r = avformat_find_stream_info((*format), nullptr); r < 0)
+        return setError(error, QStringLiteral("%1 cannot be read (%2)").arg(path, ffmpegError(r)));
+    *stream = av_find_best_stream((*format), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (*stream < 0)
+        return setError(error, QStringLiteral("%1 holds no sound").arg(path));
+    for (unsigned i = 0; i < (*format)->nb_streams; ++i)
+        (*format)->streams[i]->discard = int(i) == *stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+
+    return true;
+}
+
 bool AudioDecoder::open(const QString &path)
 {
     close();
@@ -119,26 +194,8 @@ bool AudioDecoder::open(const QString &path)
     if (info.size() == 0)
         return fail(QStringLiteral("%1 is empty").arg(path));
 
-    // "file:" keeps a name like "http:x.mp3" a file name; the whitelist keeps
-    // playlist-like formats from reaching anything but local files.
-#ifdef Q_OS_WIN
-    const QByteArray url = "file:" + path.toUtf8();
-#else
-    const QByteArray url = "file:" + QFile::encodeName(path);
-#endif
-    AVDictionary *options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    const int opened = avformat_open_input(&m_format, url.constData(), nullptr, &options);
-    av_dict_free(&options);
-    if (opened < 0)
-        return fail(QStringLiteral("%1 is not a sound file that can be read (%2)").arg(path, ffmpegError(opened)));
-    if (const int r = avformat_find_stream_info(m_format, nullptr); r < 0)
-        return fail(QStringLiteral("%1 cannot be read (%2)").arg(path, ffmpegError(r)));
-    m_stream = av_find_best_stream(m_format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (m_stream < 0)
-        return fail(QStringLiteral("%1 holds no sound").arg(path));
-    for (unsigned i = 0; i < m_format->nb_streams; ++i)
-        m_format->streams[i]->discard = int(i) == m_stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+    if (!openInput(path, &m_format, &m_stream, &m_error))
+        return fail(m_error);
 
     const AVCodecParameters *par = m_format->streams[m_stream]->codecpar;
     if (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0)
@@ -153,7 +210,7 @@ bool AudioDecoder::open(const QString &path)
     m_indexed = std::strcmp(m_format->iformat->name, "mp3") == 0;
     if (m_indexed) // our own index serves the seeks; FFmpeg's would only take memory
         m_format->max_index_size = 16 * 1024;
-    if (m_indexed ? !scanPackets() : !measureByTimestamps())
+    if (m_indexed ? !scanPackets(path) : !measureByTimestamps())
         return false;
     if (!openCodec())
         return false;
@@ -169,40 +226,49 @@ bool AudioDecoder::open(const QString &path)
     return true;
 }
 
-bool AudioDecoder::scanPackets()
+bool AudioDecoder::scanPackets(const QString &path)
 {
-    const AVStream *st = m_format->streams[m_stream];
-    const AVRational frameBase{1, m_out.sampleRate};
-    std::int64_t frames = 0, padding = 0, count = 0, skip = 0;
-    bool headerSaysDelay = false;
-    while (av_read_frame(m_format, m_packet) >= 0) {
-        if (m_packet->stream_index == m_stream) {
-            if (m_packet->pos < 0) {
-                av_packet_unref(m_packet);
-                return fail(QStringLiteral("The file's packets have no positions"));
-            }
-            if (count % kIndexStride == 0)
-                m_index.push_back({m_packet->pos, frames});
-            std::size_t size = 0;
-            if (const std::uint8_t *sd = av_packet_get_side_data(m_packet, AV_PKT_DATA_SKIP_SAMPLES, &size);
-                sd && size >= 8) {
-                if (count == 0) {
-                    skip = readLe32(sd);
-                    headerSaysDelay = true;
-                }
-                padding += readLe32(sd + 4);
-            }
-            frames += av_rescale_q(m_packet->duration, st->time_base, frameBase);
-            ++count;
-        }
-        av_packet_unref(m_packet);
+    // A scan made ahead of time (or at an earlier opening) serves as it is.
+    std::shared_ptr<const PacketScan> scan = PacketScanCache::instance().find(path);
+    if (!scan) {
+        auto fresh = std::make_shared<PacketScan>(scanMp3Packets(m_format, m_stream, m_out.sampleRate, m_packet));
+        if (fresh->ok)
+            PacketScanCache::instance().store(path, fresh);
+        scan = std::move(fresh);
     }
-    // A read error ends the scan as the end of the file would: what was read plays.
-    if (count == 0)
-        return fail(QStringLiteral("The file holds no sound"));
-    m_startSkip = headerSaysDelay ? skip : (st->codecpar->codec_id == AV_CODEC_ID_MP3 ? kLameDefaultDelay : 0);
-    m_length = std::max<std::int64_t>(0, frames - m_startSkip - padding);
+    if (!scan->ok)
+        return fail(scan->error);
+    const AVStream *st = m_format->streams[m_stream];
+    m_index = scan->index;
+    m_startSkip = scan->headerSaysDelay ? scan->skip
+                                        : (st->codecpar->codec_id == AV_CODEC_ID_MP3 ? kLameDefaultDelay : 0);
+    m_length = std::max<std::int64_t>(0, scan->frames - m_startSkip - scan->padding);
     return true;
+}
+
+void AudioDecoder::prefetch(const QString &path)
+{
+    if (!PacketScanCache::instance().claim(path))
+        return;
+    std::thread([path] {
+        AVFormatContext *format = nullptr;
+        int stream = -1;
+        QString error;
+        AVPacket *packet = av_packet_alloc();
+        if (packet && openInput(path, &format, &stream, &error)
+            && std::strcmp(format->iformat->name, "mp3") == 0) {
+            auto scan = std::make_shared<PacketScan>(
+                scanMp3Packets(format, stream, format->streams[stream]->codecpar->sample_rate, packet));
+            if (scan->ok)
+                PacketScanCache::instance().store(path, std::move(scan));
+            else
+                PacketScanCache::instance().abandon(path);
+        } else {
+            PacketScanCache::instance().abandon(path);
+        }
+        av_packet_free(&packet);
+        avformat_close_input(&format);
+    }).detach();
 }
 
 bool AudioDecoder::measureByTimestamps()

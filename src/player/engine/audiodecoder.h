@@ -25,7 +25,7 @@ namespace orvalen {
 // audio that was encoded.
 //
 // Raw MPEG audio (MP3) gets a packet index at open (packet positions only, no
-// decoding). A seek goes to an indexed packet far enough before the target to
+// decoding), or takes the one prefetch() made ahead of time. A seek goes to an indexed packet far enough before the target to
 // warm the decoder up (bit reservoir, overlap), decodes from there and drops
 // everything before the target, so the result is the very frames a decode
 // from the start gives. The encoder delay comes from the LAME/Info header;
@@ -43,6 +43,10 @@ public:
     ~AudioDecoder();
     AudioDecoder(const AudioDecoder &) = delete;
     AudioDecoder &operator=(const AudioDecoder &) = delete;
+
+    // Scans an MP3 file's packets on a worker thread, so that a later open()
+    // of the same file finds its index ready instead of scanning it then.
+    static void prefetch(const QString &path);
 
     // Opens and positions at frame 0. On failure the decoder is closed and
     // errorString() says why.
@@ -63,7 +67,8 @@ public:
 private:
     bool fail(const QString &message);
     bool openCodec();
-    bool scanPackets();
+    static bool openInput(const QString &path, AVFormatContext **format, int *stream, QString *error);
+    bool scanPackets(const QString &path);
     bool measureByTimestamps();
     bool decodeMore();
     bool preparePacket();

@@ -58,6 +58,10 @@ public:
     explicit AudioPlayer(std::unique_ptr<AudioOutput> output = {}, QObject *parent = nullptr);
     ~AudioPlayer() override;
 
+    // Reads the packet index of a long file on a worker thread now, so that
+    // opening it later does not hold up the window.
+    static void prefetch(const QString &path) { AudioDecoder::prefetch(path); }
+
     // The second argument is accepted and ignored. Fails for a missing,
     // unreadable, empty or undecodable file, a folder, and a file longer than
     // the last position unit (999999, 2 h 46 min).

@@ -3,8 +3,10 @@
 // reference has at that place, for every kind of MP3 and for PCM.
 #include "player/engine/audiodecoder.h"
 #include "player/engine/packetindex.h"
+#include "player/engine/packetscan.h"
 #include "soundfixtures.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
