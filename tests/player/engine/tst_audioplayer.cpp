@@ -404,15 +404,23 @@ private Q_SLOTS:
         QCOMPARE(player->state(), AudioPlayer::State::Stopped);
         QTest::qWait(50);
         QVERIFY(events.log.isEmpty());
+        int heardAtCall = -1;
         events.onPosition = [&](int p) {
-            if (p == 64)
+            if (p == 64) {
+                heardAtCall = player->position();
                 player->Pause();
+            }
         };
         QVERIFY(player->Play());
         QTRY_COMPARE_WITH_TIMEOUT(player->state(), AudioPlayer::State::Paused, 5000);
         QCOMPARE(events.positions, (QList<int>{60, 61, 62, 63, 64}));
-        // a paced output may have gone on by a few frames before the call
-        QVERIFY(player->position() == 64 || (!m_wav && player->position() == 65));
+        // Pause holds what was heard at the call: exactly 64 when rendering; a
+        // paced output may have gone on (more on a loaded machine, where the
+        // notification comes late), never less.
+        QVERIFY(player->position() >= 64);
+        QVERIFY(player->position() == heardAtCall || (!m_wav && player->position() == heardAtCall + 1));
+        if (m_wav)
+            QCOMPARE(player->position(), 64);
         QVERIFY(player->Seek(20)); // paused
         QCOMPARE(player->state(), AudioPlayer::State::Paused);
         QCOMPARE(player->position(), 20);
@@ -455,10 +463,12 @@ private Q_SLOTS:
         Events events;
         events.attach(*player);
         qsizetype actedAt = -1; // index of the last position before the action took effect
+        int heardAtCall = -1;
         events.onPosition = [&](int p) {
             if (p != 10 || actedAt >= 0)
                 return;
             actedAt = events.positions.size() - 1;
+            heardAtCall = player->position();
             if (action == QLatin1String("seek forward")) {
                 player->Seek(120);
             } else if (action == QLatin1String("seek back")) {
@@ -492,8 +502,13 @@ private Q_SLOTS:
             QCOMPARE(events.positions.size(), actedAt + 1);
             QCOMPARE(events.ended, 0);
             if (action == QLatin1String("pause")) {
+                // What was heard at the call; a late notification on a loaded
+                // machine reports 10 when more has been heard.
                 const int held = player->position();
-                QVERIFY(held == 10 || (!m_wav && held == 11));
+                QVERIFY(held >= 10);
+                QVERIFY(held == heardAtCall || (!m_wav && held == heardAtCall + 1));
+                if (m_wav)
+                    QCOMPARE(held, 10);
                 QVERIFY(player->Play()); // plays on from there
                 QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 5000);
                 QVERIFY(events.consecutive(actedAt + 1, held));
