@@ -12,7 +12,7 @@ packages=(
   libpulse-dev libsoundtouch-dev
   fonts-noto-cjk pulseaudio
   # tests, benchmarks and looking at the window
-  xvfb xauth imagemagick sqlite3 ffmpeg mpv lame
+  xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
 )
 
 missing=()

@@ -11,6 +11,7 @@
 //
 // Usage: bench_precision [--segments N] [--keep DIR]
 // (--memory FILE WARMUP is the child process that measures memory.)
+#include "devicebench.h"
 #include "player/engine/audioplayer.h"
 #include "player/engine/pulseoutput.h"
 #include "player/engine/positionunits.h"
@@ -513,6 +514,10 @@ int main(int argc, char **argv)
     if (haveDevice)
         report(QStringLiteral("sound device, 160 min, past 150 min"),
                firstSampleMs(raw160, std::make_unique<PulseOutput>(), 900000, 959000, rng));
+
+    bench::printOpenStallTable(out, dir, {kinds[2].path, raw60, raw160});
+    bench::printSpeedTable(out, dir, kinds[1].path);
+    bench::printRestartTable(out, dir);
 
     // CPU
     out << "\nCPU\n";

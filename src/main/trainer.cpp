@@ -119,9 +119,13 @@ void Trainer::start()
     m_timer1.start();
     centreOnScreen(m_window.get());
     m_window->show();
-    if (m_component->usesSilentClock())
-        m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
-                          m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
+    // The sound server is asked on a worker thread while the window comes
+    // up; its answer is waited for only once the window is there.
+    QTimer::singleShot(0, m_window.get(), [this] {
+        if (m_component->usesSilentClock())
+            m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
+                              m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
+    });
 }
 
 } // namespace orvalen

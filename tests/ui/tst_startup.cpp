@@ -79,7 +79,9 @@ private Q_SLOTS:
 
         QVERIFY(trainer);
         frmTrue *window = &trainer->window();
-        // Only a machine without sound output has something to tell.
+        // Only a machine without sound output has something to tell, once
+        // the window is up.
+        QTest::qWait(100);
         QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
         QCOMPARE(app.AppTitle, QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
         QCOMPARE(app.AppDir, appDirOfExecutable());

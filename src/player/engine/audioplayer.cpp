@@ -23,13 +23,17 @@ constexpr int kFeedIntervalMs = 4;
 } // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
-    : AudioComponent(parent), m_output(output ? std::move(output) : createSystemOutput())
+    : AudioComponent(parent), m_output(std::move(output))
 {
-    m_silentClock = dynamic_cast<SilentClockOutput *>(m_output.get()) != nullptr;
+    const bool paced = m_output ? m_output->isPaced() : true;
+    if (m_output)
+        m_silentClock = dynamic_cast<SilentClockOutput *>(m_output.get()) != nullptr;
+    else
+        m_lookingForOutput = std::async(std::launch::async, [] { return createSystemOutput(); });
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AudioPlayer::pump);
-    if (m_output->isPaced())
+    if (paced)
         m_feeder = std::thread([this] { feederLoop(); });
 }
 
@@ -37,7 +41,28 @@ AudioPlayer::~AudioPlayer()
 {
     m_timer.stop();
     stopFeeder();
+    takeOutput();
     m_output->stop();
+}
+
+void AudioPlayer::takeOutput() const
+{
+    if (m_output)
+        return;
+    m_output = m_lookingForOutput.get();
+    m_silentClock = dynamic_cast<SilentClockOutput *>(m_output.get()) != nullptr;
+}
+
+bool AudioPlayer::usesSilentClock() const
+{
+    takeOutput();
+    return m_silentClock;
+}
+
+AudioOutput *AudioPlayer::output() const
+{
+    takeOutput();
+    return m_output.get();
 }
 
 void AudioPlayer::stopFeeder()
@@ -75,6 +100,7 @@ bool AudioPlayer::failNotOpen()
 
 bool AudioPlayer::Open(const QString &path, const QString &)
 {
+    takeOutput();
     Close();
     if (!m_decoder.open(path)) {
         m_error = m_decoder.errorString();

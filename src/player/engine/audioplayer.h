@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <condition_variable>
+#include <future>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -54,7 +55,7 @@ public:
     enum class State { Closed, Stopped, Playing, Paused };
 
     // Takes the output; without one, the sound device when the machine has a
-    // sound output, else the silent clock.
+    // sound output, else the silent clock (both paced).
     explicit AudioPlayer(std::unique_ptr<AudioOutput> output = {}, QObject *parent = nullptr);
     ~AudioPlayer() override;
 
@@ -84,8 +85,8 @@ public:
 
     State state() const { return m_state; }
     // Plays nothing, at real-time pace: the machine has no sound output.
-    bool usesSilentClock() const { return m_silentClock; }
-    AudioOutput *output() const { return m_output.get(); }
+    bool usesSilentClock() const;
+    AudioOutput *output() const;
 
     // Millisecond access for the voice recorder, on the same frame-exact
     // positions.
@@ -112,8 +113,13 @@ private:
     void feederLoop();
     void stopFeeder();
 
-    std::unique_ptr<AudioOutput> m_output;
-    bool m_silentClock = false;
+    // The system's output is looked for on a worker thread (asking the sound
+    // server takes a while), so that the window need not wait; the first
+    // operation that needs it takes it.
+    void takeOutput() const;
+    mutable std::future<std::unique_ptr<AudioOutput>> m_lookingForOutput;
+    mutable std::unique_ptr<AudioOutput> m_output;
+    mutable bool m_silentClock = false;
     AudioDecoder m_decoder;
     State m_state = State::Closed;
     QString m_error;

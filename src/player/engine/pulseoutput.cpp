@@ -14,9 +14,10 @@ namespace orvalen {
 
 namespace {
 
-// What the stream keeps queued: enough to ride out a busy worker, short
-// enough that the first sample after Play is heard quickly.
-constexpr int kTargetLatencyMs = 80;
+// What the stream keeps queued at the server: enough to ride out a worker
+// starved by a busy machine. It costs no responsiveness: playback starts with
+// the first frame written, and a pause or a seek throws the queue away.
+constexpr int kTargetLatencyMs = 250;
 constexpr int kRequestMs = 10;
 // A server that does not answer within this time counts as gone.
 constexpr qint64 kAnswerTimeoutMs = 3000;
@@ -192,6 +193,8 @@ bool PulseOutput::ensureStream(const PcmFormat &format)
     attr.prebuf = std::uint32_t(format.bytesPerFrame());
     attr.minreq = bytesPerMs(kRequestMs);
     attr.fragsize = std::uint32_t(-1);
+    // The sink's latency follows the stream's, so that the latency reported
+    // from the first write on covers all that is queued.
     const auto flags = pa_stream_flags_t(PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE
                                          | PA_STREAM_ADJUST_LATENCY | PA_STREAM_NOT_MONOTONIC);
     if (pa_stream_connect_playback(m_stream, nullptr, &attr, flags, nullptr, nullptr) < 0) {
@@ -232,13 +235,19 @@ bool PulseOutput::streamBroken() const
         || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
 }
 
-bool PulseOutput::flushAndWait()
+bool PulseOutput::flushQueue()
 {
-    // Called with the lock held: drop what the stream holds, then fetch fresh
-    // timing so the latency of the new run is not measured on the old one.
-    if (!waitOperation(m_loop, pa_stream_flush(m_stream, nullptr, nullptr)))
+    // Called with the lock held: drop what the stream holds and ask for fresh
+    // timing. Not waited for: the server takes requests in order, so what is
+    // written next comes after the flush; until the timing has come the
+    // latency is unknown and nothing new counts as heard.
+    pa_operation *flush = pa_stream_flush(m_stream, nullptr, nullptr);
+    if (!flush)
         return false;
-    return waitOperation(m_loop, pa_stream_update_timing_info(m_stream, nullptr, nullptr));
+    pa_operation_unref(flush);
+    if (pa_operation *timing = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
+        pa_operation_unref(timing);
+    return true;
 }
 
 bool PulseOutput::start(const PcmFormat &format)
@@ -251,7 +260,7 @@ bool PulseOutput::start(const PcmFormat &format)
     LoopLock lock(m_loop);
     if (!ensureStream(format))
         return false;
-    if (!flushAndWait()) {
+    if (!flushQueue()) {
         m_error = QStringLiteral("The sound server stopped answering");
         return false;
     }

@@ -57,7 +57,7 @@ private:
     bool ensureStream(const PcmFormat &format);
     void dropStream();
     void dropContext();
-    bool flushAndWait();
+    bool flushQueue();
     bool streamBroken() const;
 
     pa_threaded_mainloop *m_loop = nullptr;

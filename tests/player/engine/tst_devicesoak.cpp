@@ -258,6 +258,33 @@ private Q_SLOTS:
         QVERIFY(programStreamsAtServer() <= 1);
     }
 
+    // Pause in the middle of a sentence: what the server still held is thrown
+    // away, so the sound stops where the position stopped.
+    void pauseStopsTheSoundAtOnce()
+    {
+        AudioPlayer player(std::make_unique<PulseOutput>());
+        QVERIFY(player.Open(m_course));
+        const Sentence &s = kSentences[1];
+        const std::int32_t pauseAt = s.start + 100;
+        bool paused = false;
+        connect(&player, &AudioComponent::PositionChanged, &player, [&](std::int32_t p) {
+            if (p == pauseAt) {
+                player.Pause();
+                paused = true;
+            }
+        });
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        QVERIFY(player.Seek(s.start) && player.Play());
+        QTRY_VERIFY_WITH_TIMEOUT(paused, 10000);
+        QTest::qWait(500);
+        const Heard h = analyse(monitor.stop());
+        const double heldMs = double(player.position() - s.start) * 10.0;
+        const double heardMs = double(h.last - h.first) * 1000.0 / kRate;
+        QVERIFY2(std::abs(heardMs - heldMs) <= 40.0,
+                 qPrintable(QStringLiteral("heard %1 ms, paused after %2 ms").arg(heardMs).arg(heldMs)));
+    }
+
     // The window busy for a second while a sentence plays is not heard.
     void busyWindowLeavesNoGap()
     {
