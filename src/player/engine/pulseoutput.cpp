@@ -360,6 +360,13 @@ void PulseOutput::endOfInput()
         delete request;
 }
 
+QString PulseOutput::errorString() const
+{
+    if (m_error.isEmpty() && m_running && hasFailed())
+        return QStringLiteral("The sound output was lost: the sound server went away");
+    return m_error;
+}
+
 bool PulseOutput::hasFailed() const
 {
     if (!m_running)

@@ -47,7 +47,7 @@ public:
     void endOfInput() override;
     bool isPaced() const override { return true; }
     bool hasFailed() const override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override;
 
     // How many streams this output has opened at the server in its life.
     int streamsOpened() const { return m_streamsOpened; }
