@@ -196,6 +196,8 @@ private Q_SLOTS:
     void rebuildKeepsNotebookMarks();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestCourseTool::refusesBadInput_data()
@@ -460,6 +462,53 @@ void TestCourseTool::programFolderHoldsBothCourses()
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QVERIFY2(copied.value(it.key()) == it.value(), qPrintable(folder + QLatin1Char('/') + it.key()));
     }
+}
+
+void TestCourseTool::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // expected in stdout
+    QTest::addColumn<QString>("err"); // expected in stderr
+
+    QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: orvalen-course [options] COMMAND" << "";
+    QTest::newRow("overview lists commands") << QStringList{"help"} << 0 << "  silence  " << "";
+    QTest::newRow("command help") << QStringList{"build", "--help"} << 0 << "Usage: orvalen-course build [options]"
+                                  << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "orvalen-course " ORVALEN_VERSION "\n" << "";
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "orvalen-course: no command";
+    QTest::newRow("unknown command") << QStringList{"frob"} << 2 << "" << "unknown command \"frob\"";
+    QTest::newRow("unknown option") << QStringList{"silence", "--out", "x.wav", "--loud"} << 2 << ""
+                                    << "orvalen-course silence: Unknown option 'loud'";
+    QTest::newRow("missing value") << QStringList{"build", "--code"} << 2 << "" << "Missing value after '--code'";
+    QTest::newRow("required option") << QStringList{"build", "--code", "900", "--out", "x"} << 2 << ""
+                                     << "--sentences is required";
+    QTest::newRow("stray argument") << QStringList{"silence", "--out", "x.wav", "more"} << 2 << ""
+                                    << "unexpected argument \"more\"";
+    QTest::newRow("bad number") << QStringList{"silence", "--out", "x.wav", "--rate", "fast"} << 2 << ""
+                                << "--rate needs a whole number";
+}
+
+// Every wrong command line is refused before anything is written.
+void TestCourseTool::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir tmp;
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    if (exitCode != 0)
+        QVERIFY(QDir(tmp.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCourseTool)

@@ -1,0 +1,15 @@
+// The list of subcommands: a new one is a file of its own and a line here.
+#include "cli/command.h"
+
+namespace orvalen::course::cli {
+
+Command buildCommand();
+Command silenceCommand();
+
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> all{buildCommand(), silenceCommand()};
+    return all;
+}
+
+} // namespace orvalen::course::cli
