@@ -5,10 +5,11 @@ namespace orvalen::course::cli {
 
 Command buildCommand();
 Command silenceCommand();
+Command updateCommand();
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all{buildCommand(), silenceCommand()};
+    static const std::vector<Command> all{buildCommand(), updateCommand(), silenceCommand()};
     return all;
 }
 
