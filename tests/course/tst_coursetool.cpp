@@ -194,6 +194,7 @@ private Q_SLOTS:
     void marksAgreeWithDecodedAudio();
     void replacesOnlyItsOwnTable();
     void rebuildKeepsNotebookMarks();
+    void updateTakesNewerCoursesKeepsNotebook();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
     void commandLine_data();
@@ -404,6 +405,52 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     QCOMPARE(rows[0].isreaded, 0); // new
     QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
     QCOMPARE(rows[2].isreaded, 0); // never marked
+}
+
+void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
+{
+    QTemporaryDir tmp;
+    const QString newer = tmp.filePath(QStringLiteral("newer"));
+    const QString program = tmp.filePath(QStringLiteral("program"));
+    const QString db = program + QStringLiteral("/cEnglish.mdb");
+    const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+    const auto update = [&] {
+        return runTool({QStringLiteral("update"), QStringLiteral("--from"), newer + QStringLiteral("/cEnglish.mdb"),
+                        QStringLiteral("--out"), program});
+    };
+    writeFile(tsv, "早上好！\tGood morning!\n晚安！\tGood night!\n");
+    QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
+
+    // A missing database is made.
+    ToolRun run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("took en900 (2 sentences)")), qPrintable(run.out));
+    QCOMPARE(readTable(db, QStringLiteral("en900")), readTable(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900")));
+
+    // The learner marks; a newer version changes one sentence's English and adds one.
+    execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1"));
+    execSql(db, QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, isreaded INTEGER)"));
+    execSql(db, QStringLiteral("INSERT INTO en365 VALUES ('你好', 'Hi', 100, 1)"));
+    writeFile(tsv, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\n");
+    QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
+    run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const std::vector<Row> rows = readTable(db, QStringLiteral("en900"));
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].isreaded, 0); // new
+    QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
+    QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
+    QCOMPARE(int(readTable(db, QStringLiteral("en365")).size()), 1); // a course the newer one lacks stays
+
+    // Not a database: refused, nothing changed.
+    const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    writeFile(newer + QStringLiteral("/cEnglish.mdb"), QByteArray(2048, 'x'));
+    run = update();
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("refused, nothing was changed")), qPrintable(run.err));
+    QFile f(db);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
 }
 
 void TestCourseTool::writesSilentRecorderWav()
