@@ -1,5 +1,6 @@
 #include "main/startup.h"
 
+#include "app/installlayout.h"
 #include "main/trainer.h"
 #include "material/learnercopies.h"
 #include "ui/icons.h"
@@ -40,6 +41,7 @@ void prepareApplication()
     installFontSubstitutes();
     installToolkitTexts();
     QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(install::desktopId));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
