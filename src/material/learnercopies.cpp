@@ -159,7 +159,7 @@ LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &
         qCWarning(lcLearnerCopies) << error;
         const QString aside = setAside(copy);
         if (!aside.isEmpty()) {
-            result.notice = QStringLiteral("生句本文件已损坏，已另存为 %1，并重新建立。")
+            result.notice = QStringLiteral("句库文件已损坏，已另存为 %1。生句本将从空白开始。")
                                 .arg(QDir::toNativeSeparators(aside));
             ready = copyInto(installed, copy, &error);
         }
