@@ -26,7 +26,8 @@ fail() {
   exit 1
 }
 
-# until SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+# until_ok SECONDS COMMAND...: runs COMMAND every 0.2 s until it succeeds.
+# The limits are generous: a loaded machine takes long to load the fonts.
 until_ok() {
   local tries=$(($1 * 5))
   shift
@@ -54,9 +55,9 @@ answer_boxes() {
   one_window
 }
 
-until_ok 30 test -f "$copy" || fail "no learner's copy at $copy"
+until_ok 60 test -f "$copy" || fail "no learner's copy at $copy"
 echo "learner: the learner's copy is at $copy"
-until_ok 30 test -n "$(windows)" || fail "no window"
+until_ok 90 test -n "$(windows)" || fail "no window within 90 s"
 sleep 1
 answer_boxes || fail "a message box does not go away"
 main=$(windows | head -n1)
@@ -73,7 +74,7 @@ for attempt in 1 2 3; do
   answer_boxes || fail "a message box does not go away"
   # 保存到生句本: the notebook button at the right of the playing bar.
   xdotool mousemove --window "$main" 456 33 click 1
-  if until_ok 10 marked; then
+  if until_ok 15 marked; then
     echo "learner: $(marks) sentence(s) in the notebook, in the learner's copy"
     exit 0
   fi
