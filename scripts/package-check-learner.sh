@@ -10,6 +10,11 @@ export XDG_RUNTIME_DIR
 copy=$HOME/.local/share/orvalen/cEnglish.mdb
 log=$HOME/orvalen.log
 
+# No sound server is started behind the program's back: it plays on its
+# silent clock, as on any machine without a sound device.
+mkdir -p "$HOME/.config/pulse"
+echo "autospawn = no" >"$HOME/.config/pulse/client.conf"
+
 orvalen >"$log" 2>&1 &
 pid=$!
 finish() {
@@ -38,7 +43,9 @@ until_ok() {
   done
   return 1
 }
-windows() { xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true; }
+# The program's windows by their class: the one program on this display. (Its
+# process id on the windows is not found every time.)
+windows() { xdotool search --onlyvisible --class '^orvalen$' 2>/dev/null || true; }
 one_window() { [[ $(windows | wc -l) -eq 1 ]]; }
 marks() {
   sqlite3 "file:$copy?mode=ro" \

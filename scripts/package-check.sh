@@ -32,10 +32,15 @@ user=orvalen-check-$$
 installed_here=0
 cleanup() {
   set +e
-  if [[ -n ${xvfb_pid:-} ]]; then kill "$xvfb_pid" 2>/dev/null; fi
   if id "$user" >/dev/null 2>&1; then
-    "${sudo[@]}" pkill -KILL -u "$user" 2>/dev/null # only this run's own user
+    # Only this run's own user: its programs end before the user goes.
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+      pgrep -u "$user" >/dev/null || break
+      "${sudo[@]}" pkill -KILL -u "$user"
+      sleep 1
+    done
     "${sudo[@]}" userdel --remove "$user" 2>/dev/null
+    id "$user" >/dev/null 2>&1 && echo "package check: could not remove the user $user" >&2
   fi
   if ((installed_here)); then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvalen >/dev/null
