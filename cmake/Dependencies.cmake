@@ -1,5 +1,8 @@
 # Libraries the program is built on; all come from the platform's packages.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia Test)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia)
+if(BUILD_TESTING)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
+endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)

@@ -13,7 +13,17 @@ packages=(
   fonts-noto-cjk pulseaudio
   # tests, benchmarks and looking at the window
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
+  # the Debian package: icons, dependencies, checks, driving the installed program
+  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream xdotool
 )
+
+# Not a Debian-like system: say what is needed instead of failing half-way.
+if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then
+  echo "This system has no apt-get. Orvalen needs these Debian 12 packages, or their"
+  echo "equivalents from your system's package manager:"
+  printf '  %s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

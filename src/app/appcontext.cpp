@@ -1,9 +1,11 @@
 #include "app/appcontext.h"
 
+#include "app/installlayout.h"
 #include "app/version.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace orvalen {
 
@@ -17,6 +19,13 @@ QString AppContext::file(QStringView relative) const
     QString name = relative.toString();
     name.replace(QLatin1Char('/'), nativeSeparator());
     return AppDir + name;
+}
+
+QString AppContext::learnerFile(QStringView relative) const
+{
+    QString name = relative.toString();
+    name.replace(QLatin1Char('/'), nativeSeparator());
+    return (LearnerDir.isEmpty() ? AppDir : LearnerDir) + name;
 }
 
 QString buildAppTitle(int major, int minor)
@@ -36,10 +45,23 @@ QString appDirFromFolder(const QString &folder, QChar separator)
     return folder + separator;
 }
 
+QString programFolderFor(const QString &executableFolder, const QString &installedData)
+{
+    const QDir beside(executableFolder);
+    const QString database = QStringLiteral("cEnglish.mdb");
+    QString folder = executableFolder;
+    if (!beside.exists(database) && !installedData.isEmpty()) {
+        const QString installed = QDir::cleanPath(beside.filePath(installedData));
+        if (QDir(installed).exists(database))
+            folder = installed;
+    }
+    return appDirFromFolder(QDir::toNativeSeparators(folder), nativeSeparator());
+}
+
 QString appDirOfExecutable()
 {
-    return appDirFromFolder(QDir::toNativeSeparators(QCoreApplication::applicationDirPath()),
-                            nativeSeparator());
+    return programFolderFor(QCoreApplication::applicationDirPath(),
+                            QString::fromUtf8(install::dataFromExecutable));
 }
 
 } // namespace orvalen

@@ -1,3 +1,4 @@
+#include "main/commandline.h"
 #include "main/startup.h"
 #include "main/trainer.h"
 #include "ui/frmtrue.h"
@@ -8,6 +9,12 @@
 
 int main(int argc, char *argv[])
 {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    if (const std::optional<int> exitCode = orvalen::answerCommandLine(arguments))
+        return *exitCode;
+
     QApplication application(argc, argv);
     orvalen::prepareApplication();
 

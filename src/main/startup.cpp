@@ -1,11 +1,15 @@
 #include "main/startup.h"
 
+#include "app/installlayout.h"
 #include "main/trainer.h"
+#include "material/learnercopies.h"
 #include "ui/icons.h"
 #include "ui/look.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QLibraryInfo>
+#include <QStandardPaths>
 #include <QTranslator>
 
 namespace orvalen {
@@ -37,6 +41,7 @@ void prepareApplication()
     installFontSubstitutes();
     installToolkitTexts();
     QApplication::setWindowIcon(appIcon());
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(install::desktopId));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 
@@ -51,6 +56,13 @@ std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
     }
     app.AppTitle = appTitle();
     app.AppDir = appDirOfExecutable();
+    // An installed program folder is read-only: the learner's notebook and
+    // recording live in copies of their own.
+    const LearnerCopies copies =
+        prepareLearnerCopies(app.AppDir, QStandardPaths::writableLocation(QStandardPaths::AppDataLocation));
+    app.LearnerDir = appDirFromFolder(QDir::toNativeSeparators(copies.folder), nativeSeparator());
+    if (!copies.notice.isEmpty())
+        dialogs.message(copies.notice, app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 
     auto trainer = std::make_unique<Trainer>(app, dialogs, settings);
     trainer->start();

@@ -179,7 +179,7 @@ struct MaterialDb::Private {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         if (!db.isValid())
             return false;
-        db.setDatabaseName(sqliteUri(app.file(schema::kDatabaseFile)));
+        db.setDatabaseName(sqliteUri(app.learnerFile(schema::kDatabaseFile)));
         db.setConnectOptions(
             QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();

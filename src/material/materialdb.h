@@ -40,7 +40,7 @@ std::optional<std::int32_t> readPosition(const QVariant &value);
 // other true; nothing when it is Null or not a whole number.
 std::optional<bool> readFlag(const QVariant &value);
 
-// The sentence database "cEnglish.mdb" in the program folder (SQLite). Only
+// The sentence database "cEnglish.mdb" in the learner's folder (SQLite). Only
 // the two known material codes ever name a table; every value is bound.
 class MaterialDb {
 public:

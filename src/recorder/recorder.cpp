@@ -63,7 +63,7 @@ Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const Ap
 QString Recorder::defaultRecordingFile() const
 {
     // One spelling for both commands: file names are case-sensitive on Linux.
-    return app_.AppDir + QStringLiteral("Recorder.wav");
+    return app_.learnerFile(u"Recorder.wav");
 }
 
 void Recorder::prepare(bool furtherSetting, const QString &file)

@@ -54,7 +54,8 @@ public:
     // that a program which ended without saving left behind.
     void OfferLeftTake();
 
-    // The default recording file: AppDir followed by "Recorder.wav".
+    // The default recording file: "Recorder.wav" in the learner's folder
+    // (AppDir unless that cannot be written).
     QString defaultRecordingFile() const;
 
     // The time of day Label4 shows; tests fix it.

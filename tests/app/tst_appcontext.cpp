@@ -1,6 +1,9 @@
 #include "app/appcontext.h"
 #include "app/version.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace orvalen;
@@ -42,6 +45,39 @@ private Q_SLOTS:
         const QString sep = nativeSeparator();
         QCOMPARE(ctx.file(u"cEnglish.mdb"), ctx.AppDir + "cEnglish.mdb");
         QCOMPARE(ctx.file(u"source/900.sec"), ctx.AppDir + "source" + sep + "900.sec");
+        // The learner's files follow AppDir until a folder of their own is given.
+        QCOMPARE(ctx.learnerFile(u"cEnglish.mdb"), ctx.AppDir + "cEnglish.mdb");
+        ctx.LearnerDir = appDirFromFolder(QStringLiteral("/home/learner/data"), nativeSeparator());
+        QCOMPARE(ctx.learnerFile(u"Recorder.wav"), ctx.LearnerDir + "Recorder.wav");
+        QCOMPARE(ctx.file(u"help/readme.html"), ctx.AppDir + "help" + sep + "readme.html");
+    }
+
+    // Where the program finds its data: beside itself (the build folder, a
+    // portable copy) before the installed layout bin/../share/orvalen.
+    void programFolder_data()
+    {
+        QTest::addColumn<QStringList>("databases"); // folders under the root holding cEnglish.mdb
+        QTest::addColumn<QString>("expected");      // relative to the root
+        QTest::addRow("installed") << QStringList{"share/orvalen"} << "share/orvalen";
+        QTest::addRow("portable copy") << QStringList{"bin"} << "bin";
+        QTest::addRow("beside wins") << QStringList{"bin", "share/orvalen"} << "bin";
+        QTest::addRow("none: beside, as before") << QStringList{} << "bin";
+        QTest::addRow("data folder without database") << QStringList{"share/elsewhere"} << "bin";
+    }
+    void programFolder()
+    {
+        QFETCH(QStringList, databases);
+        QFETCH(QString, expected);
+        QTemporaryDir root;
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("bin")));
+        QVERIFY(QDir(root.path()).mkpath(QStringLiteral("share/orvalen")));
+        for (const QString &folder : databases) {
+            QVERIFY(QDir(root.path()).mkpath(folder));
+            QFile f(root.filePath(folder + QStringLiteral("/cEnglish.mdb")));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        }
+        const QString found = programFolderFor(root.filePath(QStringLiteral("bin")), QStringLiteral("../share/orvalen"));
+        QCOMPARE(found, appDirFromFolder(QDir::toNativeSeparators(root.filePath(expected)), nativeSeparator()));
     }
 };
 

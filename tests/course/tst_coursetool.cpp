@@ -194,8 +194,11 @@ private Q_SLOTS:
     void marksAgreeWithDecodedAudio();
     void replacesOnlyItsOwnTable();
     void rebuildKeepsNotebookMarks();
+    void updateTakesNewerCoursesKeepsNotebook();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
+    void commandLine_data();
+    void commandLine();
 };
 
 void TestCourseTool::refusesBadInput_data()
@@ -404,6 +407,52 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     QCOMPARE(rows[2].isreaded, 0); // never marked
 }
 
+void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
+{
+    QTemporaryDir tmp;
+    const QString newer = tmp.filePath(QStringLiteral("newer"));
+    const QString program = tmp.filePath(QStringLiteral("program"));
+    const QString db = program + QStringLiteral("/cEnglish.mdb");
+    const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+    const auto update = [&] {
+        return runTool({QStringLiteral("update"), QStringLiteral("--from"), newer + QStringLiteral("/cEnglish.mdb"),
+                        QStringLiteral("--out"), program});
+    };
+    writeFile(tsv, "早上好！\tGood morning!\n晚安！\tGood night!\n");
+    QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
+
+    // A missing database is made.
+    ToolRun run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QVERIFY2(run.out.contains(QStringLiteral("took en900 (2 sentences)")), qPrintable(run.out));
+    QCOMPARE(readTable(db, QStringLiteral("en900")), readTable(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900")));
+
+    // The learner marks; a newer version changes one sentence's English and adds one.
+    execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1"));
+    execSql(db, QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, isreaded INTEGER)"));
+    execSql(db, QStringLiteral("INSERT INTO en365 VALUES ('你好', 'Hi', 100, 1)"));
+    writeFile(tsv, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\n");
+    QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
+    run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const std::vector<Row> rows = readTable(db, QStringLiteral("en900"));
+    QCOMPARE(int(rows.size()), 2);
+    QCOMPARE(rows[0].isreaded, 0); // new
+    QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
+    QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
+    QCOMPARE(int(readTable(db, QStringLiteral("en365")).size()), 1); // a course the newer one lacks stays
+
+    // Not a database: refused, nothing changed.
+    const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    writeFile(newer + QStringLiteral("/cEnglish.mdb"), QByteArray(2048, 'x'));
+    run = update();
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(QStringLiteral("refused, nothing was changed")), qPrintable(run.err));
+    QFile f(db);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), before);
+}
+
 void TestCourseTool::writesSilentRecorderWav()
 {
     QTemporaryDir tmp;
@@ -460,6 +509,53 @@ void TestCourseTool::programFolderHoldsBothCourses()
         for (auto it = expected.begin(); it != expected.end(); ++it)
             QVERIFY2(copied.value(it.key()) == it.value(), qPrintable(folder + QLatin1Char('/') + it.key()));
     }
+}
+
+void TestCourseTool::commandLine_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("out"); // expected in stdout
+    QTest::addColumn<QString>("err"); // expected in stderr
+
+    QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: orvalen-course [options] COMMAND" << "";
+    QTest::newRow("overview lists commands") << QStringList{"help"} << 0 << "  silence  " << "";
+    QTest::newRow("command help") << QStringList{"build", "--help"} << 0 << "Usage: orvalen-course build [options]"
+                                  << "";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "orvalen-course " ORVALEN_VERSION "\n" << "";
+    QTest::newRow("no command") << QStringList{} << 2 << "" << "orvalen-course: no command";
+    QTest::newRow("unknown command") << QStringList{"frob"} << 2 << "" << "unknown command \"frob\"";
+    QTest::newRow("unknown option") << QStringList{"silence", "--out", "x.wav", "--loud"} << 2 << ""
+                                    << "orvalen-course silence: Unknown option 'loud'";
+    QTest::newRow("missing value") << QStringList{"build", "--code"} << 2 << "" << "Missing value after '--code'";
+    QTest::newRow("required option") << QStringList{"build", "--code", "900", "--out", "x"} << 2 << ""
+                                     << "--sentences is required";
+    QTest::newRow("stray argument") << QStringList{"silence", "--out", "x.wav", "more"} << 2 << ""
+                                    << "unexpected argument \"more\"";
+    QTest::newRow("bad number") << QStringList{"silence", "--out", "x.wav", "--rate", "fast"} << 2 << ""
+                                << "--rate needs a whole number";
+}
+
+// Every wrong command line is refused before anything is written.
+void TestCourseTool::commandLine()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, exitCode);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+
+    QTemporaryDir tmp;
+    QProcess p;
+    p.setWorkingDirectory(tmp.path());
+    p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
+    QVERIFY(p.waitForFinished(60000));
+    const QString stdOut = QString::fromLocal8Bit(p.readAllStandardOutput());
+    const QString stdErr = QString::fromLocal8Bit(p.readAllStandardError());
+    QCOMPARE(p.exitCode(), exitCode);
+    QVERIFY2(stdOut.contains(out), qPrintable(stdOut));
+    QVERIFY2(stdErr.contains(err), qPrintable(stdErr));
+    if (exitCode != 0)
+        QVERIFY(QDir(tmp.path()).isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestCourseTool)

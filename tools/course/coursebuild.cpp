@@ -1,7 +1,7 @@
 #include "coursebuild.h"
 
 #include "courseaudio.h"
-#include "coursedb.h"
+#include "material/coursedb.h"
 #include "coursesource.h"
 #include "material/materialschema.h"
 
@@ -195,6 +195,31 @@ void writeSilence(const QString &path, double seconds, int rate)
     if (!writeSilentWav(*temp, seconds, rate, &why))
         refuse({QStringLiteral("%1: %2").arg(path, why)});
     moveIntoPlace(*temp, path);
+}
+
+UpdateSummary updateCourses(const QString &newer, const QString &outDir)
+{
+    QString why;
+    const std::optional<Courses> courses = readCourses(newer, &why);
+    if (!courses)
+        refuse({why});
+    UpdateSummary summary;
+    for (const auto &[code, records] : *courses)
+        summary.courses.push_back({code, int(records.size())});
+    const QDir out(outDir);
+    if (!out.mkpath(QStringLiteral(".")))
+        refuse({QStringLiteral("%1: cannot create the folder").arg(outDir)});
+    summary.databasePath = out.absoluteFilePath(schema::kDatabaseFile.toString());
+
+    QLockFile lock(summary.databasePath + QStringLiteral(".lock"));
+    if (!lock.tryLock(10 * 60 * 1000))
+        refuse({QStringLiteral("%1: another build holds the database").arg(summary.databasePath)});
+    std::unique_ptr<QTemporaryFile> databaseFile = temporaryBeside(summary.databasePath);
+    databaseFile->close();
+    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), *courses, &why))
+        refuse({why});
+    moveIntoPlace(*databaseFile, summary.databasePath);
+    return summary;
 }
 
 } // namespace orvalen::course

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <utility>
+#include <vector>
 
 namespace orvalen::course {
 
@@ -34,6 +36,17 @@ using Progress = std::function<void(int done, int total)>;
 // Everything is written to temporary files first and renamed into place at
 // the end, so a refusal (CourseError) leaves the folder as it was.
 BuildSummary buildCourse(const BuildOptions &options, const Progress &progress);
+
+struct UpdateSummary {
+    std::vector<std::pair<QString, int>> courses; // code and number of sentences taken
+    QString databasePath;
+};
+
+// Takes every course of the database `newer` into DIR/cEnglish.mdb (made
+// when missing): their tables replace DIR's, the other tables stay, and the
+// notebook keeps the sentences still in the courses. Replaces the file only
+// once it is complete; throws CourseError on a refusal.
+UpdateSummary updateCourses(const QString &newer, const QString &outDir);
 
 // Writes a silent 16-bit mono WAV, replacing `path` only once it is complete.
 void writeSilence(const QString &path, double seconds, int rate);

@@ -1,142 +1,64 @@
-// orvalen-course: builds a course's audio file and database table, or the
-// program's silent default recording. See usage() for the command line.
+// orvalen-course: builds the program's courses and its default recording.
+// Each subcommand lives in cli/ with its own options; this file only finds
+// the command and hands it its part of the command line.
 
-#include "clipcommand.h"
-#include "coursebuild.h"
+#include "cli/command.h"
 #include "coursesource.h"
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QElapsedTimer>
-#include <QMap>
 #include <QStringList>
-
-#include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace {
 
 using namespace orvalen::course;
+using namespace orvalen::course::cli;
 
-constexpr int kRefused = 1;
-constexpr int kUsage = 2;
-
-// Whether the counter line is open on the terminal, so a message starts on a
-// line of its own.
-bool g_counterOpen = false;
-
-void print(FILE *stream, const QString &text)
+const Command *findCommand(const QString &name)
 {
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
+    for (const Command &c : commands())
+        if (name == QLatin1String(c.name))
+            return &c;
+    return nullptr;
 }
 
-const char kUsageText[] =
-    "usage:\n"
-    "  orvalen-course build --code 365|900 --sentences FILE.tsv --out DIR\n"
-    "      speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec\n"
-    "      and the table enCODE of DIR/cEnglish.mdb (the other table stays).\n"
-    "      FILE.tsv, UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording],\n"
-    "      the recording's path relative to FILE.tsv's folder; '#' lines are topic\n"
-    "      headings (the two voices take turns by topic), blank lines are skipped.\n"
-    "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
-    "      writes a short silent 16-bit mono WAV\n"
-    "  orvalen-course clip --program DIR --code 365|900 --rows N[-M] [--speed S] --out FILE.wav|FILE.mp3\n"
-    "      renders rows N to M of a built course exactly as the player plays them,\n"
-    "      at speed S (0.5 to 1.5 in steps of 0.05, 1 unless given)\n";
-
-int usage(const QString &problem)
+// The toolkit's usage line names the program by the path it was started
+// with and leaves the command out: this one names both.
+QString withUsageLine(const QString &helpText, const QString &usage)
 {
-    print(stderr, QStringLiteral("orvalen-course: %1\n").arg(problem) + QLatin1String(kUsageText));
-    return kUsage;
+    return QStringLiteral("Usage: orvalen-course ") + usage + helpText.mid(helpText.indexOf(QLatin1Char('\n')));
 }
 
-// "--name value" pairs; false on anything else.
-bool parseOptions(const QStringList &args, const QStringList &known, QMap<QString, QString> *values,
-                  QString *problem)
+QString overview(const QCommandLineParser &top)
 {
-    for (qsizetype i = 0; i < args.size(); i += 2) {
-        const QString &name = args[i];
-        if (!known.contains(name)) {
-            *problem = QStringLiteral("unknown option \"%1\"").arg(name);
-            return false;
-        }
-        if (i + 1 >= args.size()) {
-            *problem = QStringLiteral("%1 needs a value").arg(name);
-            return false;
-        }
-        values->insert(name, args[i + 1]);
+    QString text = withUsageLine(top.helpText(), QStringLiteral("[options] COMMAND [options]"));
+    text += QStringLiteral("\nCommands:\n");
+    for (const Command &c : commands())
+        text += QStringLiteral("  %1  %2\n").arg(QLatin1String(c.name), -9).arg(QLatin1String(c.summary));
+    text += QStringLiteral("\n\"orvalen-course COMMAND --help\" lists the command's options.\n");
+    return text;
+}
+
+int runCommand(const Command &command, const QStringList &arguments, Console &console)
+{
+    const QString name = QLatin1String(command.name);
+    QCommandLineParser parser;
+    const QCommandLineOption help = parser.addHelpOption();
+    command.define(parser);
+    if (!parser.parse(QStringList{QStringLiteral("orvalen-course")} + arguments))
+        return usageError(console, name, parser.errorText());
+    if (parser.isSet(help)) {
+        console.out(withUsageLine(parser.helpText(), QLatin1String(command.name) + QStringLiteral(" [options]")));
+        return kDone;
     }
-    return true;
-}
-
-QString clock(int64_t units)
-{
-    const int64_t seconds = units / 100;
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600)
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-int build(const QMap<QString, QString> &values)
-{
-    for (const char *required : {"--code", "--sentences", "--out"})
-        if (!values.contains(QLatin1String(required)))
-            return usage(QStringLiteral("build needs %1").arg(QLatin1String(required)));
-    BuildOptions options{values.value(QStringLiteral("--code")), values.value(QStringLiteral("--sentences")),
-                         values.value(QStringLiteral("--out"))};
-
-    // A counter on a terminal; a log or a build system gets the summary only.
-    const bool terminal = isatty(fileno(stdout));
-    const QString label = QStringLiteral("course %1").arg(options.code);
-    Progress progress;
-    if (terminal)
-        progress = [&](int done, int total) {
-            print(stdout, QStringLiteral("\r%1: sentence %2 of %3").arg(label).arg(done).arg(total));
-            g_counterOpen = true;
-        };
-    QElapsedTimer timer;
-    timer.start();
-    const BuildSummary s = buildCourse(options, progress);
-    if (g_counterOpen)
-        print(stdout, QStringLiteral("\n"));
-    g_counterOpen = false;
-    for (const QString &warning : s.warnings)
-        print(stderr, QStringLiteral("warning: %1\n").arg(warning));
-    print(stdout, QStringLiteral("%1: %2 sentences, %3 of audio (last mark %4), %5 kB in %6 s\n"
-                                 "  %7\n  table en%8 of %9\n")
-                      .arg(label)
-                      .arg(s.sentences)
-                      .arg(clock(s.totalUnits))
-                      .arg(s.lastMark)
-                      .arg(s.audioBytes / 1024)
-                      .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
-                      .arg(QDir::toNativeSeparators(s.audioPath), options.code,
-                           QDir::toNativeSeparators(s.databasePath)));
-    return 0;
-}
-
-int silence(const QMap<QString, QString> &values)
-{
-    if (!values.contains(QStringLiteral("--out")))
-        return usage(QStringLiteral("silence needs --out"));
-    bool ok = true;
-    const double seconds = values.value(QStringLiteral("--seconds"), QStringLiteral("1")).toDouble(&ok);
-    if (!ok)
-        return usage(QStringLiteral("--seconds needs a number"));
-    const int rate = values.value(QStringLiteral("--rate"), QStringLiteral("22050")).toInt(&ok);
-    if (!ok)
-        return usage(QStringLiteral("--rate needs a whole number"));
-    writeSilence(values.value(QStringLiteral("--out")), seconds, rate);
-    return 0;
+    if (!parser.positionalArguments().isEmpty())
+        return usageError(console, name,
+                          QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first()));
+    try {
+        return command.run(parser, console);
+    } catch (const CourseError &error) {
+        console.err(QStringLiteral("orvalen-course: refused, nothing was changed:\n%1\n").arg(error.text));
+        return kRefused;
+    }
 }
 
 } // namespace
@@ -145,48 +67,34 @@ int main(int argc, char *argv[])
 {
     // Qt Sql loads its SQLite driver as a plugin, which needs an application.
     QCoreApplication app(argc, argv);
-    QStringList args = QCoreApplication::arguments().mid(1);
-    if (args.isEmpty())
-        return usage(QStringLiteral("no command"));
-    const QString command = args.takeFirst();
-    if (command == u"--help" || command == u"-h" || command == u"help") {
-        print(stdout, QLatin1String(kUsageText));
-        return 0;
-    }
+    QCoreApplication::setApplicationName(QStringLiteral("orvalen-course"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(ORVALEN_VERSION));
+    Console console;
 
-    QMap<QString, QString> values;
-    QString problem;
-    try {
-        if (command == u"build") {
-            if (!parseOptions(args, {QStringLiteral("--code"), QStringLiteral("--sentences"), QStringLiteral("--out")},
-                              &values, &problem))
-                return usage(problem);
-            return build(values);
-        }
-        if (command == u"clip") {
-            if (!parseOptions(args,
-                              {QStringLiteral("--program"), QStringLiteral("--code"), QStringLiteral("--rows"),
-                               QStringLiteral("--speed"), QStringLiteral("--out")},
-                              &values, &problem))
-                return usage(problem);
-            for (const char *required : {"--program", "--code", "--rows", "--out"})
-                if (!values.contains(QLatin1String(required)))
-                    return usage(QStringLiteral("clip needs %1").arg(QLatin1String(required)));
-            return runClip({values.value(QStringLiteral("--program")), values.value(QStringLiteral("--code")),
-                            values.value(QStringLiteral("--rows")), values.value(QStringLiteral("--speed")),
-                            values.value(QStringLiteral("--out"))});
-        }
-        if (command == u"silence") {
-            if (!parseOptions(args, {QStringLiteral("--out"), QStringLiteral("--seconds"), QStringLiteral("--rate")},
-                              &values, &problem))
-                return usage(problem);
-            return silence(values);
-        }
-    } catch (const CourseError &error) {
-        if (g_counterOpen)
-            print(stdout, QStringLiteral("\n"));
-        print(stderr, QStringLiteral("orvalen-course: refused, nothing was changed:\n%1\n").arg(error.text));
-        return kRefused;
+    // Everything after the command's name belongs to the command.
+    QCommandLineParser top;
+    top.setApplicationDescription(QStringLiteral("Builds the courses of the Orvalen trainer."));
+    top.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+    const QCommandLineOption help = top.addHelpOption();
+    const QCommandLineOption version = top.addVersionOption();
+    top.addPositionalArgument(QStringLiteral("command"), QStringLiteral("What to do (see below)."),
+                              QStringLiteral("COMMAND [options]"));
+    if (!top.parse(QCoreApplication::arguments()))
+        return usageError(console, QString(), top.errorText());
+    if (top.isSet(version)) {
+        console.out(QStringLiteral("orvalen-course %1\n").arg(QCoreApplication::applicationVersion()));
+        return kDone;
     }
-    return usage(QStringLiteral("unknown command \"%1\"").arg(command));
+    QStringList rest = top.positionalArguments();
+    if (top.isSet(help) || rest.value(0) == u"help") {
+        console.out(overview(top));
+        return kDone;
+    }
+    if (rest.isEmpty())
+        return usageError(console, QString(), QStringLiteral("no command"));
+    const QString name = rest.takeFirst();
+    const Command *command = findCommand(name);
+    if (!command)
+        return usageError(console, QString(), QStringLiteral("unknown command \"%1\"").arg(name));
+    return runCommand(*command, rest, console);
 }

@@ -1,0 +1,158 @@
+#include "material/coursedb.h"
+
+#include "material/materialschema.h"
+
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSet>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
+
+namespace orvalen {
+
+namespace {
+
+// A named connection that is removed once its last handle is gone.
+class Connection {
+public:
+    Connection(const QString &purpose, const QString &file, const QString &options)
+        : m_name(QStringLiteral("%1-%2").arg(purpose).arg(++serial))
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(options);
+        db.open();
+    }
+    ~Connection() { QSqlDatabase::removeDatabase(m_name); }
+    QSqlDatabase db() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    static inline std::atomic<quint64> serial{0};
+    QString m_name;
+};
+
+bool copyExisting(const QString &existing, const QString &target, QString *error)
+{
+    Connection source(QStringLiteral("orvalen-course-source"), existing,
+                      QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+    {
+        QSqlDatabase db = source.db();
+        if (!db.isOpen()) {
+            *error = QStringLiteral("%1: cannot open: %2").arg(existing, db.lastError().text());
+            return false;
+        }
+        // VACUUM INTO copies a consistent snapshot, including what another
+        // connection still holds in a write-ahead log.
+        QSqlQuery q(db);
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
+            *error = QStringLiteral("%1: not an SQLite database (%2); move it away to build a new one")
+                         .arg(existing, q.lastError().text());
+            return false;
+        }
+        q.addBindValue(target);
+        if (!q.exec()) {
+            *error = QStringLiteral("%1: not an SQLite database (%2); move it away to build a new one")
+                         .arg(existing, q.lastError().text());
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses,
+                         QString *error)
+{
+    if (QFileInfo::exists(existing) && !copyExisting(existing, target, error))
+        return false;
+
+    Connection out(QStringLiteral("orvalen-course-target"), target, QString());
+    QSqlDatabase db = out.db();
+    const auto fail = [&](const QString &what) {
+        *error = QStringLiteral("%1: %2").arg(target, what);
+        db.rollback();
+        return false;
+    };
+    if (!db.isOpen())
+        return fail(db.lastError().text());
+    if (!db.transaction())
+        return fail(db.lastError().text());
+    for (const auto &[code, records] : courses) {
+        const std::optional<QString> table = schema::materialTableName(code);
+        if (!table)
+            return fail(QStringLiteral("unknown material code \"%1\"").arg(code));
+        // A first build has no table to read, and no marks.
+        QSet<QString> marked;
+        {
+            QSqlQuery old(db);
+            if (old.exec(QStringLiteral("SELECT chinese FROM %1 WHERE isreaded <> 0").arg(*table)))
+                while (old.next())
+                    marked.insert(old.value(0).toString());
+        }
+        QString why;
+        if (!schema::dropMaterialTable(db, code, &why) || !schema::createMaterialTable(db, code, &why))
+            return fail(why);
+
+        QSqlQuery insert(db);
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) "
+                                           "VALUES (?, ?, ?, ?)")
+                                .arg(*table)))
+            return fail(insert.lastError().text());
+        for (const CourseRecord &r : records) {
+            insert.bindValue(0, r.chinese);
+            insert.bindValue(1, r.english);
+            insert.bindValue(2, qint64(r.sndbegin));
+            insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
+            if (!insert.exec())
+                return fail(insert.lastError().text());
+        }
+    }
+    if (!db.commit())
+        return fail(db.lastError().text());
+    return true;
+}
+
+bool writeCourseDatabase(const QString &existing, const QString &target, QStringView code,
+                         const std::vector<CourseRecord> &records, QString *error)
+{
+    return writeCourseDatabase(existing, target, Courses{{code.toString(), records}}, error);
+}
+
+std::optional<Courses> readCourses(const QString &file, QString *error)
+{
+    Connection in(QStringLiteral("orvalen-course-read"), file,
+                  QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+    QSqlDatabase db = in.db();
+    QSqlQuery q(db);
+    if (!db.isOpen() || !q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table'"))) {
+        *error = QStringLiteral("%1: not a database that can be read: %2")
+                     .arg(file, db.isOpen() ? q.lastError().text() : db.lastError().text());
+        return std::nullopt;
+    }
+    QSet<QString> tables;
+    while (q.next())
+        tables.insert(q.value(0).toString());
+    q.finish();
+
+    Courses courses;
+    for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
+        const QString table = *schema::materialTableName(code);
+        if (!tables.contains(table))
+            continue;
+        if (!q.exec(QStringLiteral("SELECT chinese, english, sndbegin FROM %1 ORDER BY rowid").arg(table))) {
+            *error = QStringLiteral("%1: %2: %3").arg(file, table, q.lastError().text());
+            return std::nullopt;
+        }
+        std::vector<CourseRecord> &records = courses[code];
+        while (q.next())
+            records.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()});
+        q.finish();
+    }
+    return courses;
+}
+
+} // namespace orvalen

@@ -1,0 +1,78 @@
+// orvalen-course build: a course's audio file and its table of cEnglish.mdb.
+#include "cli/command.h"
+#include "coursebuild.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+
+namespace orvalen::course::cli {
+
+namespace {
+
+QString clock(int64_t units)
+{
+    const int64_t seconds = units / 100;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600)
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+}
+
+void define(QCommandLineParser &parser)
+{
+    parser.setApplicationDescription(QStringLiteral(
+        "Speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec and the\n"
+        "table enCODE of DIR/cEnglish.mdb; the other table stays, and so do the notebook\n"
+        "marks of sentences that are still in the course.\n"
+        "FILE.tsv is UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording], the\n"
+        "recording's path relative to FILE.tsv's folder. Lines starting with '#' are topic\n"
+        "headings (the two voices take turns by topic); blank lines are skipped."));
+    parser.addOptions({
+        {QStringLiteral("code"), QStringLiteral("The course: 365 or 900."), QStringLiteral("CODE")},
+        {QStringLiteral("sentences"), QStringLiteral("The course's sentences."), QStringLiteral("FILE.tsv")},
+        {QStringLiteral("out"), QStringLiteral("The program folder to write into."), QStringLiteral("DIR")},
+    });
+}
+
+int run(const QCommandLineParser &parser, Console &console)
+{
+    QString missing;
+    const BuildOptions options{requiredValue(parser, QStringLiteral("code"), &missing),
+                               requiredValue(parser, QStringLiteral("sentences"), &missing),
+                               requiredValue(parser, QStringLiteral("out"), &missing)};
+    if (!missing.isEmpty())
+        return usageError(console, QStringLiteral("build"), missing);
+
+    // A counter on a terminal; a log or a build system gets the summary only.
+    const QString label = QStringLiteral("course %1").arg(options.code);
+    Progress progress;
+    if (Console::stdoutIsTerminal())
+        progress = [&](int done, int total) {
+            console.counter(QStringLiteral("%1: sentence %2 of %3").arg(label).arg(done).arg(total));
+        };
+    QElapsedTimer timer;
+    timer.start();
+    const BuildSummary s = buildCourse(options, progress);
+    for (const QString &warning : s.warnings)
+        console.err(QStringLiteral("warning: %1\n").arg(warning));
+    console.out(QStringLiteral("%1: %2 sentences, %3 of audio (last mark %4), %5 kB in %6 s\n"
+                               "  %7\n  table en%8 of %9\n")
+                    .arg(label)
+                    .arg(s.sentences)
+                    .arg(clock(s.totalUnits))
+                    .arg(s.lastMark)
+                    .arg(s.audioBytes / 1024)
+                    .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
+                    .arg(QDir::toNativeSeparators(s.audioPath), options.code,
+                         QDir::toNativeSeparators(s.databasePath)));
+    return kDone;
+}
+
+} // namespace
+
+Command buildCommand()
+{
+    return {"build", "Build a course's audio and its table of cEnglish.mdb.", define, run};
+}
+
+} // namespace orvalen::course::cli

@@ -1,0 +1,17 @@
+// The list of subcommands: a new one is a file of its own and a line here.
+#include "cli/command.h"
+
+namespace orvalen::course::cli {
+
+Command buildCommand();
+Command clipCommand();
+Command silenceCommand();
+Command updateCommand();
+
+const std::vector<Command> &commands()
+{
+    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), silenceCommand()};
+    return all;
+}
+
+} // namespace orvalen::course::cli
