@@ -159,10 +159,14 @@ void frmTrue::runClosingSequence()
 
 void frmTrue::endProgram()
 {
-    if (hooks.EndProgram)
+    if (hooks.EndProgram) {
         hooks.EndProgram();
-    else
-        QCoreApplication::quit();
+        return;
+    }
+    // exit, not quit: quit first asks every window to close, and the about
+    // window refuses (it goes back to the main window) while the main window
+    // would run its closing sequence and save the settings.
+    QCoreApplication::exit(0);
 }
 
 void frmTrue::Command1_Click(int index)

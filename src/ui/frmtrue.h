@@ -113,7 +113,7 @@ public:
         // window, 2 goes back to the main page.
         std::function<void(int index)> Image1Click;
         // Ends the program at once (closing, step 3; the about window's exit).
-        // Empty: QCoreApplication::quit.
+        // Empty: the event loop ends at once, no window is asked to close.
         std::function<void()> EndProgram;
     };
 

@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QUrlQuery>
 
@@ -181,6 +182,27 @@ private Q_SLOTS:
         QCOMPARE(h.endCalls, 1);
         QVERIFY(!recorderClosed);
         QCOMPARE(storedSettings(h.iniPath()), before);
+    }
+
+    // The program's own ending, not the harness's: the running event loop
+    // ends at once, with no window asked to close (the about window would
+    // refuse and bring the main window back; the main window would save).
+    void aboutExitEndsTheRunningProgram()
+    {
+        MainWindowHarness h;
+        h.window->hooks.EndProgram = {};
+        h.writeFile("settings.ini", "[Main]\nAudioFile=2\nCurRecord=5\n");
+        const QStringList before = storedSettings(h.iniPath());
+        h.window->hooks.CollectSettings = [] { return SavedSettings{1, 99, {9, 9, 9}}; };
+        QVERIFY(h.showActive());
+        h.window->mnuAbout_Click();
+        QTimer::singleShot(0, h.window.get(), [&] {
+            QTest::mouseClick(h.window->aboutWindow()->Command1(), Qt::LeftButton);
+        });
+        QTimer::singleShot(3000, h.window.get(), [] { QCoreApplication::exit(1); }); // watchdog
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(storedSettings(h.iniPath()), before);
+        QVERIFY(h.window->aboutWindow()->isVisible()); // nothing came back in its place
     }
 
     void aboutCloseFromWindowSystemReturns()
