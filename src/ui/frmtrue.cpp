@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
@@ -259,13 +260,21 @@ bool frmTrue::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
 
+    // Where the platform turns the Menu key into a context menu request, the
+    // text boxes would show their own menu in place of the program's.
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        popUpMenuFromKeyboard();
+        return true;
+    }
+
     // Text boxes claim some keys for themselves (Ctrl+A selects all); the
     // menu's shortcuts come first, as they act wherever the focus is.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *e = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(e->keyCombination());
         for (QAction *a : actions()) {
-            if (!a->shortcut().isEmpty() && a->shortcut() == pressed) {
+            if (a->shortcuts().contains(pressed)) {
                 e->ignore();
                 return true;
             }

@@ -166,6 +166,9 @@ public:
     // Ends the program without the closing sequence.
     void endProgram();
 
+    // The Menu key and Shift+F10: the pop-up menu, as the M button opens it.
+    void popUpMenuFromKeyboard();
+
 Q_SIGNALS:
     // A double-click on Label2 (the start-from prompt); a label has no such
     // signal of its own.

@@ -125,11 +125,14 @@ void frmTrue::buildMainPage()
         auto *b = place(new QPushButton(QString::fromUtf8(captionButtons[i].text), page),
                         indexed("Command1", i), twipsRect(captionButtons[i].left, 20, 250, 250),
                         QString::fromUtf8(captionButtons[i].tip));
-        b->setFocusPolicy(Qt::NoFocus);
+        // Tab reaches them; a screen reader names them by their tooltip, not "M".
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(b->toolTip());
         // A flat pink face; the 250-twip square leaves no room for a style's margins.
         b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,192,255); color: black;"
                                         " border: 1px solid #8060a0; padding: 0; }"
-                                        "QPushButton:pressed { background: rgb(230,160,230); }"));
+                                        "QPushButton:pressed { background: rgb(230,160,230); }"
+                                        "QPushButton:focus { border: 1px dotted black; }"));
         connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
         ui.Command1[std::size_t(i)] = b;
     }

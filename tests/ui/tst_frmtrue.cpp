@@ -4,6 +4,7 @@
 #include "ui/twips.h"
 #include "uifixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -432,6 +433,78 @@ private Q_SLOTS:
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(!play->hasBorder());
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // Keyboard and screen reader: every picture and caption button is a
+    // named button that Tab reaches and Space presses.
+    void buttonsReachableAndNamed()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        QList<QAbstractButton *> mainPage(h.window->ui.Image2.begin(), h.window->ui.Image2.end());
+        for (QPushButton *b : h.window->ui.Command1)
+            mainPage << b;
+        QList<QAbstractButton *> all = mainPage;
+        for (PictureButton *b : h.window->ui.Image1)
+            all << b;
+        for (QAbstractButton *b : all) {
+            const QString name = b->objectName();
+            QVERIFY2(b->focusPolicy() & Qt::TabFocus, qPrintable(name));
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(b);
+            QVERIFY2(reader, qPrintable(name));
+            QCOMPARE(reader->role(), QAccessible::Button);
+            QVERIFY(!b->toolTip().isEmpty());
+            QCOMPARE(reader->text(QAccessible::Name), b->toolTip());
+        }
+
+        // Tab walks through every button of the main page.
+        QSet<QWidget *> reached;
+        h.window->ui.Image2[0]->setFocus();
+        for (int n = 0; n < 40 && QApplication::focusWidget(); ++n) {
+            reached << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (QAbstractButton *b : mainPage)
+            QVERIFY2(reached.contains(b), qPrintable(b->objectName()));
+
+        // Space presses the focused picture button once, with the pressed look
+        // while it is held.
+        for (PictureButton *b : h.window->ui.Image2) {
+            QSignalSpy clicks(b, &PictureButton::clicked);
+            b->setFocus();
+            QTest::keyPress(b, Qt::Key_Space);
+            QVERIFY(b->hasBorder());
+            QTest::keyRelease(b, Qt::Key_Space);
+            QVERIFY(!b->hasBorder());
+            QCOMPARE(clicks.count(), 1);
+        }
+    }
+
+    void popUpMenuFromKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::addRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    void popUpMenuFromKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        QMenu *menu = h.window->menu().mnuMain;
+        // Wherever the focus is on the main page, a text box included.
+        for (QWidget *focus : {static_cast<QWidget *>(h.window->ui.Image2[3]),
+                               static_cast<QWidget *>(h.window->ui.Text2)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY2(menu->isVisible(), qPrintable(focus->objectName()));
+            QCOMPARE(menu->activeAction(), menu->actions().first());
+            menu->hide();
+            QTRY_VERIFY(!menu->isVisible());
+        }
     }
 
     void setupPageAndBack()
