@@ -5,6 +5,7 @@
 #include "ui/frmbrowser.h"
 #include "ui/frmtrue.h"
 #include "ui/twips.h"
+#include "testpaths.h"
 #include "uifixture.h"
 
 #include <QAction>
@@ -82,7 +83,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("minor");
         QTest::addColumn<int>("revision");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("this release") << 3 << 0 << 49 << QStringLiteral("版本号 Ver3.049");
+        QTest::newRow("three parts") << 3 << 0 << 49 << QStringLiteral("版本号 Ver3.049");
         QTest::newRow("no padding") << 10 << 2 << 7 << QStringLiteral("版本号 Ver10.27");
     }
 
@@ -106,7 +107,9 @@ private Q_SLOTS:
         QVERIFY(about->isVisible());
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->size(), twipsSize(6825, 3480));
-        const QString caption = versionCaption(version::major, version::minor, version::revision);
+        const QVersionNumber built = builtVersion(); // as the build gave it
+        const QString caption =
+            versionCaption(built.majorVersion(), built.minorVersion(), built.microVersion());
         QCOMPARE(about->lblVersion()->text(), caption);
         QCOMPARE(about->windowTitle(), caption);
         QCOMPARE(about->lblTitle()->text(), QStringLiteral("Orvalen"));

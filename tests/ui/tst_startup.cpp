@@ -2,11 +2,17 @@
 #include "main/startup.h"
 #include "main/trainer.h"
 #include "player/engine/audioplayer.h"
+#include "recorder/mcidevice.h"
 #include "scripteddialogs.h"
 #include "ui/frmtrue.h"
+#include "ui/qtdialogs.h"
+#include "testpaths.h"
 #include "uifixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -81,7 +87,7 @@ private Q_SLOTS:
         frmTrue *window = &trainer->window();
         // Only a machine without sound output has something to tell.
         QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
-        QCOMPARE(app.AppTitle, QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
+        QCOMPARE(app.AppTitle, builtTitle());
         QCOMPARE(app.AppDir, appDirOfExecutable());
         QVERIFY(window->isLoaded());
         QVERIFY(window->isVisible());
