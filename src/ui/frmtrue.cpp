@@ -4,6 +4,7 @@
 #include "ui/frmabout.h"
 #include "ui/frmbrowser.h"
 #include "ui/icons.h"
+#include "ui/listcolumns.h"
 #include "ui/look.h"
 #include "ui/twips.h"
 
@@ -119,15 +120,10 @@ void frmTrue::setUpListColumns()
     QHeaderView *header = list->header();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    // Widths from the list's own width: the three visible columns are one
-    // fifteenth wider than the list, which therefore scrolls sideways; the
-    // last three are one unit wide and in effect invisible.
-    const int w = list->width();
-    header->resizeSection(SentenceList::RowText, w / 15);
-    header->resizeSection(SentenceList::Chinese, w / 3);
-    header->resizeSection(SentenceList::English, w * 2 / 3);
-    for (int c : {SentenceList::Code, SentenceList::MarkCol, SentenceList::EndMarkCol})
-        header->resizeSection(c, 1);
+    // Sized to the width the list shows, and again whenever that changes:
+    // columns wider than the list hid the end of the English text under the
+    // vertical scroll bar. The last three are one unit wide, in effect invisible.
+    keepSentenceColumnsFitted(list);
 }
 
 void frmTrue::closeEvent(QCloseEvent *event)

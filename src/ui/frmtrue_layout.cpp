@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTreeView>
 
@@ -76,22 +75,6 @@ QCheckBox *makeCheck(QWidget *parent, const QString &name, const QRect &geometry
     c->setChecked(true);
     return c;
 }
-
-// The three text columns are wider than the list. A click on a row plays
-// it; Qt would also slide the list sideways to show the whole of the clicked
-// cell, hiding the row numbers under the learner's pointer. The list keeps
-// its sideways place; the learner's own scrolling is untouched.
-class SentenceListView final : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
-    {
-        const int sideways = horizontalScrollBar()->value();
-        QTreeView::scrollTo(index, hint);
-        horizontalScrollBar()->setValue(sideways);
-    }
-};
 
 PictureButton *makePicture(QWidget *parent, const QString &name, const QRect &geometry,
                            const QString &picture, const QString &toolTip)
@@ -213,7 +196,7 @@ void frmTrue::buildSetupPage()
     QFrame *page = ui.fraSetup;
     page->hide();
 
-    ui.ListView1 = place(new SentenceListView(page), QStringLiteral("ListView1"),
+    ui.ListView1 = place(new QTreeView(page), QStringLiteral("ListView1"),
                          twipsRect(75, 120, 6930, 2655), QStringLiteral("单击播放"));
     ui.ListView1->setRootIsDecorated(false);
     ui.ListView1->setUniformRowHeights(true);

@@ -204,42 +204,52 @@ private Q_SLOTS:
         MainWindowHarness h;
         QTreeView *list = h.window->ui.ListView1;
         QCOMPARE(list->model(), &h.window->sentenceList());
-        const int w = list->width();
         QHeaderView *header = list->header();
         QCOMPARE(header->count(), 6);
-        QCOMPARE(header->sectionSize(0), w / 15);
-        QCOMPARE(header->sectionSize(1), w / 3);
-        QCOMPARE(header->sectionSize(2), w * 2 / 3);
         for (int c = 3; c < 6; ++c)
             QCOMPARE(header->sectionSize(c), 1);
+        QVERIFY(header->sectionSize(0) >= list->width() / 15);
+        QVERIFY(header->sectionSize(0) > list->fontMetrics().horizontalAdvance(QStringLiteral("32767")));
+        // Chinese and English share the rest one to two.
+        QVERIFY(qAbs(2 * header->sectionSize(1) - header->sectionSize(2)) <= 2);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序"));
     }
 
-    // Clicking a row's English text must not slide the list sideways: the
-    // row numbers stay in view.
-    void listKeepsItsSidewaysPlaceOnRowClick()
+    // The columns fit what the list shows of its rows: no sideways scrolling,
+    // empty or full, and nothing under the vertical scroll bar.
+    void listColumnsFitTheView_data()
     {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("a few") << 3;
+        QTest::newRow("more than it shows") << 60;
+    }
+
+    void listColumnsFitTheView()
+    {
+        QFETCH(int, rows);
         MainWindowHarness h;
-        std::vector<SentenceRow> rows;
-        for (int k = 1; k <= 3; ++k)
-            rows.push_back({QString::number(k), QStringLiteral("中文 %1").arg(k),
-                            QStringLiteral("English %1").arg(k), QStringLiteral("900"), k * 100, {}});
-        h.window->sentenceList().append(std::move(rows));
+        std::vector<SentenceRow> added;
+        for (int k = 1; k <= rows; ++k)
+            added.push_back({QString::number(k), QStringLiteral("你和你的家人好吗？ %1").arg(k),
+                             QStringLiteral("How are you and your family?"), QStringLiteral("900"),
+                             k * 100, {}});
+        h.window->sentenceList().append(std::move(added));
         QVERIFY(h.showActive());
         h.window->showSetupPage();
         QTreeView *list = h.window->ui.ListView1;
-        QScrollBar *sideways = list->horizontalScrollBar();
-        QVERIFY(sideways->maximum() > 0); // the columns are wider than the list
-        QCOMPARE(sideways->value(), 0);
-
-        const QModelIndex english = list->model()->index(1, SentenceList::English);
-        const QRect cell = list->visualRect(english);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          QPoint(cell.left() + 20, cell.center().y()));
-        QCOMPARE(list->currentIndex().row(), 1);
-        // The view brings a pressed cell into view after the double-click time.
-        QTest::qWait(QApplication::doubleClickInterval() + 300);
-        QCOMPARE(sideways->value(), 0);
+        QTRY_COMPARE(list->verticalScrollBar()->isVisible(), rows == 60);
+        QHeaderView *header = list->header();
+        QTRY_COMPARE(header->sectionViewportPosition(5) + header->sectionSize(5), list->viewport()->width());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        if (rows > 0) {
+            // The whole English sentence is in view, its question mark too.
+            const QRect english = list->visualRect(list->model()->index(0, SentenceList::English));
+            QVERIFY(english.right() < list->viewport()->width());
+            QVERIFY(list->fontMetrics().horizontalAdvance(QStringLiteral("How are you and your family?"))
+                    < english.width());
+        }
     }
 
     void menu_data()
