@@ -99,6 +99,20 @@ void frmTrue::buildMainPage()
     setTextColour(ui.Label3, kBlue);
     ui.Label3->installEventFilter(this);
 
+    buildPlayerBar();
+    buildRecorderBar();
+
+    ui.Text2 = place(new QPlainTextEdit(page), QStringLiteral("Text2"),
+                     twipsRect(60, 1080, 6975, 2175), QStringLiteral("正在播放语音的文本"));
+    ui.Text2->setReadOnly(true);
+    ui.Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    ui.Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui.Text2->setFont(designFont(QStringLiteral("宋体"), 9, true));
+    setFieldColours(ui.Text2, kPink, kBlue);
+    ui.Text2->installEventFilter(this);
+
+    // Made last, so they come last in the Tab order: the window opens with
+    // the focus on the player's first button, not on the menu button.
     const struct {
         int left;
         const char *text;
@@ -119,18 +133,6 @@ void frmTrue::buildMainPage()
         connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
         ui.Command1[std::size_t(i)] = b;
     }
-
-    buildPlayerBar();
-    buildRecorderBar();
-
-    ui.Text2 = place(new QPlainTextEdit(page), QStringLiteral("Text2"),
-                     twipsRect(60, 1080, 6975, 2175), QStringLiteral("正在播放语音的文本"));
-    ui.Text2->setReadOnly(true);
-    ui.Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    ui.Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui.Text2->setFont(designFont(QStringLiteral("宋体"), 9, true));
-    setFieldColours(ui.Text2, kPink, kBlue);
-    ui.Text2->installEventFilter(this);
 }
 
 void frmTrue::buildPlayerBar()

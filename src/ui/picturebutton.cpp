@@ -2,6 +2,7 @@
 
 #include "ui/icons.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -22,6 +23,12 @@ bool PictureButton::event(QEvent *event)
     return QAbstractButton::event(event);
 }
 
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
+}
+
 void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
@@ -39,7 +46,7 @@ void PictureButton::paintEvent(QPaintEvent *)
     if (hasBorder()) {
         p.setPen(QPen(Qt::black, 1));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
-    } else if (hasFocus()) {
+    } else if (hasFocus() && m_keyboardFocus) {
         p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }

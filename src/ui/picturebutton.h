@@ -25,6 +25,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -34,6 +35,7 @@ private:
     QPixmap m_picture;
     QSize m_pictureFor;
     bool m_border = false;
+    bool m_keyboardFocus = false; // the focus came by Tab: show where it is
 };
 
 } // namespace orvalen

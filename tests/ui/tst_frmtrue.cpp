@@ -451,6 +451,8 @@ private Q_SLOTS:
     {
         MainWindowHarness h;
         QVERIFY(h.showActive());
+        // The window opens with the focus on the player, not on its menu button.
+        QCOMPARE(QApplication::focusWidget(), h.window->ui.Image2[0]);
         QList<QAbstractButton *> mainPage(h.window->ui.Image2.begin(), h.window->ui.Image2.end());
         for (QPushButton *b : h.window->ui.Command1)
             mainPage << b;
