@@ -23,6 +23,7 @@
 #include <QTreeView>
 #include <QAudioDevice>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -70,6 +71,7 @@ private Q_SLOTS:
 
     void notebook_playsEveryMarkedRowAcrossBothFiles();
     void everyControlReachesItsCommand();
+    void cutShortCourseFile_isNamed();
 };
 
 void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
@@ -267,6 +269,32 @@ void TestTrainer::everyControlReachesItsCommand()
     click(w.ui.Image1[1]);
     QCOMPARE(ended, 1);
     QCOMPARE(dialogs.messages(), QStringList{emptyNotebookMessage()});
+}
+
+// A course file cut short in its fourth sentence, played by the real
+// component: the learner is told which file ends early, and where.
+void TestTrainer::cutShortCourseFile_isNamed()
+{
+    ProgramFolder folder;
+    folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
+    QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 350));
+    QTemporaryDir scratch;
+    ScriptedDialogs dialogs;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
+    setup.input = QAudioDevice();
+    Trainer trainer(folder.app, dialogs,
+                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
+                                          QStringLiteral("orvalen")),
+                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
+                        scratch.filePath(QStringLiteral("out.wav")))),
+                    std::make_unique<MciDevice>(setup));
+    trainer.window().load();
+    trainer.window().menu().mnu365->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(trainer.Mp3Play1().state() == AudioPlayer::State::Stopped, 20000);
+    QCOMPARE(dialogs.messages(),
+             QStringList{QStringLiteral("声音文件“%1”在第4句处提前结束，文件可能不完整或已损坏。")
+                             .arg(QDir::toNativeSeparators(folder.audio(QStringLiteral("365"))))});
 }
 
 QTEST_MAIN(TestTrainer)
