@@ -3,27 +3,31 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QScreen>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
 
 #include <algorithm>
 
 namespace orvalen {
 
+namespace {
+
+// Room in a title bar beside the caption: the window icon and three buttons.
+constexpr int kTitleBarRoom = 150;
+
+// The width a window needs for the window system to show `caption` whole in
+// its title bar (an empty caption shows the program's name).
 int captionWidth(const QString &caption)
 {
     // The window system draws the caption in its own, often larger and bold,
-    // face: measure generously in the program's face. Beside it the title
-    // bar holds a window icon and up to three buttons.
+    // face: measure generously in the program's face.
     QFont face = QApplication::font();
     face.setBold(true);
     face.setPointSizeF(face.pointSizeF() * 1.25);
     const QString shown = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
     return QFontMetrics(face).horizontalAdvance(shown) + kTitleBarRoom;
 }
-
-namespace {
 
 // QMessageBox sizes itself to its text and fixes that size, leaving the
 // caption to be cut short ("Orval… 人语音"): it is widened to its caption
@@ -33,17 +37,13 @@ public:
     using QMessageBox::QMessageBox;
 
 protected:
+    // The box fixes its size when shown and at every change of layout.
     bool event(QEvent *e) override
     {
         const bool done = QMessageBox::event(e);
         if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
             widenToCaption();
         return done;
-    }
-    void showEvent(QShowEvent *e) override
-    {
-        QMessageBox::showEvent(e);
-        widenToCaption();
     }
 
 private:

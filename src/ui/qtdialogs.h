@@ -28,12 +28,6 @@ private:
     QPointer<QWidget> m_parent;
 };
 
-// The width a window needs for the window system to show `caption` whole in
-// its title bar (an empty caption shows the program's name), with room for
-// the bar's icon and buttons.
-inline constexpr int kTitleBarRoom = 150;
-int captionWidth(const QString &caption);
-
 // Converts the layer's filter ("description|*.a;*.b", entries joined by '|')
 // into QFileDialog's form ("description (*.a *.b)", entries joined by ";;").
 QString qtFileFilter(const QString &filter);
