@@ -27,6 +27,5 @@ int main(int argc, char *argv[])
     const auto trainer = orvalen::Main(app, dialogs, instance, orvalen::SettingsStore(baseName));
     if (!trainer)
         return 0;
-    dialogs.setParentWidget(&trainer->window());
     return application.exec();
 }

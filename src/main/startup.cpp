@@ -12,6 +12,8 @@
 #include <QStandardPaths>
 #include <QTranslator>
 
+#include <csignal>
+
 namespace orvalen {
 
 namespace {
@@ -34,10 +36,21 @@ void installToolkitTexts()
     delete texts;
 }
 
+// Under a file-size limit the system would kill the program in the middle
+// of a recording, without a word. Ignored, the signal turns into a failed
+// write, which the recorder reports as it does a full disk.
+void ignoreFileSizeSignal()
+{
+#ifdef SIGXFSZ
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
+}
+
 } // namespace
 
 void prepareApplication()
 {
+    ignoreFileSizeSignal();
     installFontSubstitutes();
     installToolkitTexts();
     QApplication::setWindowIcon(appIcon());

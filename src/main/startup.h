@@ -21,7 +21,8 @@ std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
 // Program-wide set-up of the user interface: font substitutes, the toolkit's
 // own texts in Chinese, window icon and the menu entry it comes from, and no
 // quitting behind the learner's back (only the closing sequence and the
-// about window's exit end the program).
+// about window's exit end the program). A file-size limit makes writes fail
+// instead of ending the program.
 void prepareApplication();
 
 } // namespace orvalen

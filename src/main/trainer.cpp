@@ -9,6 +9,7 @@
 #include "ui/frmtrue.h"
 #include "ui/look.h"
 #include "ui/picturebutton.h"
+#include "ui/qtdialogs.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -31,6 +32,10 @@ Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
       m_recorderView(std::make_unique<FrmTrueRecorderView>(*m_window)),
       m_recorder(std::make_unique<Recorder>(*m_device, *m_recorderView, dialogs, app))
 {
+    // The boxes of the load sequence (a recovered take) and of start (no
+    // sound output) already belong to the window, as every later one does.
+    if (auto *boxes = dynamic_cast<QtDialogs *>(&dialogs))
+        boxes->setParentWidget(m_window.get());
     m_window->setRecorderBar(new RecorderBar(*m_device, dialogs, app.AppTitle));
     connectPlayer();
     connectRecorder();

@@ -77,4 +77,21 @@ QString ShowNotebookText(MaterialDb &db, const std::function<void()> &onBusy)
     return join(parts);
 }
 
+bool notebookReadable(MaterialDb &db)
+{
+    for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
+        db.OpenMaterialTable(code);
+        if (MaterialCursor *cursor = db.cursor()) {
+            cursor->Close();
+            return true;
+        }
+    }
+    return false;
+}
+
+QString emptyNotebookMessage()
+{
+    return QStringLiteral("生句本是空的。播放时按“保存到生句本”按钮，就能把当前句子放进生句本。");
+}
+
 } // namespace orvalen

@@ -23,4 +23,10 @@ QString ShowMaterialText(MaterialDb &db, const QString &code, bool notebookOnly,
 // "365" record and the first "900" record). onBusy as above, at most once.
 QString ShowNotebookText(MaterialDb &db, const std::function<void()> &onBusy = {});
 
+// What the learner is told where the notebook is chosen but holds no sentence.
+QString emptyNotebookMessage();
+// Whether the notebook's tables can be read at all: an unreadable database is
+// not an empty notebook.
+bool notebookReadable(MaterialDb &db);
+
 } // namespace orvalen

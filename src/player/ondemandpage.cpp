@@ -4,6 +4,7 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "material/materialtext.h"
 #include "material/sentencelist.h"
 
 #include <algorithm>
@@ -20,6 +21,7 @@ void SentencePlayer::combo1Click()
 {
     m_list.clear();
     closeComponent();
+    m_unopenedFile.clear();
     m_view.setListPointer(kDefaultPointer);
     const QString text = m_view.comboText();
     std::int16_t index = kMaterialNone;
@@ -34,6 +36,9 @@ void SentencePlayer::combo1Click()
         return;
     }
     loadList(index);
+    if (index == kMaterialNotebook && m_list.count() == 0 && notebookReadable(m_db))
+        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::Information);
     // The resume point of what plays from here belongs to this material, and
     // the range is the list just loaded.
     m_state.MaterialIndex = index;
@@ -64,7 +69,7 @@ bool SentencePlayer::playSingle(int row)
         return false;
     m_state.EndLimit = *end;
     m_limitFile = *path;
-    if (!openFile(*path))
+    if (!openFile(*path, OpenFailure::Silent)) // its own message follows
         return false;
     setCurrentRow(row);
     // Sought before Play, so the sentence is heard from its first sample.

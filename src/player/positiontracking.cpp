@@ -3,6 +3,8 @@
 
 #include "material/sentencelist.h"
 
+#include <QScopedValueRollback>
+
 #include <algorithm>
 
 namespace orvalen {
@@ -10,6 +12,7 @@ namespace orvalen {
 void SentencePlayer::onPositionChanged(std::int32_t position)
 {
     syncEndLimit();
+    m_lastPosition = position;
     if (position > m_state.EndLimit && limitApplies()) {
         m_component.Pause();
         m_view.setListPointer(kDefaultPointer);
@@ -85,6 +88,7 @@ bool SentencePlayer::followNotebook(std::int32_t position)
     if (next > lastOfRange) {
         if (lastOfRange == last) {
             // The end of the last row ends playback as the end of a file does.
+            const QScopedValueRollback stopping(m_stopping, true);
             m_component.Stop();
         } else {
             m_component.Pause();

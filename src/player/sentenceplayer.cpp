@@ -3,9 +3,14 @@
 #include "app/appcontext.h"
 #include "app/dialogs.h"
 #include "material/materialdb.h"
+#include "material/materialtext.h"
 #include "material/sentencelist.h"
 #include "player/audiocomponent.h"
 #include "player/playerlog.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QScopedValueRollback>
 
 #include <algorithm>
 #include <limits>
@@ -121,18 +126,50 @@ void SentencePlayer::setCurrentRow(int row)
 
 // ---- component --------------------------------------------------------------
 
-bool SentencePlayer::openFile(const QString &path)
+bool SentencePlayer::openFile(const QString &path, OpenFailure onFailure)
 {
     if (path == m_state.CurrentFile)
         return true;
     if (m_component.isOpen())
         closeComponent();
+    m_lastPosition = -1;
     if (!m_component.Open(path, QString())) {
         qCDebug(lcPlayer) << "open failed:" << path << m_component.errorString();
+        m_unopenedFile = path;
+        if (onFailure == OpenFailure::Report)
+            reportOpenFailure(path);
         return false;
     }
+    m_unopenedFile.clear();
     m_state.CurrentFile = path;
     return true;
+}
+
+void SentencePlayer::reportOpenFailure(const QString &path)
+{
+    // Otherwise nothing happens, and Play then asks for the material the
+    // learner has just chosen.
+    const QString shown = QDir::toNativeSeparators(path);
+    const QString text = QFileInfo::exists(path)
+                             ? QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。").arg(shown)
+                             : QStringLiteral("找不到声音文件“%1”，请检查它是否存在。").arg(shown);
+    m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+}
+
+void SentencePlayer::reportEarlyEnd()
+{
+    const int row = m_state.currentRow();
+    if (m_state.CurrentFile.isEmpty() || rowFile(row) != m_state.CurrentFile)
+        return;
+    const std::optional<std::int32_t> end = m_list.NotebookMode ? rowEnd(row)
+                                                                : std::optional(normalEnd(row));
+    // One unit of slack: the last unit of a file may round either way.
+    if (!end || *end <= m_lastPosition + 1)
+        return;
+    m_dialogs.message(QStringLiteral("声音文件“%1”在第%2句处提前结束，文件可能不完整或已损坏。")
+                          .arg(QDir::toNativeSeparators(m_state.CurrentFile))
+                          .arg(row),
+                      m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
 }
 
 void SentencePlayer::closeComponent()
@@ -144,6 +181,7 @@ void SentencePlayer::closeComponent()
 
 void SentencePlayer::stopComponent()
 {
+    const QScopedValueRollback stopping(m_stopping, true);
     m_component.Stop();
     m_view.setListPointer(kDefaultPointer);
 }
@@ -249,6 +287,12 @@ void SentencePlayer::chooseMaterial(std::int16_t index)
         closeComponent();
     loadList(index);
     m_state.RangeEnd = to16(m_list.count());
+    if (m_list.NotebookMode && m_list.count() == 0 && notebookReadable(m_db)) {
+        resetRangeToList();
+        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::Information);
+        return;
+    }
 
     // A resume point is a list row; one the list no longer has is no resume point.
     const int slot = m_state.ResumeSlots[std::size_t(index)];
@@ -292,6 +336,8 @@ void SentencePlayer::holdAtFirstRow()
 void SentencePlayer::onPlaybackEnded()
 {
     m_view.setListPointer(kDefaultPointer);
+    if (!m_stopping)
+        reportEarlyEnd();
     m_state.EndLimit = kNoLimit;
     m_limitFile.clear();
     const int index = m_state.MaterialIndex;

@@ -96,8 +96,13 @@ private:
     std::optional<int> notebookRowAt(const QString &file, std::int32_t position) const;
     void setCurrentRow(int row);
 
-    // Component.
-    bool openFile(const QString &path);
+    // Component. A file that cannot be opened is named to the learner unless
+    // the caller has a message of its own.
+    enum class OpenFailure { Report, Silent };
+    bool openFile(const QString &path, OpenFailure onFailure = OpenFailure::Report);
+    void reportOpenFailure(const QString &path);
+    // A file that ended inside the sentence being played: named to the learner.
+    void reportEarlyEnd();
     void closeComponent();
     void stopComponent();
     bool playRow(int row, std::optional<std::int32_t> seekTo);
@@ -133,6 +138,13 @@ private:
     // pauses playback in the other's.
     QString m_limitFile;
     std::int32_t m_toldLimit = -1;
+    // The audio file of the chosen range that could not be opened: Play tries
+    // it again (and names it again) instead of asking for a material.
+    QString m_unopenedFile;
+    // The last position reported in the open file, to tell a file that ends
+    // before its sentences do.
+    std::int32_t m_lastPosition = -1;
+    bool m_stopping = false; // PlaybackEnded now comes from our own Stop
 };
 
 } // namespace orvalen

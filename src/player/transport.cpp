@@ -23,6 +23,7 @@ void SentencePlayer::image2Click(int index)
     case 2:
         stopComponent();
         m_state.CurrentFile.clear(); // the controls' no-file state
+        m_unopenedFile.clear();
         break;
     case 3:
         StepSentence(1);
@@ -46,6 +47,13 @@ void SentencePlayer::image2Click(int index)
 
 void SentencePlayer::play()
 {
+    if (m_state.CurrentFile.isEmpty() && !m_unopenedFile.isEmpty()) {
+        // The range is chosen but its file could not be opened: try again,
+        // and name the file again if it still fails.
+        if (const auto start = rowStart(m_state.currentRow()))
+            playRow(m_state.currentRow(), *start);
+        return;
+    }
     if (m_state.CurrentFile.isEmpty()) {
         m_dialogs.message(QStringLiteral("请先从右上角的菜单中选择文件的播放范围"), m_app.AppTitle,
                           MsgButtons::Ok, MsgIcon::Critical);
@@ -88,9 +96,14 @@ void SentencePlayer::StepSentence(std::int16_t step)
         number = 1;
     m_state.CurrentNumber = std::int16_t(number);
     // Both kinds of list land on the beginning of the sentence.
-    if (!seekToRow(m_state.currentRow()))
+    if (!seekToRow(m_state.currentRow())) {
         m_dialogs.message(QStringLiteral("请不要频繁按动,否则系统繁忙会出错!"), m_app.AppTitle,
                           MsgButtons::Ok, MsgIcon::None);
+        return;
+    }
+    // Paused, or after the range has ended, no notification follows the
+    // seek: the display shows the sentence that Play will play.
+    refreshDisplay();
 }
 
 void SentencePlayer::first()
@@ -115,7 +128,8 @@ void SentencePlayer::slider2Click()
     // The slider counts the range's sentences from 1.
     const int row = std::max(m_view.sliderValue(), 1) + m_state.RangeStart - 1;
     setCurrentRow(row);
-    seekToRow(row);
+    if (seekToRow(row))
+        refreshDisplay(); // paused, no notification would show it
 }
 
 void SentencePlayer::label2DoubleClick()

@@ -214,7 +214,9 @@ bool MciDevice::open()
         QString why;
         if (!renderDir_->isValid() || !renderMidiToWave(path, setup_.soundFonts, content, &why)) {
             renderDir_.reset();
-            return fail(why.isEmpty() ? QStringLiteral("无法建立临时文件。") : why);
+            // The learner may have several MIDI files: say which one.
+            return fail(QStringLiteral("无法打开“%1”：%2")
+                            .arg(shown(path), why.isEmpty() ? QStringLiteral("无法建立临时文件。") : why));
         }
         kind = Kind::Midi;
     } else {
@@ -467,7 +469,8 @@ bool MciDevice::finishTake()
 
 std::optional<MciDevice::LeftTake> MciDevice::findLeftTake()
 {
-    const QStringList folders = RecoverySession::orphaned(setup_.recoveryFolder);
+    setAside_.clear();
+    const QStringList folders = RecoverySession::orphaned(setup_.recoveryFolder, &setAside_);
     for (const QString &folder : folders) {
         const auto st = RecoverySession::load(folder);
         if (!st)

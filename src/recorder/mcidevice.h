@@ -98,6 +98,9 @@ public:
         QDateTime updated;
     };
     std::optional<LeftTake> findLeftTake();
+    // Folders of left takes that findLeftTake could not offer (their record
+    // was lost) and set aside instead of deleting them.
+    const QStringList &setAsideTakes() const { return setAside_; }
     // Opens it as the current recording, unsaved, with FileName its target.
     // The device must hold no unsaved take of its own.
     bool recoverTake(const LeftTake &take);
@@ -149,6 +152,7 @@ private:
     bool fromPending_ = false;
     QString command_;
     QString error_;
+    QStringList setAside_;
 };
 
 } // namespace orvalen

@@ -158,6 +158,11 @@ void Recorder::RecorderTick()
 void Recorder::OfferLeftTake()
 {
     const auto left = MM.findLeftTake();
+    for (const QString &folder : MM.setAsideTakes())
+        dialogs_.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
+                                        "录音文件原样保留在文件夹“%1”中。")
+                             .arg(folder),
+                         app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!left)
         return;
     const QString text =

@@ -28,6 +28,16 @@ std::unique_ptr<QLockFile> tryOwn(const QString &folder)
     return lock;
 }
 
+// Whether a folder holds anything recorded: a file with bytes besides the
+// state and the lock.
+bool holdsSound(const QString &folder)
+{
+    const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    return std::any_of(files.begin(), files.end(), [](const QFileInfo &f) {
+        return f.size() > 0 && f.fileName() != stateName && !f.fileName().startsWith(lockName);
+    });
+}
+
 } // namespace
 
 RecoverySession::RecoverySession(QString folder, std::unique_ptr<QLockFile> lock)
@@ -77,7 +87,7 @@ std::unique_ptr<RecoverySession> RecoverySession::adopt(const QString &folder, Q
     return s;
 }
 
-QStringList RecoverySession::orphaned(const QString &root)
+QStringList RecoverySession::orphaned(const QString &root, QStringList *setAside)
 {
     struct Found {
         QString folder;
@@ -94,7 +104,16 @@ QStringList RecoverySession::orphaned(const QString &root)
         const auto st = load(folder);
         if (!st) {
             lock.reset();
-            QDir(folder).removeRecursively();
+            if (!holdsSound(folder)) {
+                QDir(folder).removeRecursively();
+                continue;
+            }
+            // Without its state the take cannot be rebuilt, yet it is the
+            // learner's voice: it stays on disk, where the learner is told.
+            const QString aside = dir.filePath(QStringLiteral("unrecovered-") + sub);
+            const bool moved = QDir().rename(folder, aside);
+            if (setAside)
+                *setAside << QDir::toNativeSeparators(moved ? aside : folder);
             continue;
         }
         found.append({folder, st->updated});

@@ -38,8 +38,10 @@ public:
     // Takes over a folder whose owner is gone; nothing if it is still owned.
     static std::unique_ptr<RecoverySession> adopt(const QString &folder, QString *error);
     // Folders left by programs that ended without saving, newest first.
-    // Leftovers without any state are removed on the way.
-    static QStringList orphaned(const QString &root);
+    // Leftovers without a readable state are removed on the way when they
+    // hold no sound; with sound they are never deleted but set aside under a
+    // name that is not offered again, and their new places go to `setAside`.
+    static QStringList orphaned(const QString &root, QStringList *setAside = nullptr);
     static std::optional<TakeState> load(const QString &folder);
 
     const QString &folder() const { return folder_; }

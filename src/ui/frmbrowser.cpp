@@ -5,6 +5,8 @@
 #include "ui/twips.h"
 
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 
 namespace orvalen {
@@ -22,7 +24,10 @@ frmBrowser::frmBrowser(const AppContext &app, QWidget *parent)
     m_browser->move(twips(120), twips(120));
     // Web and mail links leave for the system's programs; local links stay.
     m_browser->setOpenExternalLinks(true);
-    setFixedSize(twipsSize(11955, 8025));
+    // A small or scaled screen would otherwise have the title bar and the
+    // close box off screen.
+    QScreen *screen = QGuiApplication::primaryScreen();
+    setFixedSize(screen ? sizeOnScreen(screen->availableGeometry().size()) : twipsSize(11955, 8025));
 
     navigate(app.BrowserTarget);
     setWindowTitle(app.AppTitle);
@@ -36,6 +41,12 @@ void frmBrowser::navigate(const QString &target)
         return;
     }
     m_browser->setSource(QUrl::fromLocalFile(page.absoluteFilePath()));
+}
+
+QSize frmBrowser::sizeOnScreen(QSize available)
+{
+    const QSize room(kFrameRoomWidth, kFrameRoomHeight);
+    return twipsSize(11955, 8025).boundedTo(available - room).expandedTo(QSize(1, 1));
 }
 
 QSize frmBrowser::browserSize(QSize inner)

@@ -22,6 +22,9 @@ public:
     // The browser's size for the window's inner size: 200 twips less in each
     // direction, never below zero.
     static QSize browserSize(QSize inner);
+    // The window's inner size on a screen with this free area: as designed
+    // where that fits with the window system's frame, else what fits.
+    static QSize sizeOnScreen(QSize available);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -4,12 +4,14 @@
 #include "ui/frmabout.h"
 #include "ui/frmbrowser.h"
 #include "ui/icons.h"
+#include "ui/listcolumns.h"
 #include "ui/look.h"
 #include "ui/twips.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QFrame>
@@ -118,15 +120,10 @@ void frmTrue::setUpListColumns()
     QHeaderView *header = list->header();
     header->setStretchLastSection(false);
     header->setMinimumSectionSize(1);
-    // Widths from the list's own width: the three visible columns are one
-    // fifteenth wider than the list, which therefore scrolls sideways; the
-    // last three are one unit wide and in effect invisible.
-    const int w = list->width();
-    header->resizeSection(SentenceList::RowText, w / 15);
-    header->resizeSection(SentenceList::Chinese, w / 3);
-    header->resizeSection(SentenceList::English, w * 2 / 3);
-    for (int c : {SentenceList::Code, SentenceList::MarkCol, SentenceList::EndMarkCol})
-        header->resizeSection(c, 1);
+    // Sized to the width the list shows, and again whenever that changes:
+    // columns wider than the list hid the end of the English text under the
+    // vertical scroll bar. The last three are one unit wide, in effect invisible.
+    keepSentenceColumnsFitted(list);
 }
 
 void frmTrue::closeEvent(QCloseEvent *event)
@@ -159,10 +156,14 @@ void frmTrue::runClosingSequence()
 
 void frmTrue::endProgram()
 {
-    if (hooks.EndProgram)
+    if (hooks.EndProgram) {
         hooks.EndProgram();
-    else
-        QCoreApplication::quit();
+        return;
+    }
+    // exit, not quit: quit first asks every window to close, and the about
+    // window refuses (it goes back to the main window) while the main window
+    // would run its closing sequence and save the settings.
+    QCoreApplication::exit(0);
 }
 
 void frmTrue::Command1_Click(int index)
@@ -255,13 +256,21 @@ bool frmTrue::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
 
+    // Where the platform turns the Menu key into a context menu request, the
+    // text boxes would show their own menu in place of the program's.
+    if (event->type() == QEvent::ContextMenu
+        && static_cast<QContextMenuEvent *>(event)->reason() == QContextMenuEvent::Keyboard) {
+        popUpMenuFromKeyboard();
+        return true;
+    }
+
     // Text boxes claim some keys for themselves (Ctrl+A selects all); the
     // menu's shortcuts come first, as they act wherever the focus is.
     if (event->type() == QEvent::ShortcutOverride) {
         auto *e = static_cast<QKeyEvent *>(event);
         const QKeySequence pressed(e->keyCombination());
         for (QAction *a : actions()) {
-            if (!a->shortcut().isEmpty() && a->shortcut() == pressed) {
+            if (a->shortcuts().contains(pressed)) {
                 e->ignore();
                 return true;
             }

@@ -113,7 +113,7 @@ public:
         // window, 2 goes back to the main page.
         std::function<void(int index)> Image1Click;
         // Ends the program at once (closing, step 3; the about window's exit).
-        // Empty: QCoreApplication::quit.
+        // Empty: the event loop ends at once, no window is asked to close.
         std::function<void()> EndProgram;
     };
 
@@ -165,6 +165,9 @@ public:
 
     // Ends the program without the closing sequence.
     void endProgram();
+
+    // The Menu key and Shift+F10: the pop-up menu, as the M button opens it.
+    void popUpMenuFromKeyboard();
 
 Q_SIGNALS:
     // A double-click on Label2 (the start-from prompt); a label has no such

@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QSlider>
 #include <QTreeView>
 
@@ -77,22 +76,6 @@ QCheckBox *makeCheck(QWidget *parent, const QString &name, const QRect &geometry
     return c;
 }
 
-// The three text columns are wider than the list. A click on a row plays
-// it; Qt would also slide the list sideways to show the whole of the clicked
-// cell, hiding the row numbers under the learner's pointer. The list keeps
-// its sideways place; the learner's own scrolling is untouched.
-class SentenceListView final : public QTreeView {
-public:
-    using QTreeView::QTreeView;
-
-    void scrollTo(const QModelIndex &index, ScrollHint hint = EnsureVisible) override
-    {
-        const int sideways = horizontalScrollBar()->value();
-        QTreeView::scrollTo(index, hint);
-        horizontalScrollBar()->setValue(sideways);
-    }
-};
-
 PictureButton *makePicture(QWidget *parent, const QString &name, const QRect &geometry,
                            const QString &picture, const QString &toolTip)
 {
@@ -116,24 +99,6 @@ void frmTrue::buildMainPage()
     setTextColour(ui.Label3, kBlue);
     ui.Label3->installEventFilter(this);
 
-    const struct {
-        int left;
-        const char *text;
-        const char *tip;
-    } captionButtons[] = {{6360, "M", "主菜单"}, {6600, "_", "最小化"}, {6840, "X", "退出"}};
-    for (int i = 0; i < 3; ++i) {
-        auto *b = place(new QPushButton(QString::fromUtf8(captionButtons[i].text), page),
-                        indexed("Command1", i), twipsRect(captionButtons[i].left, 20, 250, 250),
-                        QString::fromUtf8(captionButtons[i].tip));
-        b->setFocusPolicy(Qt::NoFocus);
-        // A flat pink face; the 250-twip square leaves no room for a style's margins.
-        b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,192,255); color: black;"
-                                        " border: 1px solid #8060a0; padding: 0; }"
-                                        "QPushButton:pressed { background: rgb(230,160,230); }"));
-        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
-        ui.Command1[std::size_t(i)] = b;
-    }
-
     buildPlayerBar();
     buildRecorderBar();
 
@@ -145,6 +110,29 @@ void frmTrue::buildMainPage()
     ui.Text2->setFont(designFont(QStringLiteral("宋体"), 9, true));
     setFieldColours(ui.Text2, kPink, kBlue);
     ui.Text2->installEventFilter(this);
+
+    // Made last, so they come last in the Tab order: the window opens with
+    // the focus on the player's first button, not on the menu button.
+    const struct {
+        int left;
+        const char *text;
+        const char *tip;
+    } captionButtons[] = {{6360, "M", "主菜单"}, {6600, "_", "最小化"}, {6840, "X", "退出"}};
+    for (int i = 0; i < 3; ++i) {
+        auto *b = place(new QPushButton(QString::fromUtf8(captionButtons[i].text), page),
+                        indexed("Command1", i), twipsRect(captionButtons[i].left, 20, 250, 250),
+                        QString::fromUtf8(captionButtons[i].tip));
+        // Tab reaches them; a screen reader names them by their tooltip, not "M".
+        b->setFocusPolicy(Qt::TabFocus);
+        b->setAccessibleName(b->toolTip());
+        // A flat pink face; the 250-twip square leaves no room for a style's margins.
+        b->setStyleSheet(QStringLiteral("QPushButton { background: rgb(255,192,255); color: black;"
+                                        " border: 1px solid #8060a0; padding: 0; }"
+                                        "QPushButton:pressed { background: rgb(230,160,230); }"
+                                        "QPushButton:focus { border: 1px dotted black; }"));
+        connect(b, &QPushButton::clicked, this, [this, i] { Command1_Click(i); });
+        ui.Command1[std::size_t(i)] = b;
+    }
 }
 
 void frmTrue::buildPlayerBar()
@@ -210,7 +198,7 @@ void frmTrue::buildSetupPage()
     QFrame *page = ui.fraSetup;
     page->hide();
 
-    ui.ListView1 = place(new SentenceListView(page), QStringLiteral("ListView1"),
+    ui.ListView1 = place(new QTreeView(page), QStringLiteral("ListView1"),
                          twipsRect(75, 120, 6930, 2655), QStringLiteral("单击播放"));
     ui.ListView1->setRootIsDecorated(false);
     ui.ListView1->setUniformRowHeights(true);

@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPushButton>
 
 namespace orvalen {
 
@@ -85,6 +86,14 @@ void frmTrue::buildMenu()
     m.mnuExit = entry(this, top, QStringLiteral("mnuExit"), QStringLiteral("退出系统(&X)"),
                       QKeySequence(Qt::CTRL | Qt::Key_F7));
 
+    // The keyboard's way to the menu that the M button opens.
+    auto *popUp = new QAction(this);
+    popUp->setObjectName(QStringLiteral("popUpMenuKey"));
+    popUp->setShortcuts({QKeySequence(Qt::Key_Menu), QKeySequence(Qt::SHIFT | Qt::Key_F10)});
+    popUp->setShortcutContext(Qt::WindowShortcut);
+    addAction(popUp);
+    connect(popUp, &QAction::triggered, this, &frmTrue::popUpMenuFromKeyboard);
+
     connect(m.mnuHelp, &QAction::triggered, this, &frmTrue::mnuHelp_Click);
     connect(m.mnuAbout, &QAction::triggered, this, &frmTrue::mnuAbout_Click);
     connect(m.mnuOral, &QAction::triggered, this, &frmTrue::mnuOral_Click);
@@ -92,6 +101,17 @@ void frmTrue::buildMenu()
     connect(m.mnuOnTop, &QAction::triggered, this, [this](bool on) { setStaysOnTop(on); });
     connect(m.mnuFeedBack, &QAction::triggered, this, &frmTrue::mnuFeedBack_Click);
     connect(m.mnuExit, &QAction::triggered, this, &QWidget::close);
+}
+
+void frmTrue::popUpMenuFromKeyboard()
+{
+    // Under the M button, where a click would have opened it, with its
+    // first entry ready for the arrow keys.
+    QPushButton *m = ui.Command1[0];
+    const QPoint at = m->isVisible() ? m->mapToGlobal(QPoint(0, m->height()))
+                                     : mapToGlobal(QPoint(0, 0));
+    m_menu.mnuMain->popup(at);
+    m_menu.mnuMain->setActiveAction(m_menu.mnuMain->actions().value(0));
 }
 
 void frmTrue::setStaysOnTop(bool on)

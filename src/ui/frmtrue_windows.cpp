@@ -26,7 +26,12 @@ void frmTrue::mnuTxt_Click(int index)
     case 0: text = ShowMaterialText(*m_db, QStringLiteral("900"), false, busy); break;
     case 1: text = ShowMaterialText(*m_db, QStringLiteral("365"), false, busy); break;
     // The notebook: the marked sentences of both materials, "365" first.
-    case 2: text = ShowNotebookText(*m_db, busy); break;
+    case 2:
+        text = ShowNotebookText(*m_db, busy);
+        // An empty box would look like a failure to read.
+        if (text.isEmpty() && notebookReadable(*m_db))
+            text = QStringLiteral("\r\n          ") + emptyNotebookMessage();
+        break;
     default: return;
     }
     ui.Label3->setText(m_app.AppTitle);

@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include <algorithm>
+
 namespace orvalen {
 
 QFont designFont(const QString &family, qreal pointSize, bool bold)
@@ -65,7 +67,13 @@ void centreOnScreen(QWidget *w)
         return;
     const QRect free = screen->availableGeometry();
     QRect frame = w->frameGeometry();
+    // Before it is first shown a framed window has no frame yet: count the
+    // title bar it will get, or the bar may end up above the screen.
+    if (!(w->windowFlags() & Qt::FramelessWindowHint) && frame == w->geometry())
+        frame.adjust(0, 0, kFrameRoomWidth, kFrameRoomHeight);
     frame.moveCenter(free.center());
+    frame.moveLeft(std::max(free.left(), std::min(frame.left(), free.right() + 1 - frame.width())));
+    frame.moveTop(std::max(free.top(), std::min(frame.top(), free.bottom() + 1 - frame.height())));
     w->move(frame.topLeft());
 }
 

@@ -28,7 +28,13 @@ void setBackground(QWidget *w, const QColor &colour);
 void setFieldColours(QWidget *w, const QColor &background, const QColor &text);
 void setTextColour(QWidget *w, const QColor &colour);
 
-// Moves a top-level window to the centre of its screen's free area.
+// What the window system adds around a window with a title bar, as far as it
+// can be known before the window is shown: mostly the title bar.
+inline constexpr int kFrameRoomWidth = 8;
+inline constexpr int kFrameRoomHeight = 40;
+
+// Moves a top-level window to the centre of its screen's free area, its
+// frame (title bar included) kept inside it.
 void centreOnScreen(QWidget *w);
 
 } // namespace orvalen

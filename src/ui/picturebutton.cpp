@@ -2,14 +2,31 @@
 
 #include "ui/icons.h"
 
+#include <QFocusEvent>
 #include <QMouseEvent>
 #include <QPainter>
 
 namespace orvalen {
 
 PictureButton::PictureButton(const QString &iconName, QWidget *parent)
-    : QWidget(parent), m_icon(iconName)
+    : QAbstractButton(parent), m_icon(iconName)
 {
+    // Tab reaches it; a mouse click leaves the focus where the learner typed.
+    setFocusPolicy(Qt::TabFocus);
+}
+
+bool PictureButton::event(QEvent *event)
+{
+    // The button has no text: a screen reader says what its tooltip says.
+    if (event->type() == QEvent::ToolTipChange)
+        setAccessibleName(toolTip());
+    return QAbstractButton::event(event);
+}
+
+void PictureButton::focusInEvent(QFocusEvent *event)
+{
+    m_keyboardFocus = event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason;
+    QAbstractButton::focusInEvent(event);
 }
 
 void PictureButton::paintEvent(QPaintEvent *)
@@ -26,8 +43,11 @@ void PictureButton::paintEvent(QPaintEvent *)
         const QSizeF drawn = pm.deviceIndependentSize();
         p.drawPixmap(QPointF((width() - drawn.width()) / 2, (height() - drawn.height()) / 2), pm);
     }
-    if (m_border) {
+    if (hasBorder()) {
         p.setPen(QPen(Qt::black, 1));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    } else if (hasFocus() && m_keyboardFocus) {
+        p.setPen(QPen(Qt::black, 1, Qt::DotLine));
         p.drawRect(rect().adjusted(0, 0, -1, -1));
     }
 }
@@ -37,6 +57,8 @@ void PictureButton::mousePressEvent(QMouseEvent *event)
     m_border = true;
     update();
     Q_EMIT mouseDown(event->button());
+    QAbstractButton::mousePressEvent(event); // the left button: pressed, for the click
+    event->accept(); // every button has the pressed look, so every button is ours
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *event)
@@ -45,8 +67,8 @@ void PictureButton::mouseReleaseEvent(QMouseEvent *event)
     m_border = false;
     update();
     Q_EMIT mouseUp(event->button());
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-        Q_EMIT clicked();
+    QAbstractButton::mouseReleaseEvent(event); // clicked() on the left button, inside
+    event->accept();
 }
 
 } // namespace orvalen

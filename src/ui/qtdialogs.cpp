@@ -1,10 +1,62 @@
 #include "ui/qtdialogs.h"
 
+#include <QApplication>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace orvalen {
+
+namespace {
+
+// Room in a title bar beside the caption: the window icon and three buttons.
+constexpr int kTitleBarRoom = 150;
+
+// The width a window needs for the window system to show `caption` whole in
+// its title bar (an empty caption shows the program's name).
+int captionWidth(const QString &caption)
+{
+    // The window system draws the caption in its own, often larger and bold,
+    // face: measure generously in the program's face.
+    QFont face = QApplication::font();
+    face.setBold(true);
+    face.setPointSizeF(face.pointSizeF() * 1.25);
+    const QString shown = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    return QFontMetrics(face).horizontalAdvance(shown) + kTitleBarRoom;
+}
+
+// QMessageBox sizes itself to its text and fixes that size, leaving the
+// caption to be cut short ("Orval… 人语音"): it is widened to its caption
+// each time it sizes itself.
+class CaptionedMessageBox : public QMessageBox {
+public:
+    using QMessageBox::QMessageBox;
+
+protected:
+    // The box fixes its size when shown and at every change of layout.
+    bool event(QEvent *e) override
+    {
+        const bool done = QMessageBox::event(e);
+        if (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show)
+            widenToCaption();
+        return done;
+    }
+
+private:
+    void widenToCaption()
+    {
+        const int available = screen() ? screen()->availableGeometry().width() : 1 << 16;
+        const int want = std::min(captionWidth(windowTitle()), available);
+        if (width() < want)
+            setFixedSize(want, height());
+    }
+};
+
+} // namespace
 
 MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgButtons buttons,
                              MsgIcon icon)
@@ -30,7 +82,7 @@ MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgBut
         escape = QMessageBox::No;
         break;
     }
-    QMessageBox box(qIcon, caption, text, qButtons, m_parent);
+    CaptionedMessageBox box(qIcon, caption, text, qButtons, m_parent);
     box.setEscapeButton(escape);
     switch (box.exec()) {
     case QMessageBox::Cancel: return MsgAnswer::Cancel;

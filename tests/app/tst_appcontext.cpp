@@ -1,5 +1,6 @@
 #include "app/appcontext.h"
 #include "app/version.h"
+#include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,8 +14,13 @@ class TestAppContext : public QObject {
 private Q_SLOTS:
     void titleFromVersionRecord()
     {
-        QCOMPARE(appTitle(), QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
-        QCOMPARE(version::revision, 49);
+        // The record is the build's version, whatever number it carries.
+        const QVersionNumber built = test::builtVersion();
+        QCOMPARE(built.segmentCount(), 3);
+        QCOMPARE(version::major, built.majorVersion());
+        QCOMPARE(version::minor, built.minorVersion());
+        QCOMPARE(version::revision, built.microVersion());
+        QCOMPARE(appTitle(), test::builtTitle());
         QCOMPARE(buildAppTitle(12, 7), QStringLiteral("Orvalen 12.7 \uFF0D真人语音"));
     }
 

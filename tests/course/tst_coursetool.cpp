@@ -2,6 +2,7 @@
 // its marks with the audio as FFmpeg decodes it, the table it replaces, the
 // silent recording file, and the program folder the build laid out.
 
+#include "courseaudio.h"
 #include "decodedaudio.h"
 #include "testpaths.h"
 
@@ -19,7 +20,9 @@
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 using namespace orvalen::test;
@@ -30,6 +33,38 @@ constexpr int kUnitsPerSecond = 100;
 // Near-silence in decoded audio: -54 dBFS, below the soft ends of words and
 // above the encoder's noise in a pause.
 constexpr float kQuiet = 0.002f;
+
+// A file on a disk that fills up after `room` bytes: writes past it fail as
+// a full disk's do.
+class FullDisk : public QIODevice {
+public:
+    explicit FullDisk(qint64 room) : m_room(room) {}
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_data.size(); }
+
+protected:
+    qint64 readData(char *data, qint64 max) override
+    {
+        const qint64 n = std::clamp<qint64>(m_data.size() - pos(), 0, max);
+        std::memcpy(data, m_data.constData() + pos(), size_t(n));
+        return n;
+    }
+    qint64 writeData(const char *data, qint64 len) override
+    {
+        if (pos() + len > m_room) {
+            setErrorString(QString::fromLocal8Bit(std::strerror(ENOSPC)));
+            return -1;
+        }
+        if (pos() + len > m_data.size())
+            m_data.resize(pos() + len);
+        std::memcpy(m_data.data() + pos(), data, size_t(len));
+        return len;
+    }
+
+private:
+    QByteArray m_data;
+    qint64 m_room;
+};
 
 struct ToolRun {
     int exitCode = -1;
@@ -191,6 +226,7 @@ private Q_SLOTS:
     void refusesBadInput_data();
     void refusesBadInput();
     void refusesForeignDatabaseAndUnknownCode();
+    void fullDiskIsNamed();
     void marksAgreeWithDecodedAudio();
     void replacesOnlyItsOwnTable();
     void rebuildKeepsNotebookMarks();
@@ -217,7 +253,21 @@ void TestCourseTool::refusesBadInput_data()
     QTest::newRow("unreadable recording") << good + "再见！\tBye!\tnotsound.wav\n" << 2 << "cannot read recording";
     QTest::newRow("silent recording") << good + "再见！\tBye!\tsilent.wav\n" << 2 << "is silent";
     QTest::newRow("not UTF-8") << good + "\xc4\xe3\xba\xc3\tHello!\n" << 2 << "not valid UTF-8";
-    QTest::newRow("too long") << good + good + "再见！\tBye!\tlong.wav\n" << 3 << "longer than 999999 position units";
+    // 59 s recordings with 2 s pauses pass 2 h 46 min at the 164th of them.
+    QTest::newRow("course too long") << good + QByteArray("再见！\tBye!\tminute.wav\n").repeated(170) << 165
+                                     << "longer than 999999 position units";
+    QTest::newRow("recording too long") << good + good + "再见！\tBye!\tlong.wav\n" << 3
+                                        << "the recording lasts 168 min 20 s; a sentence may last at most 60 s";
+    QTest::newRow("English text too long") << good + "你好！\t" + QByteArray("Hello there. ").repeated(24) + "\n" << 2
+                                           << "the English text has 311 characters; a sentence may have at most 300";
+    QTest::newRow("300 kB English field") << good + "你好！\t" + QByteArray(300 * 1024, 'a') + "\n" << 2
+                                          << "the English text has 307200 characters";
+    QTest::newRow("Chinese text too long") << good + QString(301, QChar(0x597D)).toUtf8() + "\tGood.\n" << 2
+                                           << "the Chinese text has 301 characters";
+    QTest::newRow("NUL in English") << good + QByteArray("你好！\tHel") + '\0' + "lo!\n" << 2
+                                    << "control character U+0000 in the English text";
+    QTest::newRow("bell in Chinese") << good + "你\a好！\tHello!\n" << 2
+                                     << "control character U+0007 in the Chinese text";
     QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
 }
 
@@ -234,6 +284,8 @@ void TestCourseTool::refusesBadInput()
     writeToneWav(src + QStringLiteral("/silent.wav"), 16000, 1, 1.0, 0, 0);
     if (tsv.contains("long.wav"))
         writeSparseWav(src + QStringLiteral("/long.wav"), 10100); // 2 h 48 min
+    if (tsv.contains("minute.wav"))
+        writeSparseWav(src + QStringLiteral("/minute.wav"), 59);
     writeFile(src + QStringLiteral("/course.tsv"), tsv);
     // An earlier build's output, which a refusal must leave as it is.
     writeFile(out + QStringLiteral("/cEnglish.mdb"), "an earlier database");
@@ -249,6 +301,25 @@ void TestCourseTool::refusesBadInput()
                          [&](const QString &l) { return l.startsWith(where) && l.contains(message); }),
              qPrintable(run.err));
     QCOMPARE(snapshot(out), before);
+}
+
+// The encoder writing onto a full disk: the message says so, rather than
+// blaming the header that could not be written either.
+void TestCourseTool::fullDiskIsNamed()
+{
+    FullDisk full(20000);
+    QVERIFY(full.open(QIODevice::ReadWrite));
+    const QString diskFull = QString::fromLocal8Bit(std::strerror(ENOSPC));
+    orvalen::course::Mp3Writer mp3;
+    QString why;
+    bool ok = mp3.open(full, &why);
+    for (int second = 0; ok && second < 5; ++second)
+        ok = mp3.writeSilence(orvalen::course::kCourseRate, &why);
+    if (ok)
+        ok = mp3.finish(&why);
+    QVERIFY(!ok);
+    QVERIFY2(why.contains(diskFull), qPrintable(why));
+    QVERIFY2(!why.contains(QStringLiteral("gapless")), qPrintable(why));
 }
 
 void TestCourseTool::refusesForeignDatabaseAndUnknownCode()

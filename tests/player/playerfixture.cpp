@@ -1,6 +1,7 @@
 #include "playerfixture.h"
 
 #include "materialfixture.h"
+#include "testpaths.h"
 
 #include "material/materialschema.h"
 
@@ -33,7 +34,7 @@ QList<Sentence> course(const QString &code, int n, const QSet<int> &marked)
 
 ProgramFolder::ProgramFolder()
 {
-    app.AppTitle = QStringLiteral("Orvalen 3.0 －真人语音");
+    app.AppTitle = builtTitle();
     app.AppDir = QDir::toNativeSeparators(m_dir.path()) + QDir::separator();
     QDir(m_dir.path()).mkpath(QStringLiteral("source"));
     for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {

@@ -2,6 +2,8 @@
 // the range play with its checks, and the page's buttons.
 #include "playerfixture.h"
 
+#include "material/materialtext.h"
+
 #include <QFileInfo>
 #include <QTest>
 
@@ -44,6 +46,7 @@ private Q_SLOTS:
     void choice_data();
     void choice();
     void choice_afterMenuMaterial_booksToChosenMaterial();
+    void choice_emptyNotebook_saysSo();
     void click_playsOneSentenceAndPauses_data();
     void click_playsOneSentenceAndPauses();
     void click_notebookLastRowOfFirstFile_staysInItsFile();
@@ -133,6 +136,25 @@ void TestOnDemandPage::choice()
         QCOMPARE(h.state().RangeStart, 1);
         QCOMPARE(h.state().RangeEnd, chinese.size());
     }
+}
+
+void TestOnDemandPage::choice_emptyNotebook_saysSo()
+{
+    Harness h;
+    h.folder.addTable(k365, course(k365, 3));
+    h.folder.addTable(k900, course(k900, 2));
+    h.player.mnuSetup();
+    choose(h, QStringLiteral("生 句 本"));
+    QCOMPARE(h.list.count(), 0);
+    QCOMPARE(h.dialogs.messages(), QStringList{emptyNotebookMessage()});
+    QCOMPARE(h.view.page, PlayerPage::Setup);
+
+    // A database that cannot be read is not an empty notebook: nothing is said.
+    Harness noDatabase;
+    noDatabase.player.mnuSetup();
+    choose(noDatabase, QStringLiteral("生 句 本"));
+    noDatabase.player.mnuBook();
+    QVERIFY(noDatabase.dialogs.calls.isEmpty());
 }
 
 void TestOnDemandPage::choice_afterMenuMaterial_booksToChosenMaterial()

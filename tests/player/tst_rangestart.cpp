@@ -1,6 +1,10 @@
 // Material commands, the resume question, StartRange and the end of playback.
 #include "playerfixture.h"
 
+#include "material/materialtext.h"
+
+#include <QDir>
+#include <QFile>
 #include <QTest>
 
 using namespace orvalen;
@@ -24,8 +28,11 @@ private Q_SLOTS:
     void notebook_startsAtOwnMarkOfFirstRow();
     void notebook_resumeInOtherFile();
     void notebook_answeredNo_playsNothing();
-    void emptyNotebook_playsNothing();
-    void missingAudioFile_playsNothingAndPlayAsksForMaterial();
+    void emptyNotebook_saysSoAndPlaysNothing();
+    void unopenedAudioFile_isNamed_data();
+    void unopenedAudioFile_isNamed();
+    void fileEndingEarly_isNamed_data();
+    void fileEndingEarly_isNamed();
     void startRange_withoutRow_opensNothing();
     void startRange_zeroPlaysFromHeldPosition();
     void playbackEnded_books_data();
@@ -235,7 +242,7 @@ void TestRangeStart::notebook_answeredNo_playsNothing()
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
 }
 
-void TestRangeStart::emptyNotebook_playsNothing()
+void TestRangeStart::emptyNotebook_saysSoAndPlaysNothing()
 {
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
@@ -243,7 +250,9 @@ void TestRangeStart::emptyNotebook_playsNothing()
     h.state().ResumeSlots[2] = 3;
     h.player.mnuBook();
     QCOMPARE(h.list.count(), 0);
-    QVERIFY(h.dialogs.calls.isEmpty());
+    QCOMPARE(h.dialogs.messages(), QStringList{emptyNotebookMessage()});
+    QVERIFY(emptyNotebookMessage().contains(QStringLiteral("生句本是空的")));
+    QCOMPARE(h.dialogs.calls.first().caption, h.folder.app.AppTitle);
     QCOMPARE(h.component.calls, QStringList{"Stop"});
     QCOMPARE(h.state().CurrentFile, QString());
 
@@ -252,19 +261,96 @@ void TestRangeStart::emptyNotebook_playsNothing()
     QCOMPARE(h.view.text, QStringLiteral("\r\n          你并没有打开或者播放文件啊!"));
 }
 
-void TestRangeStart::missingAudioFile_playsNothingAndPlayAsksForMaterial()
+void TestRangeStart::unopenedAudioFile_isNamed_data()
 {
+    QTest::addColumn<bool>("missing"); // else present but not openable
+    QTest::addColumn<QString>("message");
+    QTest::addRow("missing") << true << QStringLiteral("找不到声音文件“%1”，请检查它是否存在。");
+    QTest::addRow("damaged") << false << QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。");
+}
+
+void TestRangeStart::unopenedAudioFile_isNamed()
+{
+    QFETCH(bool, missing);
+    QFETCH(QString, message);
     Harness h;
+    const QString path = h.folder.audio(QStringLiteral("365"));
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
-    h.folder.removeAudio(QStringLiteral("365"));
+    if (missing)
+        h.folder.removeAudio(QStringLiteral("365"));
+    else
+        h.component.failOpen << path;
+    const QString named = message.arg(QDir::toNativeSeparators(path));
+
     h.player.mnu365();
     QCOMPARE(h.list.count(), 5);
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec"}));
     QCOMPARE(h.state().CurrentFile, QString());
-
-    h.player.image2Click(0);
-    QCOMPARE(h.dialogs.messages(), QStringList{"请先从右上角的菜单中选择文件的播放范围"});
+    QCOMPARE(h.dialogs.messages(), QStringList{named});
     QCOMPARE(h.dialogs.calls.last().icon, MsgIcon::Critical);
+    QCOMPARE(h.dialogs.calls.last().caption, h.folder.app.AppTitle);
+
+    // Play tries the chosen material's file again rather than asking for a material.
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.dialogs.messages(), (QStringList{named, named}));
+    QCOMPARE(h.component.calls, QStringList{"Open 365.sec"});
+
+    // Once the file is back, Play plays the range's first sentence.
+    h.component.failOpen.clear();
+    QFile(path).open(QIODevice::WriteOnly);
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.component.calls, (QStringList{"Open 365.sec", "Seek 0", "Play"}));
+    QCOMPARE(h.state().CurrentFile, path);
+    QCOMPARE(h.dialogs.calls.size(), 2);
+
+    // Stop is the no-file state again: Play asks for a material.
+    h.player.image2Click(2);
+    h.player.image2Click(0);
+    QCOMPARE(h.dialogs.messages().last(), QStringLiteral("请先从右上角的菜单中选择文件的播放范围"));
+}
+
+void TestRangeStart::fileEndingEarly_isNamed_data()
+{
+    QTest::addColumn<bool>("notebook");
+    QTest::addColumn<int>("fileLength");
+    QTest::addColumn<int>("row"); // the row named, or 0 for no message
+    // Normal rows end at 100 ... 500; notebook rows run 100-200, 300-400.
+    QTest::addRow("cut in the third sentence") << false << 250 << 3;
+    QTest::addRow("cut at the first sentence") << false << 40 << 1;
+    QTest::addRow("ends at the last mark") << false << 500 << 0;
+    QTest::addRow("ends after the last mark") << false << 520 << 0;
+    QTest::addRow("notebook row cut") << true << 350 << 2;
+    QTest::addRow("notebook whole") << true << 1000 << 0;
+}
+
+void TestRangeStart::fileEndingEarly_isNamed()
+{
+    QFETCH(bool, notebook);
+    QFETCH(int, fileLength);
+    QFETCH(int, row);
+    Harness h;
+    if (notebook)
+        h.notebookRows({{QStringLiteral("365"), 100, 200}, {QStringLiteral("365"), 300, 400}});
+    else
+        h.normalRows(QStringLiteral("365"), {100, 200, 300, 400, 500});
+    h.playingWholeList();
+    const QString path = h.folder.audio(QStringLiteral("365"));
+    h.component.length[path] = fileLength;
+    if (notebook)
+        h.component.Seek(100);
+    h.component.advance(2000);
+    QCOMPARE(h.component.mode, ScriptedComponent::Mode::Stopped);
+    if (row == 0) {
+        QVERIFY(h.dialogs.calls.isEmpty());
+        return;
+    }
+    QCOMPARE(h.dialogs.messages(),
+             QStringList{QStringLiteral("声音文件“%1”在第%2句处提前结束，文件可能不完整或已损坏。")
+                             .arg(QDir::toNativeSeparators(path))
+                             .arg(row)});
+    QCOMPARE(h.dialogs.calls.first().icon, MsgIcon::Critical);
 }
 
 void TestRangeStart::startRange_withoutRow_opensNothing()

@@ -28,6 +28,8 @@ private Q_SLOTS:
     void stop_entersNoFileState();
     void step_data();
     void step();
+    void step_whilePausedOrEnded_displayFollows_data();
+    void step_whilePausedOrEnded_displayFollows();
     void step_failingSeek_warns();
     void step_notebookAcrossFiles();
     void first_normalAndNotebook();
@@ -137,7 +139,10 @@ void TestTransport::step()
     h.state().CurrentNumber = std::int16_t(currentNumber);
     h.view.text = QStringLiteral("sentence");
     h.player.image2Click(button);
-    QCOMPARE(h.view.text, text.isEmpty() ? QStringLiteral("sentence") : kTen + text);
+    // A step shows the sentence it landed on at once; a refusal says why.
+    const int landed = newNumber + rangeStart - 1;
+    QCOMPARE(h.view.text, text.isEmpty() ? englishOf(k365, landed) + "\r\n\r\n" + chineseOf(k365, landed)
+                                         : kTen + text);
     QCOMPARE(h.state().CurrentNumber, newNumber);
     QCOMPARE(h.component.calls, seek.isEmpty() ? QStringList() : QStringList{seek});
     QVERIFY(h.dialogs.calls.isEmpty());
@@ -146,6 +151,49 @@ void TestTransport::step()
         h.component.advance(1);
         QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(newNumber + rangeStart - 1));
     }
+}
+
+void TestTransport::step_whilePausedOrEnded_displayFollows_data()
+{
+    QTest::addColumn<bool>("ended"); // the file played to its end, else paused at 250
+    QTest::addColumn<int>("button");
+    QTest::addColumn<int>("row");    // the row shown, then played
+    QTest::addColumn<QString>("seek");
+    QTest::addRow("paused, next") << false << 3 << 4 << "Seek 300";
+    QTest::addRow("paused, previous") << false << 4 << 2 << "Seek 100";
+    QTest::addRow("ended, previous") << true << 4 << 7 << "Seek 600";
+}
+
+void TestTransport::step_whilePausedOrEnded_displayFollows()
+{
+    QFETCH(bool, ended);
+    QFETCH(int, button);
+    QFETCH(int, row);
+    QFETCH(QString, seek);
+    Harness h;
+    h.normalRows(k365, {100, 200, 300, 400, 500, 600, 700, 800});
+    h.playingWholeList();
+    h.component.length[h.folder.audio(k365)] = 800;
+    if (ended) {
+        h.component.advance(1000);
+        QCOMPARE(h.component.mode, ScriptedComponent::Mode::Stopped);
+    } else {
+        h.component.advance(250);
+        h.player.image2Click(1);
+    }
+    h.player.image2Click(button);
+    // No notification follows the seek, yet the display shows where it landed.
+    QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(row));
+    QCOMPARE(h.view.text, englishOf(k365, row) + "\r\n\r\n" + chineseOf(k365, row));
+    QCOMPARE(h.view.slider, row);
+
+    // Play plays the sentence shown.
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.component.calls, (QStringList{seek, "Play"}));
+    h.component.advance(1);
+    QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(row));
+    QVERIFY(h.dialogs.calls.isEmpty());
 }
 
 void TestTransport::step_failingSeek_warns()

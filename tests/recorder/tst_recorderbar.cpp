@@ -92,6 +92,8 @@ void TestRecorderBar::bar_hasItsSizeTipsAndPictures()
     for (int i = 0; i < RecorderBar::ButtonCount; ++i) {
         QToolButton *b = bar_->button(RecorderBar::Button(i));
         QCOMPARE(b->toolTip(), tips[i]);
+        QCOMPARE(b->accessibleName(), tips[i]);
+        QVERIFY(b->focusPolicy() & Qt::TabFocus); // the keyboard reaches it
         QVERIFY(!b->icon().pixmap(16, 16).toImage().isNull());
         QVERIFY(b->geometry().right() < 132);
     }

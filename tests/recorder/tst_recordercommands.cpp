@@ -44,6 +44,7 @@ private Q_SLOTS:
     void soundTrack_ofVideoAndVcdFiles_plays_data();
     void soundTrack_ofVideoAndVcdFiles_plays();
     void record_withoutMicrophone_saysSo();
+    void leftTakeWithoutItsRecord_isSetAsideAndNamed();
 
 private:
     QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
@@ -445,6 +446,9 @@ void TestRecorderCommands::badInput()
     } else {
         QCOMPARE(dialogs_.messages().size(), 1);
         QVERIFY2(dialogs_.messages().front().contains(message), qPrintable(dialogs_.messages().front()));
+        // Which file, whatever went wrong with it.
+        QVERIFY2(dialogs_.messages().front().contains(QDir::toNativeSeparators(path(file))),
+                 qPrintable(dialogs_.messages().front()));
         QCOMPARE(dialogs_.calls.back().caption, app_.AppTitle);
         // The device is usable afterwards.
         rec_->NewRecording();
@@ -548,6 +552,48 @@ void TestRecorderCommands::record_withoutMicrophone_saysSo()
     // Playing still works.
     QVERIFY(mm_->setCommand("play"));
     QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+}
+
+void TestRecorderCommands::leftTakeWithoutItsRecord_isSetAsideAndNamed()
+{
+    // Left by programs that ended: sound without its record (missing, or
+    // unreadable), and a folder holding nothing recorded.
+    const QDir root(recovery_->path());
+    const QByteArray sound(3200, '\x11');
+    const auto leave = [&](const QString &name, const QByteArray &record, const QByteArray &raw) {
+        QVERIFY(root.mkpath(name));
+        if (!record.isNull()) {
+            QFile f(root.filePath(name + "/session.json"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(record);
+        }
+        QFile take(root.filePath(name + "/part-1.raw"));
+        QVERIFY(take.open(QIODevice::WriteOnly));
+        take.write(raw);
+    };
+    leave("take-20260101-080000-000-11", QByteArray(), sound);
+    leave("take-20260101-090000-000-12", "{ not json", sound);
+    leave("take-20260101-100000-000-13", QByteArray(), QByteArray(""));
+
+    rec_->PrepareRecorder();
+    rec_->OfferLeftTake();
+    QStringList told = dialogs_.messages();
+    told.sort();
+    QCOMPARE(told.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const QString aside = root.filePath(i == 0 ? "unrecovered-take-20260101-080000-000-11"
+                                                   : "unrecovered-take-20260101-090000-000-12");
+        QVERIFY2(told[i].contains(QDir::toNativeSeparators(aside)), qPrintable(told[i]));
+        QCOMPARE(QFile(aside + "/part-1.raw").size(), sound.size());
+    }
+    QCOMPARE(dialogs_.calls.first().caption, app_.AppTitle);
+    QVERIFY(!root.exists("take-20260101-100000-000-13")); // nothing recorded: nothing to keep
+
+    // Told once: the next start neither offers nor deletes them.
+    dialogs_.clear();
+    rec_->OfferLeftTake();
+    QVERIFY(dialogs_.calls.isEmpty());
+    QVERIFY(QFile::exists(root.filePath("unrecovered-take-20260101-080000-000-11/part-1.raw")));
 }
 
 QTEST_GUILESS_MAIN(TestRecorderCommands)

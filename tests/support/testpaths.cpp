@@ -18,4 +18,15 @@ QString sourceDir()
     return qEnvironmentVariable("ORVALEN_SOURCE_DIR");
 }
 
+QVersionNumber builtVersion()
+{
+    return QVersionNumber::fromString(QStringLiteral(ORVALEN_BUILD_VERSION));
+}
+
+QString builtTitle()
+{
+    const QVersionNumber v = builtVersion();
+    return QStringLiteral("Orvalen %1.%2 \uFF0D真人语音").arg(v.majorVersion()).arg(v.minorVersion());
+}
+
 } // namespace orvalen::test

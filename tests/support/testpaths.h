@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QVersionNumber>
 
 namespace orvalen::test {
 
@@ -10,5 +11,10 @@ QString programDir();
 
 // The source tree's root, for reading data/ files.
 QString sourceDir();
+
+// The version the build gives the program (the project's version).
+QVersionNumber builtVersion();
+// The program's title for that version: "Orvalen <major>.<minor> －真人语音".
+QString builtTitle();
 
 } // namespace orvalen::test

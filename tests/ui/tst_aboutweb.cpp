@@ -5,13 +5,18 @@
 #include "ui/frmbrowser.h"
 #include "ui/frmtrue.h"
 #include "ui/twips.h"
+#include "testpaths.h"
 #include "uifixture.h"
 
 #include <QAction>
 #include <QDesktopServices>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QTextBrowser>
 #include <QUrlQuery>
 
@@ -81,7 +86,7 @@ private Q_SLOTS:
         QTest::addColumn<int>("minor");
         QTest::addColumn<int>("revision");
         QTest::addColumn<QString>("caption");
-        QTest::newRow("this release") << 3 << 0 << 49 << QStringLiteral("版本号 Ver3.049");
+        QTest::newRow("three parts") << 3 << 0 << 49 << QStringLiteral("版本号 Ver3.049");
         QTest::newRow("no padding") << 10 << 2 << 7 << QStringLiteral("版本号 Ver10.27");
     }
 
@@ -105,7 +110,9 @@ private Q_SLOTS:
         QVERIFY(about->isVisible());
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->size(), twipsSize(6825, 3480));
-        const QString caption = versionCaption(version::major, version::minor, version::revision);
+        const QVersionNumber built = builtVersion(); // as the build gave it
+        const QString caption =
+            versionCaption(built.majorVersion(), built.minorVersion(), built.microVersion());
         QCOMPARE(about->lblVersion()->text(), caption);
         QCOMPARE(about->windowTitle(), caption);
         QCOMPARE(about->lblTitle()->text(), QStringLiteral("Orvalen"));
@@ -183,6 +190,27 @@ private Q_SLOTS:
         QCOMPARE(storedSettings(h.iniPath()), before);
     }
 
+    // The program's own ending, not the harness's: the running event loop
+    // ends at once, with no window asked to close (the about window would
+    // refuse and bring the main window back; the main window would save).
+    void aboutExitEndsTheRunningProgram()
+    {
+        MainWindowHarness h;
+        h.window->hooks.EndProgram = {};
+        h.writeFile("settings.ini", "[Main]\nAudioFile=2\nCurRecord=5\n");
+        const QStringList before = storedSettings(h.iniPath());
+        h.window->hooks.CollectSettings = [] { return SavedSettings{1, 99, {9, 9, 9}}; };
+        QVERIFY(h.showActive());
+        h.window->mnuAbout_Click();
+        QTimer::singleShot(0, h.window.get(), [&] {
+            QTest::mouseClick(h.window->aboutWindow()->Command1(), Qt::LeftButton);
+        });
+        QTimer::singleShot(3000, h.window.get(), [] { QCoreApplication::exit(1); }); // watchdog
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(storedSettings(h.iniPath()), before);
+        QVERIFY(h.window->aboutWindow()->isVisible()); // nothing came back in its place
+    }
+
     void aboutCloseFromWindowSystemReturns()
     {
         MainWindowHarness h;
@@ -247,7 +275,8 @@ private Q_SLOTS:
         QVERIFY(first);
         QVERIFY(first->isVisible());
         QCOMPARE(first->windowTitle(), h.folder.app.AppTitle);
-        QCOMPARE(first->size(), twipsSize(11955, 8025));
+        // As designed where the screen has room (see webViewFitsTheScreen).
+        QCOMPARE(first->size(), frmBrowser::sizeOnScreen(first->screen()->availableGeometry().size()));
         QCOMPARE(first->minimumSize(), first->maximumSize()); // edges cannot be dragged
         QCOMPARE(first->brwWebBrowser()->geometry(),
                  QRect(QPoint(twips(120), twips(120)),
@@ -313,6 +342,81 @@ private Q_SLOTS:
         h.window->mnuHelp_Click();
         QVERIFY(h.window->browserWindow());
         QVERIFY(h.window->browserWindow()->brwWebBrowser()->toPlainText().contains("readme.html"));
+    }
+
+    // The web view on screens of several sizes and scales, each in a child
+    // run of this test on an offscreen screen of that size: the described
+    // size where it fits, else what fits, the title bar always on screen.
+    void webViewFitsTheScreen_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<bool>("designed");
+        QTest::newRow("roomy") << 1280 << 800 << 1.0 << true;
+        QTest::newRow("small") << 640 << 480 << 1.0 << false;
+        QTest::newRow("scaled 2x") << 1366 << 768 << 2.0 << false;
+    }
+
+    void webViewFitsTheScreen()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(double, scale);
+        QFETCH(bool, designed);
+        QTemporaryDir dir;
+        const QString config = dir.filePath(QStringLiteral("screen.json"));
+        {
+            QFile f(config);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(QStringLiteral(R"({"windowFrameMargins": true, "screens": [{"name": "screen",
+                "x": 0, "y": 0, "width": %1, "height": %2, "logicalDpi": %3, "logicalBaseDpi": 96,
+                "dpr": %4}]})")
+                        .arg(width)
+                        .arg(height)
+                        .arg(96 * scale)
+                        .arg(scale)
+                        .toUtf8());
+        }
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
+        env.insert(QStringLiteral("ORVALEN_SCREEN_CHILD"), designed ? QStringLiteral("designed") : QStringLiteral("fitted"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("webViewOnThisScreen")});
+        QVERIFY(child.waitForFinished(60000));
+        const QByteArray out = child.readAll();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
+        QVERIFY2(out.contains("PASS   : TestAboutWeb::webViewOnThisScreen()"), out.constData());
+    }
+
+    // The child's half of webViewFitsTheScreen.
+    void webViewOnThisScreen()
+    {
+        const QString expect = qEnvironmentVariable("ORVALEN_SCREEN_CHILD");
+        if (expect.isEmpty())
+            QSKIP("runs as the child of webViewFitsTheScreen");
+        MainWindowHarness h;
+        h.window->mnuHelp_Click();
+        frmBrowser *view = h.window->browserWindow();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QRect free = view->screen()->availableGeometry();
+        QVERIFY2(free.contains(view->frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                .arg(view->frameGeometry().x())
+                                .arg(view->frameGeometry().y())
+                                .arg(view->frameGeometry().width())
+                                .arg(view->frameGeometry().height())
+                                .arg(free.width())
+                                .arg(free.height())));
+        if (expect == QLatin1String("designed"))
+            QCOMPARE(view->size(), twipsSize(11955, 8025));
+        else
+            QVERIFY(view->width() < twipsSize(11955, 8025).width()
+                    || view->height() < twipsSize(11955, 8025).height());
+        QCOMPARE(view->brwWebBrowser()->size(), frmBrowser::browserSize(view->size()));
     }
 
     void browserSizeAtTinySizes_data()

@@ -4,6 +4,7 @@
 #include "ui/twips.h"
 #include "uifixture.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -203,42 +204,52 @@ private Q_SLOTS:
         MainWindowHarness h;
         QTreeView *list = h.window->ui.ListView1;
         QCOMPARE(list->model(), &h.window->sentenceList());
-        const int w = list->width();
         QHeaderView *header = list->header();
         QCOMPARE(header->count(), 6);
-        QCOMPARE(header->sectionSize(0), w / 15);
-        QCOMPARE(header->sectionSize(1), w / 3);
-        QCOMPARE(header->sectionSize(2), w * 2 / 3);
         for (int c = 3; c < 6; ++c)
             QCOMPARE(header->sectionSize(c), 1);
+        QVERIFY(header->sectionSize(0) >= list->width() / 15);
+        QVERIFY(header->sectionSize(0) > list->fontMetrics().horizontalAdvance(QStringLiteral("32767")));
+        // Chinese and English share the rest one to two.
+        QVERIFY(qAbs(2 * header->sectionSize(1) - header->sectionSize(2)) <= 2);
         QCOMPARE(list->model()->headerData(0, Qt::Horizontal).toString(), QStringLiteral("序"));
     }
 
-    // Clicking a row's English text must not slide the list sideways: the
-    // row numbers stay in view.
-    void listKeepsItsSidewaysPlaceOnRowClick()
+    // The columns fit what the list shows of its rows: no sideways scrolling,
+    // empty or full, and nothing under the vertical scroll bar.
+    void listColumnsFitTheView_data()
     {
+        QTest::addColumn<int>("rows");
+        QTest::newRow("empty") << 0;
+        QTest::newRow("a few") << 3;
+        QTest::newRow("more than it shows") << 60;
+    }
+
+    void listColumnsFitTheView()
+    {
+        QFETCH(int, rows);
         MainWindowHarness h;
-        std::vector<SentenceRow> rows;
-        for (int k = 1; k <= 3; ++k)
-            rows.push_back({QString::number(k), QStringLiteral("中文 %1").arg(k),
-                            QStringLiteral("English %1").arg(k), QStringLiteral("900"), k * 100, {}});
-        h.window->sentenceList().append(std::move(rows));
+        std::vector<SentenceRow> added;
+        for (int k = 1; k <= rows; ++k)
+            added.push_back({QString::number(k), QStringLiteral("你和你的家人好吗？ %1").arg(k),
+                             QStringLiteral("How are you and your family?"), QStringLiteral("900"),
+                             k * 100, {}});
+        h.window->sentenceList().append(std::move(added));
         QVERIFY(h.showActive());
         h.window->showSetupPage();
         QTreeView *list = h.window->ui.ListView1;
-        QScrollBar *sideways = list->horizontalScrollBar();
-        QVERIFY(sideways->maximum() > 0); // the columns are wider than the list
-        QCOMPARE(sideways->value(), 0);
-
-        const QModelIndex english = list->model()->index(1, SentenceList::English);
-        const QRect cell = list->visualRect(english);
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
-                          QPoint(cell.left() + 20, cell.center().y()));
-        QCOMPARE(list->currentIndex().row(), 1);
-        // The view brings a pressed cell into view after the double-click time.
-        QTest::qWait(QApplication::doubleClickInterval() + 300);
-        QCOMPARE(sideways->value(), 0);
+        QTRY_COMPARE(list->verticalScrollBar()->isVisible(), rows == 60);
+        QHeaderView *header = list->header();
+        QTRY_COMPARE(header->sectionViewportPosition(5) + header->sectionSize(5), list->viewport()->width());
+        QCOMPARE(list->horizontalScrollBar()->maximum(), 0);
+        QVERIFY(!list->horizontalScrollBar()->isVisible());
+        if (rows > 0) {
+            // The whole English sentence is in view, its question mark too.
+            const QRect english = list->visualRect(list->model()->index(0, SentenceList::English));
+            QVERIFY(english.right() < list->viewport()->width());
+            QVERIFY(list->fontMetrics().horizontalAdvance(QStringLiteral("How are you and your family?"))
+                    < english.width());
+        }
     }
 
     void menu_data()
@@ -432,6 +443,80 @@ private Q_SLOTS:
         QTest::mouseClick(play, Qt::LeftButton);
         QVERIFY(!play->hasBorder());
         QCOMPARE(clicks.count(), 1);
+    }
+
+    // Keyboard and screen reader: every picture and caption button is a
+    // named button that Tab reaches and Space presses.
+    void buttonsReachableAndNamed()
+    {
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        // The window opens with the focus on the player, not on its menu button.
+        QCOMPARE(QApplication::focusWidget(), h.window->ui.Image2[0]);
+        QList<QAbstractButton *> mainPage(h.window->ui.Image2.begin(), h.window->ui.Image2.end());
+        for (QPushButton *b : h.window->ui.Command1)
+            mainPage << b;
+        QList<QAbstractButton *> all = mainPage;
+        for (PictureButton *b : h.window->ui.Image1)
+            all << b;
+        for (QAbstractButton *b : all) {
+            const QString name = b->objectName();
+            QVERIFY2(b->focusPolicy() & Qt::TabFocus, qPrintable(name));
+            QAccessibleInterface *reader = QAccessible::queryAccessibleInterface(b);
+            QVERIFY2(reader, qPrintable(name));
+            QCOMPARE(reader->role(), QAccessible::Button);
+            QVERIFY(!b->toolTip().isEmpty());
+            QCOMPARE(reader->text(QAccessible::Name), b->toolTip());
+        }
+
+        // Tab walks through every button of the main page.
+        QSet<QWidget *> reached;
+        h.window->ui.Image2[0]->setFocus();
+        for (int n = 0; n < 40 && QApplication::focusWidget(); ++n) {
+            reached << QApplication::focusWidget();
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        }
+        for (QAbstractButton *b : mainPage)
+            QVERIFY2(reached.contains(b), qPrintable(b->objectName()));
+
+        // Space presses the focused picture button once, with the pressed look
+        // while it is held.
+        for (PictureButton *b : h.window->ui.Image2) {
+            QSignalSpy clicks(b, &PictureButton::clicked);
+            b->setFocus();
+            QTest::keyPress(b, Qt::Key_Space);
+            QVERIFY(b->hasBorder());
+            QTest::keyRelease(b, Qt::Key_Space);
+            QVERIFY(!b->hasBorder());
+            QCOMPARE(clicks.count(), 1);
+        }
+    }
+
+    void popUpMenuFromKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addRow("Menu") << int(Qt::Key_Menu) << int(Qt::NoModifier);
+        QTest::addRow("Shift+F10") << int(Qt::Key_F10) << int(Qt::ShiftModifier);
+    }
+
+    void popUpMenuFromKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        MainWindowHarness h;
+        QVERIFY(h.showActive());
+        QMenu *menu = h.window->menu().mnuMain;
+        // Wherever the focus is on the main page, a text box included.
+        for (QWidget *focus : {static_cast<QWidget *>(h.window->ui.Image2[3]),
+                               static_cast<QWidget *>(h.window->ui.Text2)}) {
+            focus->setFocus();
+            QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+            QTRY_VERIFY2(menu->isVisible(), qPrintable(focus->objectName()));
+            QCOMPARE(menu->activeAction(), menu->actions().first());
+            menu->hide();
+            QTRY_VERIFY(!menu->isVisible());
+        }
     }
 
     void setupPageAndBack()

@@ -1,6 +1,8 @@
 #include "ui/qtdialogs.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QScreen>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -106,6 +108,45 @@ private Q_SLOTS:
         QCOMPARE(seenTitle, QStringLiteral("标题"));
         QCOMPARE(seenText, QStringLiteral("请选择播放的内容！"));
         QCOMPARE(seenIcon, qtIcon);
+    }
+
+    // The window system shows the caption whole only when the box is wide
+    // enough for it beside the title bar's icon and buttons (about 100 px);
+    // an empty caption shows the program's name.
+    void messageBoxFitsItsCaption_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<MsgIcon>("icon");
+        QTest::newRow("title, short text") << QStringLiteral("Orvalen 3.0 \uFF0D真人语音")
+                                           << QStringLiteral("由于出错没有成功！") << MsgIcon::Critical;
+        QTest::newRow("title, no icon") << QStringLiteral("Orvalen 3.0 \uFF0D真人语音")
+                                        << QStringLiteral("是否接上一次播放？") << MsgIcon::None;
+        QTest::newRow("empty caption") << QString() << QStringLiteral("本程序已经启动！") << MsgIcon::None;
+    }
+
+    void messageBoxFitsItsCaption()
+    {
+        QFETCH(QString, caption);
+        QFETCH(QString, text);
+        QFETCH(MsgIcon, icon);
+        QGuiApplication::setApplicationDisplayName(QStringLiteral("orvalen-trainer"));
+        const QString shown = caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+        QFont titleFace = QApplication::font();
+        titleFace.setBold(true);
+        const int need = QFontMetrics(titleFace).horizontalAdvance(shown) + 100;
+        int width = 0;
+        bool captionShown = false;
+        whenModal([&](QWidget *w) {
+            width = w->width();
+            captionShown = w->windowTitle() == caption;
+            QTest::keyClick(w, Qt::Key_Escape);
+        });
+        QtDialogs dialogs;
+        dialogs.message(text, caption, MsgButtons::Ok, icon);
+        QVERIFY(captionShown);
+        QVERIFY2(width >= need, qPrintable(QStringLiteral("%1 < %2").arg(width).arg(need)));
+        QVERIFY(width <= QGuiApplication::primaryScreen()->availableGeometry().width());
     }
 
     void inputBox()

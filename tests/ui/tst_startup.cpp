@@ -2,11 +2,17 @@
 #include "main/startup.h"
 #include "main/trainer.h"
 #include "player/engine/audioplayer.h"
+#include "recorder/mcidevice.h"
 #include "scripteddialogs.h"
 #include "ui/frmtrue.h"
+#include "ui/qtdialogs.h"
+#include "testpaths.h"
 #include "uifixture.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QTimer>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
@@ -14,6 +20,11 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <sys/resource.h>
+#endif
 
 using namespace orvalen;
 using namespace orvalen::test;
@@ -38,6 +49,63 @@ private Q_SLOTS:
                        QMessageBox::Ok | QMessageBox::Cancel);
         QCOMPARE(ok.button(QMessageBox::Ok)->text(), QStringLiteral("确定"));
         QCOMPARE(ok.button(QMessageBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+
+#ifdef Q_OS_UNIX
+    // A write past a file-size limit (ulimit -f) fails; it does not end the program.
+    void writePastFileSizeLimitFails()
+    {
+        prepareApplication();
+        QTemporaryDir dir;
+        rlimit before{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &before), 0);
+        rlimit limited = before;
+        limited.rlim_cur = 64 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        QFile f(dir.filePath("take.raw"));
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const qint64 written = f.write(QByteArray(256 * 1024, '\x11'));
+        const int error = errno;
+        setrlimit(RLIMIT_FSIZE, &before);
+        QVERIFY(written < 256 * 1024); // short, or -1 with EFBIG
+        if (written < 0)
+            QCOMPARE(error, EFBIG);
+    }
+#endif
+
+    // A box shown while the program starts (here: a left recording whose
+    // record was lost) belongs to the main window like every later one.
+    void startUpBoxesBelongToTheMainWindow()
+    {
+        const QDir recovery(MciDevice::defaultRecoveryFolder());
+        const QString left = QStringLiteral("take-20260101-080000-000-77");
+        QVERIFY(recovery.mkpath(left));
+        {
+            QFile take(recovery.filePath(left + "/part-1.raw"));
+            QVERIFY(take.open(QIODevice::WriteOnly));
+            take.write(QByteArray(3200, '\x11'));
+        }
+        QTemporaryDir dir;
+        SingleInstance instance("orvalen", dir.path());
+        AppContext app;
+        QtDialogs dialogs;
+        QList<QWidget *> owners;
+        QTimer answer; // every box that comes up, answered in its own loop
+        answer.setInterval(20);
+        connect(&answer, &QTimer::timeout, this, [&] {
+            if (QWidget *box = QApplication::activeModalWidget()) {
+                owners << box->parentWidget();
+                QTest::keyClick(box, Qt::Key_Escape);
+            }
+        });
+        answer.start();
+        const auto trainer = Main(app, dialogs, instance, SettingsStore::atFile(dir.filePath("s.ini"), "orvalen"));
+        answer.stop();
+        QVERIFY(trainer);
+        QDir(recovery.filePath("unrecovered-" + left)).removeRecursively();
+        QCOMPARE(owners.size(), trainer->Mp3Play1().usesSilentClock() ? 2 : 1);
+        for (QWidget *owner : owners)
+            QCOMPARE(owner, static_cast<QWidget *>(&trainer->window()));
     }
 
     void secondCopyIsRefusedWithoutTouchingSettings()
@@ -83,7 +151,7 @@ private Q_SLOTS:
         // the window is up.
         QTest::qWait(100);
         QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
-        QCOMPARE(app.AppTitle, QStringLiteral("Orvalen 3.0 \uFF0D真人语音"));
+        QCOMPARE(app.AppTitle, builtTitle());
         QCOMPARE(app.AppDir, appDirOfExecutable());
         QVERIFY(window->isLoaded());
         QVERIFY(window->isVisible());

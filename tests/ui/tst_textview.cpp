@@ -1,3 +1,4 @@
+#include "material/materialtext.h"
 #include "ui/frmtrue.h"
 #include "uifixture.h"
 
@@ -103,6 +104,18 @@ private Q_SLOTS:
         h.folder.addTable("900", Records{{"丙", "C", 10, 1}});
         h.window->menu().mnuTxt[2]->trigger();
         QCOMPARE(h.window->ui.Text2->toPlainText(), QStringLiteral("C\n丙"));
+    }
+
+    void emptyNotebookSaysSo()
+    {
+        MainWindowHarness h;
+        h.folder.addTable("365", Records{{"甲", "A", 10, 0}});
+        h.folder.addTable("900", Records{{"丙", "C", 10, 0}});
+        h.window->menu().mnuTxt[2]->trigger();
+        QCOMPARE(h.window->ui.Text2->toPlainText(),
+                 QStringLiteral("\n          ") + emptyNotebookMessage());
+        QVERIFY(emptyNotebookMessage().startsWith(QStringLiteral("生句本是空的")));
+        QCOMPARE(h.window->ui.Label3->text(), h.folder.app.AppTitle);
     }
 
     void missingDatabaseEmptiesTheBox()

@@ -8,11 +8,22 @@
 #include "player/sentenceplayer.h"
 #include "recorder/mcidevice.h"
 #include "scripteddialogs.h"
+#include "material/materialtext.h"
+#include "recorder/widgets/recorderbar.h"
 #include "ui/frmtrue.h"
+#include "ui/picturebutton.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QSlider>
+#include <QToolButton>
+#include <QTreeView>
 #include <QAudioDevice>
 #include <QDataStream>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -59,6 +70,8 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void notebook_playsEveryMarkedRowAcrossBothFiles();
+    void everyControlReachesItsCommand();
+    void cutShortCourseFile_isNamed();
     void lostSoundOutput_isToldOnce();
 };
 
@@ -108,6 +121,181 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     QCOMPARE(output->framesWritten(), 200 * kFramesPerUnit);
     QCOMPARE(trainer.player().state().ResumeSlots[kMaterialNotebook], 0); // ran to its end
     QVERIFY(dialogs.calls.isEmpty());
+}
+
+// Each player and recorder control of the wired window, once, through its
+// own widget: the button index, slider, check box, list row or menu entry
+// that reaches the command, seen in what the command does.
+void TestTrainer::everyControlReachesItsCommand()
+{
+    ProgramFolder folder;
+    folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
+    QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 650));
+    QVERIFY(writeTone(folder.app.file(u"Recorder.wav"), 50));
+    QTemporaryDir scratch;
+    const QString other = scratch.filePath(QStringLiteral("other.wav"));
+    QVERIFY(writeTone(other, 120));
+    ScriptedDialogs dialogs;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
+    setup.input = QAudioDevice();
+    Trainer trainer(folder.app, dialogs,
+                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
+                                          QStringLiteral("orvalen")),
+                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
+                        scratch.filePath(QStringLiteral("out.wav")))),
+                    std::make_unique<MciDevice>(setup));
+    frmTrue &w = trainer.window();
+    int ended = 0;
+    w.hooks.EndProgram = [&] { ++ended; };
+    w.load();
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    AudioPlayer &mp3 = trainer.Mp3Play1();
+    const PlayerState &state = trainer.player().state();
+    using S = AudioPlayer::State;
+    const auto click = [](QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); };
+    const auto row = [](int k) { return englishOf("365", k) + "\n\n" + chineseOf("365", k); };
+
+    // The player's controls. The component renders only while the event
+    // loop runs, so every position below is the one a control left.
+    w.menu().mnu365->trigger();
+    QCOMPARE(mp3.state(), S::Playing);
+    click(w.ui.Image2[1]); // pause
+    QCOMPARE(mp3.state(), S::Paused);
+    click(w.ui.Image2[3]); // next
+    QCOMPARE(state.CurrentNumber, 2);
+    QCOMPARE(mp3.position(), 100);
+    QCOMPARE(w.ui.Label2->text(), QStringLiteral("第2句"));
+    click(w.ui.Image2[3]);
+    click(w.ui.Image2[4]); // previous
+    QCOMPARE(state.CurrentNumber, 2);
+    QCOMPARE(w.ui.Text2->toPlainText(), row(2));
+    click(w.ui.Image2[5]); // first
+    QCOMPARE(mp3.position(), 0);
+    click(w.ui.Image2[0]); // play: the sentence shown, from its beginning
+    QCOMPARE(mp3.state(), S::Playing);
+    QCOMPARE(mp3.position(), 100);
+    click(w.ui.Image2[6]); // into the notebook
+    QCOMPARE(folder.marked("365", chineseOf("365", 2)), std::optional<bool>(true));
+    click(w.ui.Image2[7]); // out of it
+    QCOMPARE(folder.marked("365", chineseOf("365", 2)), std::optional<bool>(false));
+    click(w.ui.Image2[2]); // stop
+    QCOMPARE(mp3.state(), S::Stopped);
+    QCOMPARE(state.CurrentFile, QString());
+
+    dialogs.inputAnswers.push_back(QStringLiteral("4"));
+    QTest::mouseDClick(w.ui.Label2, Qt::LeftButton); // the start-from prompt
+    QCOMPARE(dialogs.calls.last().text, QStringLiteral("请输入从第几句开始播放"));
+    QCOMPARE(state.CurrentNumber, 4);
+    QCOMPARE(mp3.position(), 300);
+    w.ui.Slider2->setFocus();
+    QTest::keyClick(w.ui.Slider2, Qt::Key_End); // the slider: the range's last sentence
+    QCOMPARE(state.CurrentNumber, 6);
+    QCOMPARE(mp3.position(), 500);
+    click(w.ui.IsDisEng);
+    QCOMPARE(w.ui.Text2->toPlainText(), chineseOf("365", 6));
+    click(w.ui.IsDisChn);
+    QCOMPARE(w.ui.Text2->toPlainText(), QString());
+    click(w.ui.IsDisEng);
+    click(w.ui.IsDisChn);
+    QCOMPARE(w.ui.Text2->toPlainText(), row(6));
+
+    // The on-demand page.
+    w.menu().mnuSetup->trigger();
+    QVERIFY(w.ui.fraSetup->isVisible());
+    QCOMPARE(mp3.state(), S::Stopped);
+    w.ui.Combo1->setFocus();
+    QTest::keyClick(w.ui.Combo1, Qt::Key_Down); // 生 句 本: empty, and said so
+    QTest::keyClick(w.ui.Combo1, Qt::Key_Down); // 每日英语
+    QCOMPARE(w.ui.Combo1->currentText(), QStringLiteral("每日英语"));
+    QCOMPARE(w.sentenceList().count(), 6);
+    QVERIFY(!w.sentenceList().NotebookMode);
+    const QRect third = w.ui.ListView1->visualRect(w.sentenceList().index(2, SentenceList::Chinese));
+    QTest::mouseClick(w.ui.ListView1->viewport(), Qt::LeftButton, {}, third.center()); // row 3 alone
+    QCOMPARE(state.CurrentNumber, 3);
+    QCOMPARE(mp3.position(), 200);
+    QCOMPARE(state.EndLimit, 300);
+    QCOMPARE(w.ui.ListView1->viewport()->cursor().shape(), Qt::BusyCursor);
+    w.ui.Text1[0]->setText(QStringLiteral("2"));
+    w.ui.Text1[1]->setText(QStringLiteral("3"));
+    click(w.ui.Image1[0]); // the range
+    QCOMPARE(state.RangeStart, 2);
+    QCOMPARE(state.RangeEnd, 3);
+    QCOMPARE(mp3.state(), S::Playing);
+    QCOMPARE(mp3.position(), 100);
+    QVERIFY(w.ui.fraMain->isVisible());
+    w.menu().mnuSetup->trigger();
+    click(w.ui.Image1[2]); // back
+    QVERIFY(w.ui.fraMain->isVisible());
+
+    // The recorder's commands, slider and bar.
+    MciDevice &mm = trainer.MM();
+    QCOMPARE(mm.FileName, folder.app.file(u"Recorder.wav"));
+    dialogs.fileAnswers.push_back(other);
+    w.menu().mnuOpenRec->trigger();
+    QCOMPARE(mm.FileName, other);
+    QCOMPARE(mm.Length(), std::optional<std::int32_t>(1200));
+    const QString saved = scratch.filePath(QStringLiteral("saved.wav"));
+    dialogs.fileAnswers.push_back(saved);
+    w.menu().mnuSaveRecAs->trigger();
+    QVERIFY(QFile::exists(saved));
+    // Save writes where FileName points (an unchanged file onto itself is a no-op).
+    const QString savedAgain = scratch.filePath(QStringLiteral("saved again.wav"));
+    mm.FileName = savedAgain;
+    w.menu().mnuSaveRec->trigger();
+    QVERIFY(QFile::exists(savedAgain));
+    w.ui.sl->setMaximum(600); // the timer sets it to the length; halfway here
+    w.ui.sl->setFocus();
+    QTest::keyClick(w.ui.sl, Qt::Key_End); // seeks there and plays
+    QCOMPARE(mm.mode(), MciDevice::Mode::Playing);
+    QVERIFY(mm.Position().value_or(0) >= 600);
+    auto *bar = w.findChild<RecorderBar *>();
+    QVERIFY(bar);
+    click(bar->button(RecorderBar::Stop));
+    QCOMPARE(mm.mode(), MciDevice::Mode::Stopped);
+    click(bar->button(RecorderBar::Play));
+    QCOMPARE(mm.mode(), MciDevice::Mode::Playing);
+    click(bar->button(RecorderBar::Pause));
+    QCOMPARE(mm.mode(), MciDevice::Mode::Paused);
+    click(bar->button(RecorderBar::ToStart));
+    QCOMPARE(mm.Position(), std::optional<std::int32_t>(0));
+    w.menu().mnuNewRec->trigger();
+    QCOMPARE(mm.FileName, folder.app.file(u"Recorder.wav"));
+    w.menu().mnuCloseRec->trigger();
+    QVERIFY(!mm.isOpen());
+
+    // The page's close button ends the program through the closing sequence.
+    w.menu().mnuSetup->trigger();
+    click(w.ui.Image1[1]);
+    QCOMPARE(ended, 1);
+    QCOMPARE(dialogs.messages(), QStringList{emptyNotebookMessage()});
+}
+
+// A course file cut short in its fourth sentence, played by the real
+// component: the learner is told which file ends early, and where.
+void TestTrainer::cutShortCourseFile_isNamed()
+{
+    ProgramFolder folder;
+    folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
+    QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 350));
+    QTemporaryDir scratch;
+    ScriptedDialogs dialogs;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
+    setup.input = QAudioDevice();
+    Trainer trainer(folder.app, dialogs,
+                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
+                                          QStringLiteral("orvalen")),
+                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
+                        scratch.filePath(QStringLiteral("out.wav")))),
+                    std::make_unique<MciDevice>(setup));
+    trainer.window().load();
+    trainer.window().menu().mnu365->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(trainer.Mp3Play1().state() == AudioPlayer::State::Stopped, 20000);
+    QCOMPARE(dialogs.messages(),
+             QStringList{QStringLiteral("声音文件“%1”在第4句处提前结束，文件可能不完整或已损坏。")
+                             .arg(QDir::toNativeSeparators(folder.audio(QStringLiteral("365"))))});
 }
 
 void TestTrainer::lostSoundOutput_isToldOnce()

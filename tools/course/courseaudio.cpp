@@ -301,7 +301,12 @@ bool Mp3Writer::open(QIODevice &device, QString *error)
 
 bool Mp3Writer::write(const float *samples, int64_t count, QString *error)
 {
-    if (sf_writef_float(m_file.get(), samples, count) != count) {
+    const sf_count_t done = sf_writef_float(m_file.get(), samples, count);
+    if (const QString why = sndfileWriteError(*m_device); !why.isEmpty()) {
+        *error = QStringLiteral("cannot write the MP3 file: %1").arg(why);
+        return false;
+    }
+    if (done != count) {
         *error = QStringLiteral("cannot write the MP3 file: %1")
                      .arg(QString::fromUtf8(sf_strerror(m_file.get())));
         return false;
@@ -327,6 +332,17 @@ bool Mp3Writer::finish(QString *error)
     // Closing flushes the encoder and goes back to fill in the Xing/Info frame
     // with the LAME tag that tells a decoder how many samples to drop.
     m_file.reset();
+    // A full disk shows first here, in the buffered tail or the header, and
+    // would otherwise be reported as a missing header.
+    if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->flush()
+        && sndfileWriteError(*m_device).isEmpty()) {
+        *error = QStringLiteral("cannot write the MP3 file: %1").arg(file->errorString());
+        return false;
+    }
+    if (const QString why = sndfileWriteError(*m_device); !why.isEmpty()) {
+        *error = QStringLiteral("cannot write the MP3 file: %1").arg(why);
+        return false;
+    }
     if (!m_device->seek(0)) {
         *error = QStringLiteral("cannot read back the MP3 file: %1").arg(m_device->errorString());
         return false;

@@ -21,6 +21,15 @@ namespace {
 
 constexpr int64_t kMaxSamples = kMaxUnits * kUnitSamples;
 
+constexpr int64_t kMaxSentenceSamples = int64_t(kMaxSentenceSeconds) * kCourseRate;
+
+QString tooLongSentence(int64_t samples, const QString &what = QStringLiteral("the sentence"))
+{
+    return QStringLiteral("%1 lasts %2; a sentence may last at most %3 s")
+        .arg(what, spokenLength(double(samples) / kCourseRate))
+        .arg(kMaxSentenceSeconds);
+}
+
 QString tooLong()
 {
     return QStringLiteral("the course grows longer than %1 position units (2 h 46 min) here")
@@ -45,6 +54,11 @@ void checkRecordings(const CourseSource &source)
                 continue;
             }
             samples = info.samplesAtCourseRate();
+            if (samples > kMaxSentenceSamples) {
+                errors << lineMessage(source.path, line.line,
+                                      tooLongSentence(samples, QStringLiteral("the recording")));
+                continue;
+            }
         }
         lowerBound += samples + pauseSamples(0);
         if (lowerBound > kMaxSamples && !tooLongReported) {
@@ -143,6 +157,8 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
             refuse({lineMessage(source.path, line.line, why)});
         }
         shapeSentence(samples);
+        if (int64_t(samples.size()) > kMaxSentenceSamples)
+            refuse({lineMessage(source.path, line.line, tooLongSentence(int64_t(samples.size())))});
         if (samples.empty())
             refuse({lineMessage(source.path, line.line,
                                 line.recording.isEmpty()

@@ -5,12 +5,37 @@
 #include <QFileInfo>
 #include <QStringDecoder>
 
+#include <utility>
+
 namespace orvalen::course {
 
 QString lineMessage(const QString &path, int line, const QString &text)
 {
     return QStringLiteral("%1:%2: %3").arg(path).arg(line).arg(text);
 }
+
+QString spokenLength(double seconds)
+{
+    const auto whole = qint64(seconds + 0.5);
+    if (whole < 60)
+        return QStringLiteral("%1 s").arg(whole);
+    return QStringLiteral("%1 min %2 s").arg(whole / 60).arg(whole % 60);
+}
+
+namespace {
+
+// The first control character of a field (the tab is the separator and never
+// inside one), as "U+0000", or empty.
+QString controlCharacter(const QString &field)
+{
+    for (const QChar c : field)
+        if (c.category() == QChar::Other_Control)
+            return QStringLiteral("U+")
+                + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+    return {};
+}
+
+} // namespace
 
 void refuse(const QStringList &messages)
 {
@@ -72,6 +97,28 @@ CourseSource readCourseSource(const QString &path)
         line.chinese = fields[0].trimmed();
         line.english = fields[1].trimmed();
         bool ok = true;
+        const char *const fieldNames[] = {"Chinese text", "English text", "recording path"};
+        for (qsizetype f = 0; f < fields.size(); ++f) {
+            const QString control = controlCharacter(fields[f]);
+            if (!control.isEmpty()) {
+                errors << lineMessage(path, lineNo,
+                                      QStringLiteral("control character %1 in the %2")
+                                          .arg(control, QLatin1String(fieldNames[f])));
+                ok = false;
+            }
+        }
+        for (const auto &[text, name] : {std::pair{&line.chinese, "Chinese text"},
+                                          std::pair{&line.english, "English text"}}) {
+            if (text->size() > kMaxTextChars) {
+                errors << lineMessage(path, lineNo,
+                                      QStringLiteral("the %1 has %2 characters; a sentence may "
+                                                     "have at most %3")
+                                          .arg(QLatin1String(name))
+                                          .arg(text->size())
+                                          .arg(kMaxTextChars));
+                ok = false;
+            }
+        }
         if (line.chinese.isEmpty()) {
             errors << lineMessage(path, lineNo, QStringLiteral("empty Chinese text"));
             ok = false;

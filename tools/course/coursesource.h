@@ -17,6 +17,15 @@ public:
     QString text;
 };
 
+// A sentence is something a learner repeats after one hearing: its texts and
+// its spoken length are bounded, so a runaway field (a whole text pasted into
+// one line) is refused instead of being spoken for minutes.
+inline constexpr int kMaxTextChars = 300;
+inline constexpr int kMaxSentenceSeconds = 60;
+
+// "23 min 5 s", "45 s": a spoken length for messages.
+QString spokenLength(double seconds);
+
 // One sentence of a course source.
 struct CourseLine {
     int line = 0;      // line number in the source file, from 1

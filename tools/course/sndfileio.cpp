@@ -1,5 +1,7 @@
 #include "sndfileio.h"
 
+#include <QVariant>
+
 namespace orvalen::course {
 
 namespace {
@@ -27,15 +29,25 @@ sf_count_t vioRead(void *ptr, sf_count_t count, void *user)
     return n < 0 ? 0 : n;
 }
 
+constexpr char kWriteError[] = "orvalenSndfileWriteError";
+
 sf_count_t vioWrite(const void *ptr, sf_count_t count, void *user)
 {
-    const qint64 n = dev(user)->write(static_cast<const char *>(ptr), count);
+    QIODevice *d = dev(user);
+    const qint64 n = d->write(static_cast<const char *>(ptr), count);
+    if (n < count && !d->property(kWriteError).isValid())
+        d->setProperty(kWriteError, d->errorString());
     return n < 0 ? 0 : n;
 }
 
 sf_count_t vioTell(void *user) { return dev(user)->pos(); }
 
 } // namespace
+
+QString sndfileWriteError(const QIODevice &device)
+{
+    return device.property(kWriteError).toString();
+}
 
 SndfileHandle openSndfile(QIODevice &device, int mode, SF_INFO &info, QString *error)
 {

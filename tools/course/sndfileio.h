@@ -20,4 +20,9 @@ using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
 // device must outlive the handle. On failure returns null and sets `error`.
 SndfileHandle openSndfile(QIODevice &device, int mode, SF_INFO &info, QString *error);
 
+// The first write to `device` through libsndfile that failed, as the device
+// described it ("No space left on device"), or empty. libsndfile's encoders
+// do not all pass a failed write on, so its callers ask here.
+QString sndfileWriteError(const QIODevice &device);
+
 } // namespace orvalen::course

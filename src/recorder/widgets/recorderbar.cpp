@@ -63,7 +63,7 @@ RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidg
         b->setToolTip(QString::fromUtf8(looks[i].tip));
         b->setAccessibleName(QString::fromUtf8(looks[i].tip));
         b->setAutoRaise(true);
-        b->setFocusPolicy(Qt::NoFocus);
+        b->setFocusPolicy(Qt::TabFocus); // reached with Tab, pressed with Space
         b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         const QString command = QString::fromLatin1(looks[i].command);
         connect(b, &QToolButton::clicked, this, [this, command] { run(command); });

@@ -82,6 +82,7 @@ class TestDamagedFiles : public QObject {
 
     QTemporaryDir m_dir;
     QList<QByteArray> m_originals;
+    QStringList m_names;
 
     void addOriginal(const QString &name, const std::function<bool(const QString &)> &write)
     {
@@ -90,6 +91,23 @@ class TestDamagedFiles : public QObject {
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         m_originals.append(file.readAll());
+        m_names.append(name);
+    }
+
+    // Every frame of a file as the decoder gives it; empty when it does not open.
+    static std::vector<std::int16_t> decodeAll(const QString &path, int *channels, QString *error)
+    {
+        AudioDecoder decoder;
+        if (!decoder.open(path)) {
+            *error = decoder.errorString();
+            return {};
+        }
+        *channels = decoder.format().channels;
+        std::vector<std::int16_t> all;
+        std::vector<std::int16_t> buffer(std::size_t(4096 * *channels));
+        for (std::int64_t n; (n = decoder.read(buffer.data(), 4096)) > 0;)
+            all.insert(all.end(), buffer.begin(), buffer.begin() + n * *channels);
+        return all;
     }
 
 private Q_SLOTS:
@@ -146,6 +164,75 @@ private Q_SLOTS:
             }
         }
         qInfo("%d of 500 damaged files opened", opened);
+    }
+
+    // Damage a learner's file really has (a download cut short, a flipped
+    // byte inside a frame) must not cost the sound before it: the file opens,
+    // the decoder gives the same samples as the intact file up to the damage,
+    // and the component plays at least that far.
+    void recoverableDamage_data()
+    {
+        QTest::addColumn<int>("original");
+        QTest::addColumn<bool>("cut"); // else one byte flipped in the middle
+        for (int i = 0; i < m_names.size(); ++i) {
+            QTest::addRow("%s cut short", qPrintable(m_names[i])) << i << true;
+            QTest::addRow("%s flipped byte", qPrintable(m_names[i])) << i << false;
+        }
+    }
+
+    void recoverableDamage()
+    {
+        QFETCH(int, original);
+        QFETCH(bool, cut);
+        QByteArray bytes = m_originals[original];
+        int channels = 0;
+        QString error;
+        const std::vector<std::int16_t> intact = decodeAll(m_dir.filePath(m_names[original]), &channels, &error);
+        QVERIFY2(!intact.empty(), qPrintable(error));
+        const auto intactFrames = std::int64_t(intact.size()) / channels;
+
+        // The damage at 60 % of the bytes: on a byte of frame data, not a header.
+        qsizetype at = bytes.size() * 6 / 10;
+        while (at + 4 < bytes.size() && (quint8(bytes[at - 1]) == 0xff || quint8(bytes[at]) == 0xff))
+            ++at;
+        if (cut)
+            bytes.truncate(at);
+        else
+            bytes[at] = char(bytes[at] ^ 0x10);
+        const QString path = m_dir.filePath(QStringLiteral("recoverable"));
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(bytes);
+        }
+
+        // The sound before the damage, with a tenth of the file to spare for a
+        // variable bit rate and the frames a damaged one takes with it.
+        const auto beforeDamage = std::int64_t(double(at) / m_originals[original].size() * intactFrames)
+                                  - intactFrames / 10;
+        QVERIFY(beforeDamage > intactFrames / 3);
+        int damagedChannels = 0;
+        const std::vector<std::int16_t> damaged = decodeAll(path, &damagedChannels, &error);
+        QVERIFY2(!damaged.empty(), qPrintable(QStringLiteral("does not open: ") + error));
+        QCOMPARE(damagedChannels, channels);
+        const auto damagedFrames = std::int64_t(damaged.size()) / channels;
+        QVERIFY2(damagedFrames >= beforeDamage,
+                 qPrintable(QStringLiteral("%1 of %2 frames").arg(damagedFrames).arg(intactFrames)));
+        QVERIFY(std::equal(intact.begin(), intact.begin() + beforeDamage * channels, damaged.begin()));
+        if (!cut) // one flipped byte costs at most a frame or two, not the rest of the file
+            QVERIFY2(damagedFrames >= intactFrames - 2 * 1152,
+                     qPrintable(QStringLiteral("%1 of %2 frames").arg(damagedFrames).arg(intactFrames)));
+
+        const QString rendered = m_dir.filePath(QStringLiteral("recoverable.wav"));
+        AudioPlayer player(std::make_unique<WavFileOutput>(rendered));
+        int ended = 0;
+        connect(&player, &AudioComponent::PlaybackEnded, this, [&] { ++ended; });
+        QVERIFY2(player.Open(path, QString()), qPrintable(player.errorString()));
+        QVERIFY(player.Play());
+        QTRY_COMPARE_WITH_TIMEOUT(ended, 1, 20000);
+        const auto *output = static_cast<const WavFileOutput *>(player.output());
+        QVERIFY2(output->framesWritten() >= beforeDamage,
+                 qPrintable(QStringLiteral("%1 frames played").arg(output->framesWritten())));
     }
 
     void playerSurvivesDamage()
