@@ -41,7 +41,8 @@ public:
 Q_SIGNALS:
     void PositionChanged(std::int32_t position);
     void PlaybackEnded();
-    // The sound output went away during playback (the playback ended).
+    // The sound output went away during playback; PlaybackEnded follows
+    // (unless a handler of this one started another operation).
     void OutputLost(const QString &why);
 };
 

@@ -39,6 +39,9 @@ SentencePlayer::SentencePlayer(AudioComponent &component, SentenceList &list, Ma
     // handlers drive the component from inside its own notifications.
     connect(&m_component, &AudioComponent::PositionChanged, this,
             &SentencePlayer::onPositionChanged, Qt::DirectConnection);
+    // A lost sound output ends the playback too, but says nothing about the
+    // file: it is told as what it is (by the window), not as a file cut short.
+    connect(&m_component, &AudioComponent::OutputLost, this, [this] { m_outputLost = true; });
     connect(&m_component, &AudioComponent::PlaybackEnded, this, &SentencePlayer::onPlaybackEnded,
             Qt::DirectConnection);
 }
@@ -336,8 +339,9 @@ void SentencePlayer::holdAtFirstRow()
 void SentencePlayer::onPlaybackEnded()
 {
     m_view.setListPointer(kDefaultPointer);
-    if (!m_stopping)
+    if (!m_stopping && !m_outputLost)
         reportEarlyEnd();
+    m_outputLost = false;
     m_state.EndLimit = kNoLimit;
     m_limitFile.clear();
     const int index = m_state.MaterialIndex;

@@ -145,6 +145,7 @@ private:
     // before its sentences do.
     std::int32_t m_lastPosition = -1;
     bool m_stopping = false; // PlaybackEnded now comes from our own Stop
+    bool m_outputLost = false; // PlaybackEnded now comes from a lost sound output
 };
 
 } // namespace orvalen

@@ -414,8 +414,12 @@ void AudioPlayer::pump()
     if (failed) {
         m_error = m_output->errorString();
         qCWarning(lcEngine) << "sound output failed:" << m_error;
-        finishRun();
+        // Told before the end of the playback, so that the end is not taken
+        // for the end of the file.
+        endRun();
         Q_EMIT OutputLost(m_error);
+        if (m_state == State::Playing && generation + 1 == m_generation)
+            finishRun();
         return;
     }
     const std::int64_t heard = m_runStart + sourceHeard;
