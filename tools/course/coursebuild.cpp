@@ -155,7 +155,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
             refuse({lineMessage(source.path, line.line, tooLong())});
         if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
-        records.push_back({line.chinese, line.english, mark});
+        records.push_back({line.chinese, line.english, mark, line.note});
         if (progress)
             progress(int(records.size()), total);
     }

@@ -94,8 +94,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, QString
         return fail(why);
 
     QSqlQuery insert(db);
-    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) "
-                                       "VALUES (?, ?, ?, ?)")
+    if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded, note) "
+                                       "VALUES (?, ?, ?, ?, ?)")
                             .arg(table)))
         return fail(insert.lastError().text());
     for (const CourseRecord &r : records) {
@@ -103,6 +103,7 @@ bool writeCourseDatabase(const QString &existing, const QString &target, QString
         insert.bindValue(1, r.english);
         insert.bindValue(2, qint64(r.sndbegin));
         insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
+        insert.bindValue(4, r.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.note));
         if (!insert.exec())
             return fail(insert.lastError().text());
     }

@@ -12,6 +12,7 @@ struct CourseRecord {
     QString chinese;
     QString english;
     int64_t sndbegin = 0; // end of the sentence: the middle of the pause after it
+    QString note;         // stored as NULL when empty
 };
 
 // Writes into `target` (an empty file) a database holding everything of

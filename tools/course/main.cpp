@@ -42,9 +42,10 @@ const char kUsageText[] =
     "  orvalen-course build --code 365|900 --sentences FILE.tsv --out DIR\n"
     "      speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec\n"
     "      and the table enCODE of DIR/cEnglish.mdb (the other table stays).\n"
-    "      FILE.tsv, UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording],\n"
-    "      the recording's path relative to FILE.tsv's folder; '#' lines are topic\n"
-    "      headings (the two voices take turns by topic), blank lines are skipped.\n"
+    "      FILE.tsv, UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording\n"
+    "      [<TAB>note]], the recording's path relative to FILE.tsv's folder (empty\n"
+    "      when only a note follows); '#' lines are topic headings (the two voices\n"
+    "      take turns by topic), blank lines are skipped.\n"
     "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
     "      writes a short silent 16-bit mono WAV\n";
 
