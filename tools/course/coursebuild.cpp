@@ -3,6 +3,7 @@
 #include "courseaudio.h"
 #include "coursedb.h"
 #include "coursesource.h"
+#include "pronunciation.h"
 #include "material/materialschema.h"
 
 #include <QDir>
@@ -113,6 +114,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
 
     const CourseSource source = readCourseSource(options.sentences);
+    const Pronunciations pronunciations = Pronunciations::besideCourse(options.sentences);
     checkRecordings(source);
 
     BuildSummary summary;
@@ -138,7 +140,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         if (line.recording.isEmpty()) {
             if (!voices)
                 voices.emplace();
-            samples = voices->speak(line.english, line.group);
+            samples = voices->speak(pronunciations.respell(line.english), line.group);
         } else if (!readRecording(line.recording, &samples, &why)) {
             refuse({lineMessage(source.path, line.line, why)});
         }

@@ -1,6 +1,7 @@
 // orvalen-course: builds a course's audio file and database table, or the
 // program's silent default recording. See usage() for the command line.
 
+#include "checkcommand.h"
 #include "coursebuild.h"
 #include "coursesource.h"
 
@@ -49,9 +50,15 @@ const char kUsageText[] =
     "  orvalen-course silence --out FILE.wav [--seconds 1] [--rate 22050]\n"
     "      writes a short silent 16-bit mono WAV\n";
 
+// The help lists every command.
+QString fullUsage()
+{
+    return QLatin1String(kUsageText) + QLatin1String(kCheckUsage);
+}
+
 int usage(const QString &problem)
 {
-    print(stderr, QStringLiteral("orvalen-course: %1\n").arg(problem) + QLatin1String(kUsageText));
+    print(stderr, QStringLiteral("orvalen-course: %1\n").arg(problem) + fullUsage());
     return kUsage;
 }
 
@@ -147,7 +154,7 @@ int main(int argc, char *argv[])
         return usage(QStringLiteral("no command"));
     const QString command = args.takeFirst();
     if (command == u"--help" || command == u"-h" || command == u"help") {
-        print(stdout, QLatin1String(kUsageText));
+        print(stdout, fullUsage());
         return 0;
     }
 
@@ -166,6 +173,8 @@ int main(int argc, char *argv[])
                 return usage(problem);
             return silence(values);
         }
+        if (command == u"check")
+            return runCheckCommand(args);
     } catch (const CourseError &error) {
         if (g_counterOpen)
             print(stdout, QStringLiteral("\n"));
