@@ -1,8 +1,11 @@
-// The course tool's check of the spoken audio: how word errors are counted,
-// how a sentence's text becomes the words a recognizer writes, and the check
-// run on a small built course whose audio says another word than its text.
+// How the course tool speaks and checks a course: the respellings given to
+// the synthesizer, how word errors are counted, how a sentence's text becomes
+// the words a recognizer writes, and the check run on a small built course
+// whose audio says another word than its text.
 
 #include "coursecheck.h"
+#include "coursesource.h"
+#include "pronunciation.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,6 +65,51 @@ class TestCourseCheck : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    void respelling_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("spoken");
+        QTest::addRow("any case") << "Have you tried zongzi? ZONGZI!" << "Have you tried zong zuh? zong zuh!";
+        QTest::addRow("whole words only") << "Wangs and Wang." << "Wangs and Wahng.";
+        QTest::addRow("capitals only in capitals") << "Tell us about the US." << "Tell us about the U S.";
+        QTest::addRow("full stop taken along") << "This is Ms. Wang." << "This is Miz Wahng.";
+        QTest::addRow("full stop kept") << "Say hi to Wang." << "Say hi to Wahng.";
+        QTest::addRow("hyphenated") << "What's the Wi-Fi password?" << "What's the Why-Fi password?";
+        QTest::addRow("typographic apostrophe") << "I\u2019m fine." << "I'm fine.";
+    }
+    void respelling()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, spoken);
+        QTemporaryDir tmp;
+        QFile lexicon(tmp.filePath(QStringLiteral("pronunciation.tsv")));
+        QVERIFY(lexicon.open(QIODevice::WriteOnly));
+        lexicon.write("# respellings\nzongzi\tzong zuh\nWang\tWahng\nUS\tU S\nMs.\tMiz\nwi\tWhy\n");
+        lexicon.close();
+        const auto p = orvalen::course::Pronunciations::besideCourse(tmp.filePath(QStringLiteral("course.tsv")));
+        QCOMPARE(p.respell(english), spoken);
+    }
+
+    void refusesMalformedRespellings()
+    {
+        QTemporaryDir tmp;
+        QFile lexicon(tmp.filePath(QStringLiteral("pronunciation.tsv")));
+        QVERIFY(lexicon.open(QIODevice::WriteOnly));
+        lexicon.write("zongzi\tzong zuh\ntwo words\tone\n");
+        lexicon.close();
+        try {
+            orvalen::course::Pronunciations::besideCourse(tmp.filePath(QStringLiteral("course.tsv")));
+            QFAIL("accepted a malformed line");
+        } catch (const orvalen::course::CourseError &e) {
+            QVERIFY2(e.text.contains(QStringLiteral("pronunciation.tsv:2:")), qPrintable(e.text));
+        }
+        // No file beside the course: nothing is respelt.
+        QTemporaryDir empty;
+        const auto none = orvalen::course::Pronunciations::besideCourse(empty.filePath(QStringLiteral("course.tsv")));
+        QVERIFY(none.isEmpty());
+        QCOMPARE(none.respell(QStringLiteral("Ms. Wang")), QStringLiteral("Ms. Wang"));
+    }
+
     void wordErrors_data()
     {
         QTest::addColumn<QString>("said");
