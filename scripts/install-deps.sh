@@ -9,7 +9,7 @@ packages=(
   qt6-translations-l10n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont flite1-dev
-  libpocketsphinx-dev pocketsphinx-en-us
+  festival festvox-us-slt-hts libpocketsphinx-dev pocketsphinx-en-us
   fonts-noto-cjk pulseaudio
   # tests, benchmarks and looking at the window
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame

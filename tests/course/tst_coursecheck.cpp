@@ -5,6 +5,7 @@
 
 #include "coursecheck.h"
 #include "coursesource.h"
+#include "festivalvoice.h"
 #include "pronunciation.h"
 
 #include <QDir>
@@ -108,6 +109,41 @@ private Q_SLOTS:
         const auto none = orvalen::course::Pronunciations::besideCourse(empty.filePath(QStringLiteral("course.tsv")));
         QVERIFY(none.isEmpty());
         QCOMPARE(none.respell(QStringLiteral("Ms. Wang")), QStringLiteral("Ms. Wang"));
+    }
+
+    // A sentence reaches Festival inside a Scheme string: whatever it holds,
+    // it stays text and is spoken, never run.
+    void festivalTextStaysText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("literal");
+        QTest::addRow("plain") << "Hello." << QByteArray("\"Hello.\"");
+        QTest::addRow("quotes") << "Say \"ah\"." << QByteArray("\"Say \\\"ah\\\".\"");
+        QTest::addRow("backslash") << "a\\b" << QByteArray("\"a\\\\b\"");
+        QTest::addRow("line break") << "one\ntwo" << QByteArray("\"one two\"");
+    }
+    void festivalTextStaysText()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, literal);
+        QCOMPARE(orvalen::course::FestivalVoice::schemeString(text), literal);
+    }
+
+    void festivalSpeaksCodeAsText()
+    {
+        QTemporaryDir tmp;
+        const QString marker = tmp.filePath(QStringLiteral("ran"));
+        const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+        QFile f(tsv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        // The first group is read by Festival.
+        f.write(QStringLiteral("试试。\tTry this: \\\")) (system \"touch %1\") (print \"\n").arg(marker).toUtf8());
+        f.close();
+        const ToolRun built = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
+                                       QStringLiteral("--sentences"), tsv, QStringLiteral("--out"),
+                                       tmp.filePath(QStringLiteral("out"))});
+        QVERIFY2(built.exitCode == 0, qPrintable(built.err));
+        QVERIFY(!QFile::exists(marker));
     }
 
     void wordErrors_data()

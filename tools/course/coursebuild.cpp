@@ -132,15 +132,25 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
 
     std::optional<Voices> voices;
+    std::vector<std::pair<QString, int>> spoken;
+    for (const CourseLine &line : source.lines)
+        if (line.recording.isEmpty())
+            spoken.emplace_back(pronunciations.respell(line.english), line.group);
+    if (!spoken.empty()) {
+        voices.emplace();
+        if (!voices->prepare(spoken, &why))
+            refuse({QStringLiteral("%1: %2").arg(source.path, why)});
+    }
     std::vector<CourseRecord> records;
     records.reserve(source.lines.size());
     const int total = int(source.lines.size());
     for (const CourseLine &line : source.lines) {
         std::vector<float> samples;
         if (line.recording.isEmpty()) {
-            if (!voices)
-                voices.emplace();
-            samples = voices->speak(pronunciations.respell(line.english), line.group);
+            why.clear();
+            samples = voices->speak(pronunciations.respell(line.english), line.group, &why);
+            if (!why.isEmpty())
+                refuse({lineMessage(source.path, line.line, why)});
         } else if (!readRecording(line.recording, &samples, &why)) {
             refuse({lineMessage(source.path, line.line, why)});
         }

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -69,6 +70,25 @@ void number(const QString &digits, QStringList &out)
         return;
     }
     cardinal(n, out);
+}
+
+// The recognizer's dictionary spells some words the British way; the courses
+// are American, and a spelling is no error of the voice.
+QString americanSpelling(const QString &word)
+{
+    static const QHash<QString, QString> american = {
+        {QStringLiteral("cancelled"), QStringLiteral("canceled")},
+        {QStringLiteral("colour"), QStringLiteral("color")},
+        {QStringLiteral("colours"), QStringLiteral("colors")},
+        {QStringLiteral("favourite"), QStringLiteral("favorite")},
+        {QStringLiteral("neighbour"), QStringLiteral("neighbor")},
+        {QStringLiteral("neighbours"), QStringLiteral("neighbors")},
+        {QStringLiteral("theatre"), QStringLiteral("theater")},
+        {QStringLiteral("centre"), QStringLiteral("center")},
+        {QStringLiteral("travelling"), QStringLiteral("traveling")},
+        {QStringLiteral("practise"), QStringLiteral("practice")},
+    };
+    return american.value(word, word);
 }
 
 struct Record {
@@ -230,7 +250,10 @@ CourseCheck checkCourse(const CheckOptions &options, const std::function<void(in
             s.heard = recognizer.recognize(segment);
             const QStringList said = wordsOf(s.english);
             s.words = int(said.size());
-            s.errors = compareWords(said, s.heard.split(u' ', Qt::SkipEmptyParts));
+            QStringList heard = s.heard.split(u' ', Qt::SkipEmptyParts);
+            for (QString &word : heard)
+                word = americanSpelling(word);
+            s.errors = compareWords(said, heard);
             check.sentences.push_back(std::move(s));
             if (progress)
                 progress(int(check.sentences.size()), total);
