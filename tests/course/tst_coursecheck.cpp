@@ -189,12 +189,32 @@ private Q_SLOTS:
         QTest::addRow("year with oh") << "It was built in 1905." << "it was built in nineteen oh five";
         QTest::addRow("round thousand") << "It costs 2000 yuan." << "it costs two thousand yuan";
         QTest::addRow("plural possessive") << "It's April Fools' Day." << "it's april fools' day";
+        QTest::addRow("letters") << "Where's the ATM? OK, thanks." << "where's the a t m okay thanks";
+        QTest::addRow("acronym said as a word") << "I forgot my PIN." << "i forgot my pin";
     }
     void wordsOfText()
     {
         QFETCH(QString, english);
         QFETCH(QString, words);
         QCOMPARE(orvalen::course::wordsOf(english).join(u' '), words);
+    }
+
+    void heardAsWritten_data()
+    {
+        QTest::addColumn<QString>("heard");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("compound") << "i have a stomach ache" << "i have a stomachache" << "i have a stomachache";
+        QTest::addRow("two words said apart") << "a moon cake" << "a moon cake" << "a moon cake";
+        QTest::addRow("british spelling") << "the flight was cancelled" << "the flight was canceled"
+                                          << "the flight was canceled";
+    }
+    void heardAsWritten()
+    {
+        QFETCH(QString, heard);
+        QFETCH(QString, said);
+        QFETCH(QString, written);
+        QCOMPARE(orvalen::course::heardAsWritten(heard, said.split(u' ')).join(u' '), written);
     }
 
     // Built with its true text, then the text of sentence 2 is changed by one

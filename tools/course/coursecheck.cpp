@@ -167,12 +167,24 @@ WordErrors compareWords(const QStringList &said, const QStringList &heard)
 
 QStringList wordsOf(const QString &english)
 {
-    QString text = english.toLower();
+    QString text = english;
     text.replace(u'\u2019', u'\'').replace(u'\u2018', u'\'');
-    static const QRegularExpression token(QStringLiteral("[a-z0-9']+"));
+    static const QRegularExpression token(QStringLiteral("[A-Za-z0-9']+"));
     QStringList words;
     for (auto it = token.globalMatch(text); it.hasNext();) {
         QString word = it.next().captured();
+        // Letters said one by one ("ATM", "GPS") are written so by the
+        // recognizer; the few said as a word are not.
+        static const QRegularExpression capitals(QStringLiteral("^[A-Z]{2,4}$"));
+        if (capitals.match(word).hasMatch() && word != u"PIN") {
+            if (word == u"OK")
+                words << QStringLiteral("okay");
+            else
+                for (const QChar c : word)
+                    words << QString(c.toLower());
+            continue;
+        }
+        word = word.toLower();
         while (word.startsWith(u'\''))
             word.remove(0, 1);
         while (word.endsWith(u'\'') && !word.endsWith(QStringLiteral("s'")))
@@ -184,6 +196,21 @@ QStringList wordsOf(const QString &english)
             number(word, words);
         else
             words << word;
+    }
+    return words;
+}
+
+QStringList heardAsWritten(const QString &heard, const QStringList &said)
+{
+    QStringList words = heard.split(u' ', Qt::SkipEmptyParts);
+    for (QString &word : words)
+        word = americanSpelling(word);
+    for (qsizetype i = 0; i + 1 < words.size(); ++i) {
+        const QString joined = words[i] + words[i + 1];
+        if (said.contains(joined) && !said.contains(words[i])) {
+            words[i] = joined;
+            words.removeAt(i + 1);
+        }
     }
     return words;
 }
@@ -250,10 +277,7 @@ CourseCheck checkCourse(const CheckOptions &options, const std::function<void(in
             s.heard = recognizer.recognize(segment);
             const QStringList said = wordsOf(s.english);
             s.words = int(said.size());
-            QStringList heard = s.heard.split(u' ', Qt::SkipEmptyParts);
-            for (QString &word : heard)
-                word = americanSpelling(word);
-            s.errors = compareWords(said, heard);
+            s.errors = compareWords(said, heardAsWritten(s.heard, said));
             check.sentences.push_back(std::move(s));
             if (progress)
                 progress(int(check.sentences.size()), total);

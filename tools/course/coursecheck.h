@@ -21,8 +21,14 @@ WordErrors compareWords(const QStringList &said, const QStringList &heard);
 
 // The words of a sentence as a recognizer writes them: lower case, no
 // punctuation, hyphenated words apart, digits spelt out ("308" -> "three
-// hundred eight", "1998" -> "nineteen ninety eight").
+// hundred eight", "1998" -> "nineteen ninety eight"), letters said one by
+// one apart ("ATM" -> "a t m").
 QStringList wordsOf(const QString &english);
+
+// The recognizer's words, spelt as the course spells them: American spelling,
+// and a compound the recognizer's dictionary lacks ("stomachache") taken
+// whole when it heard its two halves and `said` has it.
+QStringList heardAsWritten(const QString &heard, const QStringList &said);
 
 struct SentenceCheck {
     int row = 0; // record number in the table, from 1
