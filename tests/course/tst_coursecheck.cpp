@@ -206,6 +206,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("written");
         QTest::addRow("compound") << "i have a stomach ache" << "i have a stomachache" << "i have a stomachache";
         QTest::addRow("two words said apart") << "a moon cake" << "a moon cake" << "a moon cake";
+        QTest::addRow("hyphen") << "what's the wi-fi password" << "what's the wi fi password"
+                                << "what's the wi fi password";
         QTest::addRow("british spelling") << "the flight was cancelled" << "the flight was canceled"
                                           << "the flight was canceled";
     }

@@ -202,7 +202,9 @@ QStringList wordsOf(const QString &english)
 
 QStringList heardAsWritten(const QString &heard, const QStringList &said)
 {
-    QStringList words = heard.split(u' ', Qt::SkipEmptyParts);
+    // The dictionary writes a few words with a hyphen ("wi-fi"); the text's
+    // hyphenated words are counted apart.
+    QStringList words = QString(heard).replace(u'-', u' ').split(u' ', Qt::SkipEmptyParts);
     for (QString &word : words)
         word = americanSpelling(word);
     for (qsizetype i = 0; i + 1 < words.size(); ++i) {
