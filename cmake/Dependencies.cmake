@@ -11,6 +11,23 @@ if(UNIX AND NOT APPLE)
   pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 endif()
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+# Speech recognition for the course tool's check of the voices, with the
+# folder of its US English models.
+# Its pkg-config file names an include folder Debian does not ship
+# (/usr/include/sphinxbase), which CMake refuses in an imported target: the
+# target is made here with the folders that exist.
+pkg_check_modules(POCKETSPHINX REQUIRED pocketsphinx)
+pkg_get_variable(POCKETSPHINX_MODEL_DIR pocketsphinx modeldir)
+set(pocketsphinx_includes)
+foreach(dir IN LISTS POCKETSPHINX_INCLUDE_DIRS)
+  if(EXISTS ${dir})
+    list(APPEND pocketsphinx_includes ${dir})
+  endif()
+endforeach()
+add_library(PocketSphinx::pocketsphinx INTERFACE IMPORTED)
+target_include_directories(PocketSphinx::pocketsphinx SYSTEM INTERFACE ${pocketsphinx_includes})
+target_link_directories(PocketSphinx::pocketsphinx INTERFACE ${POCKETSPHINX_LIBRARY_DIRS})
+target_link_libraries(PocketSphinx::pocketsphinx INTERFACE ${POCKETSPHINX_LIBRARIES})
 
 # flite ships no pkg-config file: find the core library and the voices by hand.
 find_path(FLITE_INCLUDE_DIR flite/flite.h REQUIRED)

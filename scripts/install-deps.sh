@@ -10,6 +10,7 @@ packages=(
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont flite1-dev
   libpulse-dev libsoundtouch-dev
+  festival festvox-us-slt-hts libpocketsphinx-dev pocketsphinx-en-us
   fonts-noto-cjk pulseaudio
   # tests, benchmarks and looking at the window
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils

@@ -7,6 +7,7 @@
 #include <QSqlError>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QVariant>
 
 #include <atomic>
@@ -98,8 +99,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
             return fail(why);
 
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) "
-                                           "VALUES (?, ?, ?, ?)")
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded, note) "
+                                           "VALUES (?, ?, ?, ?, ?)")
                                 .arg(*table)))
             return fail(insert.lastError().text());
         for (const CourseRecord &r : records) {
@@ -107,6 +108,7 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
             insert.bindValue(1, r.english);
             insert.bindValue(2, qint64(r.sndbegin));
             insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
+            insert.bindValue(4, r.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.note));
             if (!insert.exec())
                 return fail(insert.lastError().text());
         }
@@ -143,13 +145,24 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
         const QString table = *schema::materialTableName(code);
         if (!tables.contains(table))
             continue;
-        if (!q.exec(QStringLiteral("SELECT chinese, english, sndbegin FROM %1 ORDER BY rowid").arg(table))) {
+        // A database of an earlier edition has no note column.
+        if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))) {
             *error = QStringLiteral("%1: %2: %3").arg(file, table, q.lastError().text());
+            return std::nullopt;
+        }
+        const QSqlRecord fields = q.record();
+        const int chinese = fields.indexOf(QStringLiteral("chinese"));
+        const int english = fields.indexOf(QStringLiteral("english"));
+        const int sndbegin = fields.indexOf(QStringLiteral("sndbegin"));
+        const int note = fields.indexOf(QStringLiteral("note"));
+        if (chinese < 0 || english < 0 || sndbegin < 0) {
+            *error = QStringLiteral("%1: %2 lacks the sentence fields").arg(file, table);
             return std::nullopt;
         }
         std::vector<CourseRecord> &records = courses[code];
         while (q.next())
-            records.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong()});
+            records.push_back({q.value(chinese).toString(), q.value(english).toString(), q.value(sndbegin).toLongLong(),
+                               note < 0 ? QString() : q.value(note).toString()});
         q.finish();
     }
     return courses;

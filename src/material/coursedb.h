@@ -14,6 +14,7 @@ struct CourseRecord {
     QString chinese;
     QString english;
     int64_t sndbegin = 0; // end of the sentence: the middle of the pause after it
+    QString note;         // stored as NULL when empty
 };
 
 // Courses by material code ("365", "900"), each its records in natural order.

@@ -48,8 +48,11 @@ inline bool createMaterialTable(QSqlDatabase &db, QStringView code, QString *err
     }
     QSqlQuery q(db);
     const QString statements[] = {
+        // note: the course's usage note for the learner (register, region, the
+        // literal sense of an idiom), NULL where there is none. The program's
+        // reads take their fields by name and pass over it.
         QStringLiteral("CREATE TABLE %1 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, "
-                       "isreaded INTEGER)")
+                       "isreaded INTEGER, note TEXT NULL)")
             .arg(*table),
         QStringLiteral("CREATE INDEX %1 ON %2 (chinese)").arg(chineseIndexName(*table), *table),
     };

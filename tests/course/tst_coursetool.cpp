@@ -164,6 +164,26 @@ std::vector<Row> readTable(const QString &dbFile, const QString &table)
     return rows;
 }
 
+// The note column of a table in natural order; a NULL note reads as "<null>".
+QStringList notesOf(const QString &dbFile, const QString &table)
+{
+    QStringList notes;
+    const QString name = QStringLiteral("notes-") + table;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT note FROM %1 ORDER BY rowid").arg(table)))
+                while (q.next())
+                    notes << (q.isNull(0) ? QStringLiteral("<null>") : q.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return notes;
+}
+
 QStringList indexesOf(const QString &dbFile)
 {
     QStringList names;
@@ -245,7 +265,8 @@ void TestCourseTool::refusesBadInput_data()
 
     const QByteArray good = "你好！\tHello!\n";
     QTest::newRow("one column") << good + "只有中文\n" << 2 << "wrong column count";
-    QTest::newRow("four columns") << good + "你好！\tHello!\tone.wav\textra\n" << 2 << "wrong column count";
+    QTest::newRow("five columns") << good + "你好！\tHello!\tone.wav\tA note.\textra\n" << 2 << "wrong column count";
+    QTest::newRow("empty note") << good + "再见！\tBye!\t\t \n" << 2 << "empty note";
     QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "你好！\t  \n" << 3 << "empty English text";
     QTest::newRow("empty Chinese") << good + good + "\tHello!\n" << 3 << "empty Chinese text";
     QTest::newRow("empty recording path") << good + "你好！\tHello!\t\n" << 2 << "empty recording path";
@@ -463,8 +484,10 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     const QString first = tmp.filePath(QStringLiteral("first.tsv"));
     const QString second = tmp.filePath(QStringLiteral("second.tsv"));
     writeFile(first, "早上好！\tGood morning!\n晚安！\tGood night!\n谢谢！\tThanks!\n");
-    // The course is edited: a sentence goes, one is added, a marked one stays.
-    writeFile(second, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\n谢谢！\tThanks!\n");
+    // The course is edited: a sentence goes, one is added, a marked one stays,
+    // and two get usage notes (the spoken one with its recording column empty).
+    writeFile(second, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\t\t睡前说。\n"
+                      "谢谢！\tThanks!\t\t口语，比 Thank you 随意。\n");
 
     QCOMPARE(buildCourse(QStringLiteral("900"), first, out).exitCode, 0);
     execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1 WHERE chinese IN ('早上好！', '晚安！')"));
@@ -476,6 +499,9 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     QCOMPARE(rows[0].isreaded, 0); // new
     QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
     QCOMPARE(rows[2].isreaded, 0); // never marked
+    QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
+    QCOMPARE(notesOf(db, QStringLiteral("en900")),
+             QStringList({QStringLiteral("<null>"), QStringLiteral("睡前说。"), QStringLiteral("口语，比 Thank you 随意。")}));
 }
 
 void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()

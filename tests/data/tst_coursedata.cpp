@@ -1,10 +1,14 @@
 // Checks the bundled course texts the way a careful editor would: shape of
-// every line, no repeats, and the punctuation of each language.
+// every line, no repeats within a course or across the two, the punctuation
+// of each language, the usage notes, and the calendar of the sentence-a-day
+// course.
 #include "testpaths.h"
 
+#include <QDate>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryFile>
 #include <QTest>
 
@@ -12,8 +16,10 @@ namespace {
 
 struct Line {
     int number;
+    QString heading; // the '#' line above it, without the '#'
     QString chinese;
     QString english;
+    QString note; // empty when the line has none
 };
 
 struct Course {
@@ -21,6 +27,30 @@ struct Course {
     QStringList problems;
 };
 
+// Full-width marks that belong only in the Chinese text.
+const QRegularExpression kChinesePunct(QStringLiteral("[，。？！：；“”‘’（）、《》…—]"));
+// ASCII sentence punctuation in Chinese text, except a '.' or ':' between digits.
+const QRegularExpression kAsciiPunct(QStringLiteral("[,?!;]|(?<!\\d)[.:]|[.:](?!\\d)"));
+// English quoted in a note, where English punctuation is right.
+const QRegularExpression kQuoted(QStringLiteral("“[^”]*”"));
+
+// A note is Chinese prose: full-width punctuation outside its quotes, and a
+// full stop at the end.
+QString noteProblem(const QString &note)
+{
+    if (!note.endsWith(u'。'))
+        return QStringLiteral("note does not end with 。");
+    QString outside = note;
+    outside.remove(kQuoted);
+    if (outside.contains(kAsciiPunct))
+        return QStringLiteral("ASCII punctuation in the note outside its quotes");
+    if (outside.contains(u'“') || outside.contains(u'”'))
+        return QStringLiteral("unbalanced quotes in the note");
+    return {};
+}
+
+// Columns: Chinese, English, and optionally an empty recording column and a
+// note. The bundled courses are spoken, so a recording column stays empty.
 Course readCourse(const QString &path)
 {
     Course c;
@@ -33,33 +63,73 @@ Course readCourse(const QString &path)
     if (bytes.startsWith("\xEF\xBB\xBF"))
         c.problems << QStringLiteral("byte order mark at the start");
     const QStringList rows = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
+    QString heading;
     for (int i = 0; i < rows.size(); ++i) {
         const QString &row = rows[i];
         const int n = i + 1;
-        if (row.isEmpty() || row.startsWith(QLatin1Char('#')))
+        if (row.startsWith(QLatin1Char('#'))) {
+            heading = row.mid(1).trimmed();
+            continue;
+        }
+        if (row.isEmpty())
             continue;
         if (row.endsWith(QLatin1Char('\r')))
             c.problems << QStringLiteral("line %1: carriage return").arg(n);
         const QStringList fields = row.split(QLatin1Char('\t'));
-        if (fields.size() != 2) {
+        if (fields.size() != 2 && fields.size() != 4) {
             c.problems << QStringLiteral("line %1: %2 columns").arg(n).arg(fields.size());
             continue;
         }
-        for (const QString &field : fields) {
+        if (fields.size() == 4 && !fields[2].isEmpty())
+            c.problems << QStringLiteral("line %1: a recording in a spoken course").arg(n);
+        QStringList texts = {fields[0], fields[1]};
+        if (fields.size() == 4)
+            texts << fields[3];
+        for (const QString &field : std::as_const(texts)) {
             if (field.isEmpty())
                 c.problems << QStringLiteral("line %1: empty field").arg(n);
             else if (field != field.trimmed())
                 c.problems << QStringLiteral("line %1: leading or trailing space").arg(n);
         }
-        c.lines.append({n, fields[0], fields[1]});
+        Line line{n, heading, fields[0], fields[1], fields.size() == 4 ? fields[3] : QString()};
+        if (!line.note.isEmpty())
+            if (const QString why = noteProblem(line.note); !why.isEmpty())
+                c.problems << QStringLiteral("line %1: %2").arg(n).arg(why);
+        c.lines.append(line);
     }
     return c;
 }
 
-// Full-width marks that belong only in the Chinese text.
-const QRegularExpression kChinesePunct(QStringLiteral("[，。？！：；“”‘’（）、《》…—]"));
-// ASCII sentence punctuation in Chinese text, except a '.' or ':' between digits.
-const QRegularExpression kAsciiPunct(QStringLiteral("[,?!;]|(?<!\\d)[.:]|[.:](?!\\d)"));
+Course readBundled(const QString &code)
+{
+    return readCourse(orvalen::test::sourceDir() + QStringLiteral("/data/courses/%1.tsv").arg(code));
+}
+
+// Said in both courses on purpose: greetings a learner needs in each.
+const QSet<QString> kSetPhrases = {
+    QStringLiteral("Happy New Year!"), QStringLiteral("新年快乐！"),
+    QStringLiteral("Merry Christmas!"), QStringLiteral("圣诞快乐！"),
+};
+
+// The heading of the sentence-a-day course's last group: one line, spoken on
+// 29 February of a leap year only. It comes after 31 December so that row k
+// is day k of a common year and the row numbers of earlier builds, which
+// resume points store, still name the same sentences.
+const QString kLeapHeading = QStringLiteral("闰年 2月29日 Leap day");
+
+const QStringList kMonths = {
+    QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
+    QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
+    QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
+    QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+};
+
+// The date of the sentence-a-day line at index `i` (0 = 1 January) in a
+// common year.
+QDate dayOfLine(int i)
+{
+    return QDate(2025, 1, 1).addDays(i);
+}
 
 } // namespace
 
@@ -68,17 +138,17 @@ class TestCourseData : public QObject {
 private Q_SLOTS:
     void course_data()
     {
-        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("code");
         QTest::addColumn<int>("expectedCount");
-        QTest::addRow("900") << "data/courses/900.tsv" << 900;
-        QTest::addRow("365") << "data/courses/365.tsv" << 365;
+        QTest::addRow("900") << "900" << 900;
+        QTest::addRow("365") << "365" << 366; // a line a day, and 29 February
     }
 
     void course()
     {
-        QFETCH(QString, file);
+        QFETCH(QString, code);
         QFETCH(int, expectedCount);
-        Course c = readCourse(orvalen::test::sourceDir() + QLatin1Char('/') + file);
+        Course c = readBundled(code);
 
         QHash<QString, int> english, chinese;
         for (const Line &l : std::as_const(c.lines)) {
@@ -97,13 +167,116 @@ private Q_SLOTS:
         QCOMPARE(c.lines.size(), expectedCount);
     }
 
+    // A learner doing both courses should not meet the same sentence twice,
+    // apart from the few set phrases each course needs.
+    void noRepeatsAcrossCourses()
+    {
+        const Course a = readBundled(QStringLiteral("900"));
+        const Course b = readBundled(QStringLiteral("365"));
+        QHash<QString, int> seen;
+        for (const Line &l : a.lines) {
+            seen.insert(l.english, l.number);
+            seen.insert(l.chinese, l.number);
+        }
+        QStringList repeats;
+        for (const Line &l : b.lines)
+            for (const QString &text : {l.english, l.chinese})
+                if (seen.contains(text) && !kSetPhrases.contains(text))
+                    repeats << QStringLiteral("365.tsv:%1 repeats 900.tsv:%2: %3")
+                                   .arg(l.number)
+                                   .arg(seen.value(text))
+                                   .arg(text);
+        QVERIFY2(repeats.isEmpty(), qPrintable(repeats.join(QLatin1Char('\n'))));
+    }
+
+    // Every month holds one line per day, in order, and the leap day comes last.
+    void sentenceADayFollowsTheCalendar()
+    {
+        const Course c = readBundled(QStringLiteral("365"));
+        QStringList expected, found;
+        for (int m = 0; m < 12; ++m)
+            expected << QStringLiteral("%1 %2").arg(kMonths[m]).arg(QDate(2025, m + 1, 1).daysInMonth());
+        expected << QStringLiteral("%1 1").arg(kLeapHeading);
+        QString current;
+        int count = 0;
+        const auto close = [&] {
+            if (count)
+                found << QStringLiteral("%1 %2").arg(current).arg(count);
+        };
+        for (const Line &l : c.lines) {
+            QString key = l.heading;
+            for (const QString &month : kMonths)
+                if (l.heading.endsWith(month))
+                    key = month;
+            if (key != current) {
+                close();
+                current = key;
+                count = 0;
+            }
+            ++count;
+        }
+        close();
+        QCOMPARE(found, expected);
+        QVERIFY2(c.lines.last().note.contains(QStringLiteral("闰年")), "the leap-day line says when it is used");
+    }
+
+    // Holidays stand on their day, or for a holiday that moves (a lunar date,
+    // "the second Sunday") on a day it can fall on, with a note that says so.
+    void holidaysOnTheirDays_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QDate>("earliest");
+        QTest::addColumn<QDate>("latest");
+        const auto day = [](int m, int d) { return QDate(2025, m, d); };
+        QTest::addRow("new year") << "Happy New Year!" << day(1, 1) << day(1, 1);
+        QTest::addRow("valentine") << "Happy Valentine's Day!" << day(2, 14) << day(2, 14);
+        QTest::addRow("women") << "Happy Women's Day!" << day(3, 8) << day(3, 8);
+        QTest::addRow("april fools") << "It's April Fools' Day. Don't get fooled!" << day(4, 1) << day(4, 1);
+        QTest::addRow("may day") << "Happy May Day!" << day(5, 1) << day(5, 1);
+        QTest::addRow("children") << "Happy Children's Day!" << day(6, 1) << day(6, 1);
+        QTest::addRow("teachers") << "Happy Teachers' Day!" << day(9, 10) << day(9, 10);
+        QTest::addRow("national") << "Happy National Day!" << day(10, 1) << day(10, 1);
+        QTest::addRow("halloween") << "Happy Halloween!" << day(10, 31) << day(10, 31);
+        QTest::addRow("christmas") << "Merry Christmas!" << day(12, 25) << day(12, 25);
+        QTest::addRow("lunar new year") << "Happy Lunar New Year!" << day(1, 21) << day(2, 20);
+        QTest::addRow("lantern") << "Happy Lantern Festival!" << day(2, 4) << day(3, 6);
+        QTest::addRow("dragon boat") << "Happy Dragon Boat Festival!" << day(5, 28) << day(6, 25);
+        QTest::addRow("qixi") << "Happy Qixi Festival!" << day(7, 31) << day(8, 29);
+        QTest::addRow("mid-autumn") << "Happy Mid-Autumn Festival!" << day(9, 7) << day(10, 8);
+        QTest::addRow("mother") << "Happy Mother's Day, Mom!" << day(5, 8) << day(5, 14);
+        QTest::addRow("father") << "Happy Father's Day, Dad!" << day(6, 15) << day(6, 21);
+        QTest::addRow("thanksgiving") << "Happy Thanksgiving!" << day(11, 22) << day(11, 28);
+    }
+    void holidaysOnTheirDays()
+    {
+        QFETCH(QString, english);
+        QFETCH(QDate, earliest);
+        QFETCH(QDate, latest);
+        const Course c = readBundled(QStringLiteral("365"));
+        int at = -1;
+        for (int i = 0; i < 365 && i < c.lines.size(); ++i)
+            if (c.lines[i].english == english)
+                at = i;
+        QVERIFY2(at >= 0, "no such line among the days");
+        const QDate date = dayOfLine(at);
+        QVERIFY2(date >= earliest && date <= latest,
+                 qPrintable(QStringLiteral("line %1 is %2").arg(c.lines[at].number).arg(date.toString(u"MMMM d"))));
+        if (earliest != latest)
+            QVERIFY2(!c.lines[at].note.isEmpty(), "a holiday that moves needs a note on when it falls");
+    }
+
     // The check itself must catch what it claims to.
     void checkCatchesFaults_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addRow("three columns") << QByteArray("你好。\tHello.\textra\n");
+        QTest::addRow("five columns") << QByteArray("你好。\tHello.\t\t说明。\textra\n");
+        QTest::addRow("recording") << QByteArray("你好。\tHello.\thello.wav\t说明。\n");
         QTest::addRow("empty english") << QByteArray("你好。\t\n");
+        QTest::addRow("empty note") << QByteArray("你好。\tHello.\t\t\n");
         QTest::addRow("trailing space") << QByteArray("你好。\tHello. \n");
+        QTest::addRow("note without full stop") << QByteArray("你好。\tHello.\t\t打招呼用\n");
+        QTest::addRow("note with ASCII comma") << QByteArray("你好。\tHello.\t\t打招呼,很常用。\n");
     }
     void checkCatchesFaults()
     {
@@ -113,6 +286,24 @@ private Q_SLOTS:
         f.write(content);
         f.close();
         QVERIFY(!readCourse(f.fileName()).problems.isEmpty());
+    }
+
+    void noteRules_data()
+    {
+        QTest::addColumn<QString>("note");
+        QTest::addColumn<bool>("accepted");
+        QTest::addRow("plain") << "口语，朋友之间用。" << true;
+        QTest::addRow("quoted English") << "美国人更常说“Let's split it.”。" << true;
+        QTest::addRow("English word") << "比 Thank you 随意。" << true;
+        QTest::addRow("ascii outside quotes") << "口语, 朋友之间用。" << false;
+        QTest::addRow("open quote") << "也说“See you.。" << false;
+        QTest::addRow("no full stop") << "口语" << false;
+    }
+    void noteRules()
+    {
+        QFETCH(QString, note);
+        QFETCH(bool, accepted);
+        QCOMPARE(noteProblem(note).isEmpty(), accepted);
     }
 
     void punctuationRules_data()

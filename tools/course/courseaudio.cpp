@@ -1,5 +1,6 @@
 #include "courseaudio.h"
 
+#include "festivalvoice.h"
 #include "mp3header.h"
 
 #include <QFile>
@@ -16,8 +17,6 @@ extern "C" {
 #include <cmath>
 
 extern "C" {
-cst_voice *register_cmu_us_slt(const char *voxdir);
-void unregister_cmu_us_slt(cst_voice *voice);
 cst_voice *register_cmu_us_rms(const char *voxdir);
 void unregister_cmu_us_rms(cst_voice *voice);
 }
@@ -100,36 +99,43 @@ bool resampleMono(std::vector<float> &samples, int fromRate, QString *error)
 } // namespace
 
 struct Voices::Private {
-    cst_voice *slt = nullptr;
-    cst_voice *rms = nullptr;
+    FestivalVoice female;
+    cst_voice *male = nullptr;
 };
 
 Voices::Voices()
     : d(std::make_unique<Private>())
 {
     flite_init();
-    d->slt = register_cmu_us_slt(nullptr);
-    d->rms = register_cmu_us_rms(nullptr);
-    for (cst_voice *voice : {d->slt, d->rms})
-        feat_set_float(voice->features, "duration_stretch", kDurationStretch);
+    d->male = register_cmu_us_rms(nullptr);
+    feat_set_float(d->male->features, "duration_stretch", kDurationStretch);
 }
 
 Voices::~Voices()
 {
-    unregister_cmu_us_slt(d->slt);
-    unregister_cmu_us_rms(d->rms);
+    unregister_cmu_us_rms(d->male);
 }
 
 QString Voices::nameOfGroup(int group)
 {
-    return group % 2 == 0 ? QStringLiteral("slt") : QStringLiteral("rms");
+    return group % 2 == 0 ? QStringLiteral("slt (HTS)") : QStringLiteral("rms");
 }
 
-std::vector<float> Voices::speak(const QString &english, int group) const
+bool Voices::prepare(const std::vector<std::pair<QString, int>> &textsAndGroups, QString *error)
 {
-    cst_voice *voice = group % 2 == 0 ? d->slt : d->rms;
+    QStringList female;
+    for (const auto &[text, group] : textsAndGroups)
+        if (group % 2 == 0)
+            female << plainForSpeech(text);
+    return d->female.prepare(female, error);
+}
+
+std::vector<float> Voices::speak(const QString &english, int group, QString *error)
+{
+    if (group % 2 == 0)
+        return d->female.speak(plainForSpeech(english), error);
     const QByteArray text = plainForSpeech(english).toUtf8();
-    cst_wave *wave = flite_text_to_wave(text.constData(), voice);
+    cst_wave *wave = flite_text_to_wave(text.constData(), d->male);
     if (!wave)
         return {};
     std::vector<float> samples(size_t(std::max(0, cst_wave_num_samples(wave))));
@@ -139,8 +145,7 @@ std::vector<float> Voices::speak(const QString &english, int group) const
         samples[i] = float(wave->samples[i * size_t(channels)]) / 32768.0f;
     const int rate = cst_wave_sample_rate(wave);
     delete_wave(wave);
-    QString ignored;
-    if (!resampleMono(samples, rate, &ignored))
+    if (!resampleMono(samples, rate, error))
         return {};
     return samples;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace orvalen::course {
@@ -27,8 +28,10 @@ inline int64_t unitsOfSample(int64_t sample)
     return (sample * kUnitsPerSecond + kCourseRate / 2) / kCourseRate;
 }
 
-// The two voices that read the courses, taking turns by topic group: a clear
-// female and a male American voice, slowed a little for learners.
+// The two voices that read the courses, taking turns by topic group: a female
+// American voice (Festival's HTS voice) and a male one (flite's rms), slowed
+// a little for learners. Of the voices Debian offers these two were heard
+// best by a speech recognizer (orvalen-course check).
 class Voices {
 public:
     Voices();
@@ -36,9 +39,15 @@ public:
     Voices(const Voices &) = delete;
     Voices &operator=(const Voices &) = delete;
 
+    // Speaks ahead, in one run, every text a voice is slow to start for;
+    // speak() then only reads the result. False with `error` set when that
+    // voice cannot be run.
+    bool prepare(const std::vector<std::pair<QString, int>> &textsAndGroups, QString *error);
+
     // Speaks `english` with the voice of topic group `group`: mono samples in
-    // [-1, 1] at kCourseRate. Empty when the voice produced no sound.
-    std::vector<float> speak(const QString &english, int group) const;
+    // [-1, 1] at kCourseRate. Empty with `error` set when the voice failed,
+    // empty alone when it produced no sound.
+    std::vector<float> speak(const QString &english, int group, QString *error);
 
     static QString nameOfGroup(int group);
 

@@ -3,6 +3,7 @@
 #include "courseaudio.h"
 #include "material/coursedb.h"
 #include "coursesource.h"
+#include "pronunciation.h"
 #include "material/materialschema.h"
 
 #include <QDir>
@@ -127,6 +128,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
 
     const CourseSource source = readCourseSource(options.sentences);
+    const Pronunciations pronunciations = Pronunciations::besideCourse(options.sentences);
     checkRecordings(source);
 
     BuildSummary summary;
@@ -144,15 +146,25 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
 
     std::optional<Voices> voices;
+    std::vector<std::pair<QString, int>> spoken;
+    for (const CourseLine &line : source.lines)
+        if (line.recording.isEmpty())
+            spoken.emplace_back(pronunciations.respell(line.english), line.group);
+    if (!spoken.empty()) {
+        voices.emplace();
+        if (!voices->prepare(spoken, &why))
+            refuse({QStringLiteral("%1: %2").arg(source.path, why)});
+    }
     std::vector<CourseRecord> records;
     records.reserve(source.lines.size());
     const int total = int(source.lines.size());
     for (const CourseLine &line : source.lines) {
         std::vector<float> samples;
         if (line.recording.isEmpty()) {
-            if (!voices)
-                voices.emplace();
-            samples = voices->speak(line.english, line.group);
+            why.clear();
+            samples = voices->speak(pronunciations.respell(line.english), line.group, &why);
+            if (!why.isEmpty())
+                refuse({lineMessage(source.path, line.line, why)});
         } else if (!readRecording(line.recording, &samples, &why)) {
             refuse({lineMessage(source.path, line.line, why)});
         }
@@ -171,7 +183,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
             refuse({lineMessage(source.path, line.line, tooLong())});
         if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
-        records.push_back({line.chinese, line.english, mark});
+        records.push_back({line.chinese, line.english, mark, line.note});
         if (progress)
             progress(int(records.size()), total);
     }

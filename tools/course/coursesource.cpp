@@ -85,10 +85,11 @@ CourseSource readCourseSource(const QString &path)
         }
 
         const QStringList fields = text.split(u'\t');
-        if (fields.size() < 2 || fields.size() > 3) {
+        if (fields.size() < 2 || fields.size() > 4) {
             errors << lineMessage(path, lineNo,
                                   QStringLiteral("wrong column count: %1 tab-separated field(s), "
-                                                 "expected Chinese, English and an optional recording")
+                                                 "expected Chinese, English, an optional recording "
+                                                 "and an optional note")
                                       .arg(fields.size()));
             continue;
         }
@@ -127,13 +128,22 @@ CourseSource readCourseSource(const QString &path)
             errors << lineMessage(path, lineNo, QStringLiteral("empty English text"));
             ok = false;
         }
-        if (fields.size() == 3) {
+        // An empty third column is a spoken sentence only when a note follows
+        // it; alone it is a path left out by mistake.
+        if (fields.size() >= 3) {
             const QString recording = fields[2].trimmed();
-            if (recording.isEmpty()) {
+            if (!recording.isEmpty())
+                line.recording = QDir::cleanPath(folder.absoluteFilePath(recording));
+            else if (fields.size() == 3) {
                 errors << lineMessage(path, lineNo, QStringLiteral("empty recording path"));
                 ok = false;
-            } else {
-                line.recording = QDir::cleanPath(folder.absoluteFilePath(recording));
+            }
+        }
+        if (fields.size() == 4) {
+            line.note = fields[3].trimmed();
+            if (line.note.isEmpty()) {
+                errors << lineMessage(path, lineNo, QStringLiteral("empty note"));
+                ok = false;
             }
         }
         if (!ok)

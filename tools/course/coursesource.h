@@ -33,6 +33,7 @@ struct CourseLine {
     QString chinese;
     QString english;
     QString recording; // absolute path of the sentence's recording, empty when it is spoken
+    QString note;      // usage note for the learner, empty when there is none
 };
 
 struct CourseSource {
@@ -40,8 +41,9 @@ struct CourseSource {
     std::vector<CourseLine> lines;
 };
 
-// Reads a UTF-8 TSV: "<Chinese>\t<English>[\t<recording>]" per line, '#'
-// lines are comments and start a new topic group, blank lines are skipped.
+// Reads a UTF-8 TSV: "<Chinese>\t<English>[\t<recording>[\t<note>]]" per
+// line; the recording may be left empty when a note follows. '#' lines are
+// comments and start a new topic group, blank lines are skipped.
 // A relative recording path is taken from the source file's folder. Every
 // line at fault is named; nothing is checked on disk here.
 CourseSource readCourseSource(const QString &path);

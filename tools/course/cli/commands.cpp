@@ -5,12 +5,13 @@ namespace orvalen::course::cli {
 
 Command buildCommand();
 Command clipCommand();
+Command checkCommand();
 Command silenceCommand();
 Command updateCommand();
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), silenceCommand()};
+    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), checkCommand(), silenceCommand()};
     return all;
 }
 
