@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <vector>
 
 namespace orvalen {
 
@@ -19,6 +20,8 @@ namespace {
 // the first frame written, and a pause or a seek throws the queue away.
 constexpr int kTargetLatencyMs = 250;
 constexpr int kRequestMs = 10;
+constexpr int kLeadMs = 100;
+constexpr int kFlushLeadMs = 30;
 // A server that does not answer within this time counts as gone.
 constexpr qint64 kAnswerTimeoutMs = 3000;
 
@@ -214,6 +217,9 @@ bool PulseOutput::ensureStream(const PcmFormat &format)
     }
     m_format = format;
     ++m_streamsOpened;
+    // A new stream loses some tens of milliseconds at its start while the
+    // server settles its latency: they are lost from silence, not speech.
+    writeSilence(kLeadMs);
     qCDebug(lcEngine) << "pulse stream opened" << format.sampleRate << format.channels;
     return true;
 }
@@ -247,7 +253,16 @@ bool PulseOutput::flushQueue()
     pa_operation_unref(flush);
     if (pa_operation *timing = pa_stream_update_timing_info(m_stream, nullptr, nullptr))
         pa_operation_unref(timing);
+    // The sink rewinds after a flush and may take a few milliseconds of what
+    // follows with it: let that be silence, not the sentence's start.
+    writeSilence(kFlushLeadMs);
     return true;
+}
+
+void PulseOutput::writeSilence(int ms)
+{
+    const std::vector<char> silence(std::size_t(std::int64_t(m_format.sampleRate) * ms / 1000 * m_format.bytesPerFrame()), 0);
+    pa_stream_write(m_stream, silence.data(), silence.size(), nullptr, 0, PA_SEEK_RELATIVE);
 }
 
 bool PulseOutput::start(const PcmFormat &format)
@@ -258,9 +273,11 @@ bool PulseOutput::start(const PcmFormat &format)
     if (!ensureContext())
         return false;
     LoopLock lock(m_loop);
+    const int opened = m_streamsOpened;
     if (!ensureStream(format))
         return false;
-    if (!flushQueue()) {
+    // A stream just opened holds nothing to throw away.
+    if (m_streamsOpened == opened && !flushQueue()) {
         m_error = QStringLiteral("The sound server stopped answering");
         return false;
     }

@@ -58,6 +58,7 @@ private:
     void dropStream();
     void dropContext();
     bool flushQueue();
+    void writeSilence(int ms); // with the lock held; not counted as written
     bool streamBroken() const;
 
     pa_threaded_mainloop *m_loop = nullptr;

@@ -188,9 +188,31 @@ bool playSentence(AudioPlayer &player, const Sentence &s, const std::function<vo
     return started && paused;
 }
 
+// Milliseconds from the first to the last sample of the capture that sounds.
+double soundingMs(const Pcm &pcm)
+{
+    std::int64_t first = -1, last = -1;
+    for (std::size_t i = 0; i < pcm.size(); ++i)
+        if (std::abs(pcm[i]) > 400) {
+            if (first < 0)
+                first = std::int64_t(i);
+            last = std::int64_t(i);
+        }
+    return first < 0 ? 0.0 : double(last + 1 - first) * 1000.0 / kRate;
+}
+
 void checkWholeSentence(const Pcm &capture, const Sentence &s, double speed = 1.0)
 {
     const Heard h = analyse(capture);
+    if (speed == 1.0) {
+        // Heard from its first sample to one position unit past its end (the
+        // unit whose notification pauses it), through the device's buffer;
+        // the next sentence's tone follows without a pause, so more would show.
+        const double sounding = soundingMs(capture);
+        const double expectedMs = double(s.end - s.start + 1) * 10.0;
+        QVERIFY2(std::abs(sounding - expectedMs) <= 3.0,
+                 qPrintable(QStringLiteral("heard %1 ms, not %2 ms").arg(sounding).arg(expectedMs)));
+    }
     QVERIFY2(h.first >= 0, "nothing was heard");
     const double expected = double(framesAtUnit(s.end - s.start, kRate)) / speed;
     const double heard = double(h.last - h.first);
