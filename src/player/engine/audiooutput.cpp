@@ -15,8 +15,8 @@ std::unique_ptr<AudioOutput> createSystemOutput()
 {
 #ifdef ORVALEN_HAVE_PULSE
     // One stream that is flushed, not replaced, on every restart.
-    if (PulseOutput::isAvailable())
-        return std::make_unique<PulseOutput>();
+    if (auto pulse = PulseOutput::connectToServer())
+        return pulse;
 #endif
     if (DeviceOutput::isAvailable())
         return std::make_unique<DeviceOutput>();

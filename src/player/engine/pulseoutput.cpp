@@ -83,9 +83,15 @@ PulseOutput::~PulseOutput()
 
 bool PulseOutput::isAvailable()
 {
-    PulseOutput probe;
+    return connectToServer() != nullptr;
+}
+
+std::unique_ptr<PulseOutput> PulseOutput::connectToServer()
+{
+    auto output = std::make_unique<PulseOutput>();
+    PulseOutput &probe = *output;
     if (!probe.ensureContext())
-        return false;
+        return nullptr;
     LoopLock lock(probe.m_loop);
     bool answered = false;
     bool hasSink = false;
@@ -104,7 +110,9 @@ bool PulseOutput::isAvailable()
         },
         &answer);
     waitOperation(probe.m_loop, op);
-    return answered && hasSink;
+    if (!answered || !hasSink)
+        return nullptr;
+    return output;
 }
 
 bool PulseOutput::ensureContext()
@@ -168,17 +176,17 @@ bool PulseOutput::ensureStream(const PcmFormat &format)
         pa_stream_unref(m_stream);
         m_stream = nullptr;
     }
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = std::uint32_t(format.sampleRate);
-    spec.channels = std::uint8_t(format.channels);
-    if (!pa_sample_spec_valid(&spec)) {
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_S16NE;
+    sampleFormat.rate = std::uint32_t(format.sampleRate);
+    sampleFormat.channels = std::uint8_t(format.channels);
+    if (!pa_sample_spec_valid(&sampleFormat)) {
         m_error = QStringLiteral("The sound output does not take %1 Hz with %2 channels")
                       .arg(format.sampleRate)
                       .arg(format.channels);
         return false;
     }
-    m_stream = pa_stream_new(m_context, "Orvalen", &spec, nullptr);
+    m_stream = pa_stream_new(m_context, "Orvalen", &sampleFormat, nullptr);
     if (!m_stream) {
         m_error = QStringLiteral("The sound output refused the stream");
         return false;

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 
 struct pa_context;
 struct pa_stream;
@@ -38,6 +39,9 @@ public:
 
     // True when a PulseAudio (or PipeWire) server answers and has a sink.
     static bool isAvailable();
+    // An output already connected to that server, or null when there is none:
+    // the connection made to ask is the one that plays.
+    static std::unique_ptr<PulseOutput> connectToServer();
 
     bool start(const PcmFormat &format) override;
     void stop() override;
