@@ -11,6 +11,8 @@ packages=(
   libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont flite1-dev
   libpulse-dev libsoundtouch-dev
   festival festvox-us-slt-hts libpocketsphinx-dev pocketsphinx-en-us
+  # practice, shadowing and import: loudness, pitch and spectra, media keys
+  libebur128-dev libaubio-dev dbus
   fonts-noto-cjk pulseaudio
   # tests, benchmarks and looking at the window
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
