@@ -53,6 +53,7 @@ bool TakeRecorder::start(const QAudioDevice &input, double maxSeconds, bool auto
     m_take = TakeAudio{};
     m_take.sampleRate = format.sampleRate();
     m_take.channels = 1;
+    m_released = 0;
     m_monitor = TakeMonitor(maxSeconds);
     m_autoStop = autoStop;
     m_source = std::make_unique<QAudioSource>(input, format);
@@ -79,16 +80,17 @@ bool TakeRecorder::absorb()
     if (!m_pipe)
         return false;
     const QByteArray data = m_pipe->readAll();
-    const auto *samples = reinterpret_cast<const std::int16_t *>(data.constData());
-    const std::size_t count = std::size_t(data.size()) / sizeof(std::int16_t);
+    const auto *arrived = reinterpret_cast<const std::int16_t *>(data.constData());
+    m_take.samples.insert(m_take.samples.end(), arrived, arrived + data.size() / qsizetype(sizeof(std::int16_t)));
     // Some sources hand audio over ahead of time in large blocks: the take
-    // holds no more than the time it ran for.
+    // holds, and the meter shows, no more than the time it ran for.
     const std::int64_t limit = (m_clock.elapsed() + 50) * m_take.sampleRate / 1000;
-    const std::size_t room = std::size_t(std::max<std::int64_t>(0, limit - std::int64_t(m_take.samples.size())));
-    const std::size_t taken = std::min(count, room);
-    m_take.samples.insert(m_take.samples.end(), samples, samples + taken);
-    if (taken == 0)
+    const std::size_t end = std::min(m_take.samples.size(), std::size_t(std::max<std::int64_t>(limit, 0)));
+    if (end <= m_released)
         return false;
+    const std::int16_t *samples = m_take.samples.data() + m_released;
+    const std::size_t taken = end - m_released;
+    m_released = end;
     double peak = 0.0, sum = 0.0;
     for (std::size_t i = 0; i < taken; ++i) {
         const double s = samples[i] / 32768.0;
@@ -119,6 +121,7 @@ void TakeRecorder::finish()
         m_source.reset();
     }
     m_pipe = nullptr;
+    m_take.samples.resize(m_released);
     TakeAudio take = std::move(m_take);
     m_take = TakeAudio{};
     if (take.frames() < std::int64_t(kMinTakeSeconds * take.sampleRate)) {

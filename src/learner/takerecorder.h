@@ -61,7 +61,8 @@ private:
     QTimer m_timer;
     QElapsedTimer m_clock;
     TakeMonitor m_monitor;
-    TakeAudio m_take;
+    TakeAudio m_take;           // everything the microphone delivered
+    std::size_t m_released = 0; // what of it the clock has reached
     bool m_autoStop = true;
 };
 

@@ -19,14 +19,15 @@ constexpr double kSlower = 1.3;
 constexpr double kLeadSeconds = 0.4;
 constexpr double kPauseSeconds = 0.5;
 
-// The span of the course's second sentence, from the ends the database keeps.
-bool secondSentence(std::int32_t *start, std::int32_t *end)
+// The span of the course's sixth sentence, from the ends the database keeps:
+// two phrases ("I'm good, thanks. You?") with a pause of their own.
+bool sixthSentence(std::int32_t *start, std::int32_t *end)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("course"));
     db.setDatabaseName(orvalen::test::programDir() + QStringLiteral("cEnglish.mdb"));
     bool ok = db.open();
     if (ok) {
-        QSqlQuery query(QStringLiteral("SELECT sndbegin FROM en900 ORDER BY rowid LIMIT 2"), db);
+        QSqlQuery query(QStringLiteral("SELECT sndbegin FROM en900 ORDER BY rowid LIMIT 2 OFFSET 4"), db);
         ok = query.next();
         *start = query.value(0).toInt();
         ok = ok && query.next();
@@ -63,20 +64,32 @@ private Q_SLOTS:
     void slowedTakeWithPausesLinesUp()
     {
         std::int32_t start = 0, end = 0;
-        QVERIFY2(secondSentence(&start, &end), "the built course database is needed");
+        QVERIFY2(sixthSentence(&start, &end), "the built course database is needed");
         QString error;
         const auto model = decodeMono(orvalen::test::programDir() + QStringLiteral("source/900.sec"), start, end, &error);
         QVERIFY2(model, qPrintable(error));
         QVERIFY(model->seconds() > 1.0);
         const int rate = model->sampleRate;
 
-        // The pause goes in at the quietest moment of the middle third, where
-        // a speaker would take it.
+        // The pause goes in between two words where the model speaks on: the
+        // quietest speaking moment, away from the first and last words and
+        // from the model's own pause.
         const FrameAnalysis modelFrames = analyseFrames(*model);
-        const int third = modelFrames.frameCount() / 3;
-        const auto quietest = std::min_element(modelFrames.levelDb.begin() + third,
-                                               modelFrames.levelDb.begin() + 2 * third);
-        const double pauseAt = modelFrames.frameSeconds(double(quietest - modelFrames.levelDb.begin()));
+        const SpeechActivity modelSpeech = findSpeech(modelFrames);
+        QVERIFY(modelSpeech.hasSpeech());
+        const int margin = 30; // frames
+        const auto farFromPauses = [&](double t) {
+            return std::none_of(modelSpeech.pauses.begin(), modelSpeech.pauses.end(), [&](const TimeSpan &p) {
+                return t > p.start - 0.25 && t < p.end + 0.25;
+            });
+        };
+        int quietest = -1;
+        for (int i = modelSpeech.firstFrame + margin; i <= modelSpeech.lastFrame - margin; ++i)
+            if (modelSpeech.speaking[std::size_t(i)] && farFromPauses(modelFrames.frameSeconds(i))
+                && (quietest < 0 || modelFrames.levelDb[std::size_t(i)] < modelFrames.levelDb[std::size_t(quietest)]))
+                quietest = i;
+        QVERIFY(quietest >= 0);
+        const double pauseAt = modelFrames.frameSeconds(quietest);
 
         const MonoSignal slow = stretched(*model, 1.0 / kSlower);
         const auto cut = std::size_t(pauseAt * kSlower * rate);
@@ -96,17 +109,21 @@ private Q_SLOTS:
                 return pauseAt;
             return (u - kPauseSeconds) / kSlower;
         };
-        int within = 0;
-        const int frames = int(c.takeToModel.size());
-        QVERIFY(frames > 0);
+        // Silence lines up with any silence; the frames that carry the
+        // model's speech are the ones that must line up.
+        int within = 0, frames = 0;
         double worst = 0.0;
-        for (int i = 0; i < frames; ++i) {
+        for (int i = 0; i < int(c.takeToModel.size()); ++i) {
+            if (!c.takeSpeech.speaking[std::size_t(i)])
+                continue;
+            ++frames;
             const double t = c.takeFrames.frameSeconds(i);
             const double expected = std::clamp(truth(t), 0.0, model->seconds());
             const double error = std::abs(c.modelFrames.frameSeconds(c.takeToModel[std::size_t(i)]) - expected);
             within += error <= 0.020;
             worst = std::max(worst, error);
         }
+        QVERIFY(frames > 100);
         QVERIFY2(within >= frames * 95 / 100,
                  qPrintable(QStringLiteral("%1 of %2 frames within 20 ms (worst %3 s)").arg(within).arg(frames).arg(worst)));
 

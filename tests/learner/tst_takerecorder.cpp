@@ -25,6 +25,7 @@ private Q_SLOTS:
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QString error;
         QVERIFY2(recorder.start(QMediaDevices::defaultAudioInput(), 30.0, true, &error), qPrintable(error));
+        QSignalSpy refused(&recorder, &TakeRecorder::refused);
         QTest::qWait(1000);
         recorder.stop();
         QVERIFY(!recorder.isRecording());
