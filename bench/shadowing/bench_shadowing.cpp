@@ -3,7 +3,8 @@
 //   sentence) and to draw the comparison view, median of N runs;
 // - the memory and time to list 1,000 stored takes of one sentence.
 //
-// Usage: bench_shadowing [--runs N]
+// Usage: bench_shadowing [--runs N] [--picture FILE.png]
+// (--picture saves the drawn comparison view, for the README.)
 #include "analysis/comparison.h"
 #include "learner/takefile.h"
 #include "learner/takestore.h"
@@ -60,7 +61,8 @@ double median(std::vector<double> v)
     return v.empty() ? 0.0 : v[v.size() / 2];
 }
 
-// The course's sixth sentence and a take made from it: slowed to 5 seconds.
+// The course's sixth sentence and a take made from it: slowed, with a pause
+// of half a second put in after its first words, 5 seconds in all.
 bool sentenceAndTake(MonoSignal *model, MonoSignal *take)
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("course"));
@@ -87,7 +89,7 @@ bool sentenceAndTake(MonoSignal *model, MonoSignal *take)
     for (float s : model->samples)
         in.push_back(std::int16_t(std::lround(s * 32767.0f)));
     TimeStretcher stretcher;
-    stretcher.reset(PcmFormat{model->sampleRate, 1}, model->seconds() / 5.0);
+    stretcher.reset(PcmFormat{model->sampleRate, 1}, model->seconds() / 4.5);
     stretcher.put(in.data(), std::int64_t(in.size()));
     stretcher.flush();
     std::vector<std::int16_t> out(std::size_t(stretcher.available()));
@@ -96,6 +98,8 @@ bool sentenceAndTake(MonoSignal *model, MonoSignal *take)
     take->samples.clear();
     for (std::int16_t s : out)
         take->samples.push_back(float(s) / 32768.0f);
+    const auto pauseAt = take->samples.begin() + std::ptrdiff_t(take->samples.size() * 53 / 100);
+    take->samples.insert(pauseAt, std::size_t(take->sampleRate / 2), 0.0f);
     return true;
 }
 
@@ -106,7 +110,7 @@ public:
     void stopPlayback() override {}
 };
 
-void analyseAndDraw(int runs)
+void analyseAndDraw(int runs, const QString &picture)
 {
     MonoSignal model, take;
     if (!sentenceAndTake(&model, &take))
@@ -130,6 +134,10 @@ void analyseAndDraw(int runs)
         analyse.push_back(analysed);
         draw.push_back(all - analysed);
         total.push_back(all);
+    }
+    if (!picture.isEmpty()) {
+        QCoreApplication::processEvents(); // the numbers' new texts laid out
+        view.grab().save(picture);
     }
     std::printf("Analyse and draw a %.1f s take against its %.1f s model (%d runs, %dx%d waveforms)\n", take.seconds(),
                 model.seconds(), runs, view.canvas()->width(), view.canvas()->height());
@@ -196,7 +204,8 @@ int main(int argc, char **argv)
     const qsizetype at = args.indexOf(QStringLiteral("--runs"));
     if (at >= 0 && at + 1 < args.size())
         runs = std::max(1, args[at + 1].toInt());
-    analyseAndDraw(runs);
+    const qsizetype pictureAt = args.indexOf(QStringLiteral("--picture"));
+    analyseAndDraw(runs, pictureAt >= 0 && pictureAt + 1 < args.size() ? args[pictureAt + 1] : QString());
     thousandTakes();
     return 0;
 }

@@ -125,8 +125,9 @@ void TakeRecorder::finish()
     TakeAudio take = std::move(m_take);
     m_take = TakeAudio{};
     if (take.frames() < std::int64_t(kMinTakeSeconds * take.sampleRate)) {
-        Q_EMIT refused(broken ? QStringLiteral("麦克风出错，没有录下声音。")
-                              : QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
+        Q_EMIT refused(broken                ? QStringLiteral("麦克风出错，没有录下声音。")
+                       : take.frames() == 0 ? QStringLiteral("麦克风没有送来任何声音，请检查麦克风。")
+                                            : QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
         return;
     }
     Q_EMIT finished(take);

@@ -128,6 +128,16 @@ void ComparisonCanvas::paintEvent(QPaintEvent *)
                                            : r.bottom() - (s - pitchLow) / (pitchHigh - pitchLow) * r.height();
             pitch.emplace_back(pt * perSecond, y);
         }
+        // Columns narrower than a hop fall between hops: they take the
+        // hop before them, so the waveform has no holes.
+        std::size_t filled = 0;
+        for (std::size_t x = 0; x < columns.size(); ++x) {
+            if (!columns[x].any)
+                continue;
+            for (std::size_t gap = filled + 1; x > 0 && gap < x && columns[filled].any; ++gap)
+                columns[gap] = columns[filled];
+            filled = x;
+        }
         return std::pair{columns, pitch};
     };
     const QRect modelRect = laneRect(Lane::Model);

@@ -48,6 +48,7 @@ void ComparisonView::setComparison(std::shared_ptr<const Comparison> comparison,
         for (int k = 0; k < 4; ++k) {
             m_labels[k]->setText(numbers[k].label + QStringLiteral("："));
             m_labels[k]->setToolTip(numbers[k].toolTip);
+            m_labels[k]->setMinimumWidth(m_labels[k]->sizeHint().width());
             m_values[k]->setText(numbers[k].value);
             m_values[k]->setToolTip(numbers[k].toolTip);
             m_values[k]->setAccessibleName(numbers[k].label);
