@@ -76,6 +76,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_record = button(QStringLiteral("录音"), QStringLiteral("开始录这句（R）"), this);
     m_playLast = button(QStringLiteral("听上一遍"), QStringLiteral("播放最近一遍录音（T）"), this);
+    m_listenRecord = button(QStringLiteral("边听边录"), QStringLiteral("原声播放的同时录下你的跟读（请戴耳机）"), this);
     m_compare = button(QStringLiteral("对比"), QStringLiteral("先放原声，再放录音，音量调成一样，并显示对比（C）"), this);
     m_play = button(QStringLiteral("播放"), QStringLiteral("播放选中的录音"), this);
     m_star = button(QStringLiteral("星标"), QStringLiteral("给选中的录音加上或去掉星标"), this);
@@ -100,6 +101,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     buttons->addWidget(m_play, 1, 0);
     buttons->addWidget(m_star, 1, 1);
     buttons->addWidget(m_delete, 1, 2);
+    buttons->addWidget(m_listenRecord, 0, 3);
     auto *level = new QHBoxLayout;
     level->addWidget(m_meter, 1);
     level->addWidget(m_levelWarning);
@@ -114,6 +116,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     m_headphones->hide();
 
     connect(m_record, &QPushButton::clicked, this, &ShadowingPanel::toggleRecording);
+    connect(m_listenRecord, &QPushButton::clicked, this, &ShadowingPanel::recordWhileListening);
     connect(m_playLast, &QPushButton::clicked, this, &ShadowingPanel::playLastTake);
     connect(m_compare, &QPushButton::clicked, this, &ShadowingPanel::compareTake);
     connect(m_play, &QPushButton::clicked, this, &ShadowingPanel::playSelectedTake);
@@ -123,7 +126,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     connect(&m_recorder, &TakeRecorder::levelChanged, this, &ShadowingPanel::showLevel);
     connect(&m_recorder, &TakeRecorder::finished, this, [this](const TakeAudio &take) {
         recordingEnded();
-        saveTake(take);
+        takeRecorded(take);
     });
     connect(&m_recorder, &TakeRecorder::refused, this, [this](const QString &why) {
         recordingEnded();
@@ -183,6 +186,7 @@ void ShadowingPanel::refresh()
     }
     const bool any = !takes.isEmpty();
     m_record->setEnabled(!m_sentence.audioPath.isEmpty());
+    m_listenRecord->setEnabled(!m_sentence.audioPath.isEmpty() && !m_recorder.isRecording());
     m_playLast->setEnabled(any);
     m_compare->setEnabled(any);
     m_play->setEnabled(any);
@@ -204,10 +208,22 @@ QString ShadowingPanel::selectedTakePath() const
 
 void ShadowingPanel::toggleRecording()
 {
-    if (m_recorder.isRecording()) {
+    if (m_recorder.isRecording())
         m_recorder.stop();
-        return;
-    }
+    else
+        startRecording(false);
+}
+
+void ShadowingPanel::recordWhileListening()
+{
+    if (m_recorder.isRecording())
+        m_recorder.stop();
+    else
+        startRecording(true);
+}
+
+void ShadowingPanel::startRecording(bool whileListening)
+{
     if (m_sentence.audioPath.isEmpty())
         return;
     m_playback->stopPlayback();
@@ -221,20 +237,49 @@ void ShadowingPanel::toggleRecording()
     }
     m_record->setText(QStringLiteral("停止"));
     m_record->setAccessibleName(QStringLiteral("停止录音（R）"));
+    m_listenRecord->setEnabled(false);
     m_meter->setValue(0);
     m_meter->show();
-    m_headphones->show();
-    showMessage(QStringLiteral("正在录音……说完停一下会自动结束。"));
+    // Only while the model plays can it leak from the speakers into the take.
+    m_headphones->setVisible(whileListening);
+    m_trimSeconds = 0.0;
+    if (whileListening) {
+        // The learner follows what they hear, which comes out of the device
+        // this late: that much of the take's start is before the model.
+        m_trimSeconds = std::max(0.0, m_playback->outputLatencySeconds());
+        m_playing = Playing::ModelUnderTake;
+        m_playback->playModel(m_sentence.start);
+        showMessage(QStringLiteral("原声开始播放，跟着说……"));
+    } else {
+        showMessage(QStringLiteral("正在录音……说完停一下会自动结束。"));
+    }
     Q_EMIT recordingChanged(true);
+}
+
+void ShadowingPanel::takeRecorded(TakeAudio take)
+{
+    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(m_trimSeconds * take.sampleRate)) *
+                                                        std::size_t(take.channels));
+    take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
+    if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
+        showMessage(QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
+        return;
+    }
+    saveTake(take);
 }
 
 void ShadowingPanel::recordingEnded()
 {
     m_record->setText(QStringLiteral("录音"));
     m_record->setAccessibleName(QStringLiteral("开始录这句（R）"));
+    m_listenRecord->setEnabled(true);
     m_meter->hide();
     m_headphones->hide();
     m_levelWarning->clear();
+    if (m_playing == Playing::ModelUnderTake) {
+        m_playback->stopPlayback();
+        m_playing = Playing::Nothing;
+    }
     showMessage(QString());
     Q_EMIT recordingChanged(false);
 }

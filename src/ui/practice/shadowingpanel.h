@@ -53,6 +53,9 @@ public:
 
 public Q_SLOTS:
     void toggleRecording();  // key R
+    // The model plays while the microphone records (true shadowing); the
+    // take is lined up with the model by the host's output latency.
+    void recordWhileListening();
     void playLastTake();     // key T
     void compareTake();      // key C: the selected take, else the last
     void playSelectedTake();
@@ -73,6 +76,8 @@ private:
     void refresh();
     void showMessage(const QString &text);
     void showLevel(double peakDb, double rmsDb, bool clipping, bool tooQuiet);
+    void startRecording(bool whileListening);
+    void takeRecorded(orvalen::TakeAudio take);
     void recordingEnded();
     std::int64_t selectedTakeId() const;
     QString selectedTakePath() const;
@@ -84,12 +89,14 @@ private:
     TakeRecorder::Limit m_limit;
     TakeRecorder m_recorder;
     QTemporaryDir m_scratch; // level-matched copies of takes for playback
-    enum class Playing { Nothing, Model, MatchedTake, Take } m_playing = Playing::Nothing;
+    enum class Playing { Nothing, Model, MatchedTake, Take, ModelUnderTake } m_playing = Playing::Nothing;
     QString m_matchedPath;
+    double m_trimSeconds = 0.0; // cut from the start of a take recorded while listening
 
     QTreeWidget *m_list;
     QPushButton *m_record;
     QPushButton *m_playLast;
+    QPushButton *m_listenRecord;
     QPushButton *m_compare;
     QPushButton *m_play;
     QPushButton *m_star;

@@ -19,6 +19,9 @@ public:
     // units from the file's start) to its end.
     virtual void playFile(const QString &path, std::int32_t position) = 0;
     virtual void stopPlayback() = 0;
+    // How late what is played is heard (the output's latency), so a take
+    // recorded while the model plays can be lined up with it.
+    virtual double outputLatencySeconds() const { return 0.0; }
 };
 
 } // namespace orvalen

@@ -23,9 +23,11 @@ public:
         files << path;
     }
     void stopPlayback() override { calls << QStringLiteral("stop"); }
+    double outputLatencySeconds() const override { return latency; }
 
     QStringList calls;
     QStringList files;
+    double latency = 0.0;
 };
 
 // A vowel-like take: a harmonic tone at 150 Hz, `seconds` long, at `amplitude`.
