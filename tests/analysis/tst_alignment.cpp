@@ -123,6 +123,7 @@ private Q_SLOTS:
             within += error <= 0.020;
             worst = std::max(worst, error);
         }
+        qInfo("%d of %d speech frames within 20 ms, worst %.3f s", within, frames, worst);
         QVERIFY(frames > 100);
         QVERIFY2(within >= frames * 95 / 100,
                  qPrintable(QStringLiteral("%1 of %2 frames within 20 ms (worst %3 s)").arg(within).arg(frames).arg(worst)));
