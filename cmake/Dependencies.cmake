@@ -1,5 +1,5 @@
 # Libraries the program is built on; all come from the platform's packages.
-find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia)
+find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia Concurrent)
 if(BUILD_TESTING)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()
@@ -11,6 +11,10 @@ if(UNIX AND NOT APPLE)
   pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 endif()
 pkg_check_modules(SOUNDTOUCH REQUIRED IMPORTED_TARGET soundtouch)
+# Loudness (EBU R128) and pitch and spectral features, for comparing a
+# learner's take with its model.
+pkg_check_modules(EBUR128 REQUIRED IMPORTED_TARGET libebur128)
+pkg_check_modules(AUBIO REQUIRED IMPORTED_TARGET aubio)
 # Speech recognition for the course tool's check of the voices, with the
 # folder of its US English models.
 # Its pkg-config file names an include folder Debian does not ship

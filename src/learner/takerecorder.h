@@ -1,0 +1,69 @@
+#pragma once
+
+#include "learner/takefile.h"
+#include "learner/takemonitor.h"
+
+#include <QAudioDevice>
+#include <QElapsedTimer>
+#include <QObject>
+#include <QTimer>
+
+#include <memory>
+
+class QAudioSource;
+class QIODevice;
+
+namespace orvalen {
+
+// Records one take of the current sentence from a microphone into memory
+// (mono, 16-bit), reporting its level as it goes. It ends when stop() is
+// called, when the learner has stopped speaking, or at the time limit; then
+// `finished` hands over the take, or `refused` says why there is none.
+// Writing the take to disk is the caller's (on a worker).
+class TakeRecorder : public QObject {
+    Q_OBJECT
+public:
+    static constexpr double kMinTakeSeconds = 0.2;
+
+    explicit TakeRecorder(QObject *parent = nullptr);
+    ~TakeRecorder() override;
+
+    // The time limit: factor × the model's length + extra seconds.
+    struct Limit {
+        double factor = 2.0;
+        double extraSeconds = 2.0;
+    };
+    static double maxSeconds(double modelSeconds, Limit limit)
+    {
+        return limit.factor * modelSeconds + limit.extraSeconds;
+    }
+
+    // A null `input` means there is no microphone. `autoStop` ends the take
+    // when the learner stops speaking.
+    bool start(const QAudioDevice &input, double maxSeconds, bool autoStop, QString *error);
+    void stop();
+    bool isRecording() const { return m_source != nullptr; }
+
+Q_SIGNALS:
+    // Several times a second while recording, in dBFS.
+    void levelChanged(double peakDb, double rmsDb, bool clipping, bool tooQuiet);
+    void finished(const orvalen::TakeAudio &take);
+    void refused(const QString &message);
+
+private:
+    void drain();
+    // Takes in what the microphone delivered; true when the take should end.
+    bool absorb();
+    void finish();
+
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice *m_pipe = nullptr;
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    TakeMonitor m_monitor;
+    TakeAudio m_take;           // everything the microphone delivered
+    std::size_t m_released = 0; // what of it the clock has reached
+    bool m_autoStop = true;
+};
+
+} // namespace orvalen

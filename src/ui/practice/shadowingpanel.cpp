@@ -1,0 +1,447 @@
+#include "ui/practice/shadowingpanel.h"
+
+#include "analysis/comparison.h"
+#include "analysis/loudness.h"
+#include "learner/takestore.h"
+#include "ui/practice/comparisonview.h"
+#include "ui/practice/shadowingplayback.h"
+
+#include <QFutureWatcher>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMediaDevices>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalen {
+
+namespace {
+
+constexpr int kIdRole = Qt::UserRole;
+constexpr int kPathRole = Qt::UserRole + 1;
+constexpr double kMeterFloorDb = -60.0;
+
+QString lengthText(std::int64_t ms)
+{
+    return QStringLiteral("%1 秒").arg(QString::number(double(ms) / 1000.0, 'f', 1));
+}
+
+QPushButton *button(const QString &text, const QString &accessible, QWidget *parent)
+{
+    auto *b = new QPushButton(text, parent);
+    b->setAccessibleName(accessible);
+    b->setToolTip(accessible);
+    return b;
+}
+
+TakeAudio toPcm(const MonoSignal &signal)
+{
+    TakeAudio audio;
+    audio.sampleRate = signal.sampleRate;
+    audio.channels = 1;
+    audio.samples.reserve(signal.samples.size());
+    for (float s : signal.samples)
+        audio.samples.push_back(std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)));
+    return audio;
+}
+
+} // namespace
+
+struct ShadowingPanel::CompareResult {
+    std::shared_ptr<const Comparison> comparison;
+    ShadowingSentence sentence;
+    QString takePath;
+    QString matchedPath;
+    QString error;
+};
+
+ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QWidget *parent)
+    : QWidget(parent), m_store(store), m_playback(playback)
+{
+    setAccessibleName(QStringLiteral("跟读录音"));
+    m_list = new QTreeWidget(this);
+    m_list->setAccessibleName(QStringLiteral("这句的录音"));
+    m_list->setHeaderLabels({QStringLiteral("录制时间"), QStringLiteral("长度"), QStringLiteral("星标")});
+    m_list->setRootIsDecorated(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_record = button(QStringLiteral("录音"), QStringLiteral("开始录这句（R）"), this);
+    m_playLast = button(QStringLiteral("听上一遍"), QStringLiteral("播放最近一遍录音（T）"), this);
+    m_listenRecord = button(QStringLiteral("边听边录"), QStringLiteral("原声播放的同时录下你的跟读（请戴耳机）"), this);
+    m_compare = button(QStringLiteral("对比"), QStringLiteral("先放原声，再放录音，音量调成一样，并显示对比（C）"), this);
+    m_play = button(QStringLiteral("播放"), QStringLiteral("播放选中的录音"), this);
+    m_star = button(QStringLiteral("星标"), QStringLiteral("给选中的录音加上或去掉星标"), this);
+    m_delete = button(QStringLiteral("删除"), QStringLiteral("删除选中的录音文件"), this);
+    m_meter = new QProgressBar(this);
+    m_meter->setRange(0, 100);
+    m_meter->setTextVisible(false);
+    m_meter->setAccessibleName(QStringLiteral("麦克风音量"));
+    m_levelWarning = new QLabel(this);
+    m_headphones = new QLabel(QStringLiteral("建议戴耳机"), this);
+    m_headphones->setToolTip(QStringLiteral("外放的原声会被麦克风录进去，对比就不准了。"));
+    m_message = new QLabel(this);
+    m_message->setWordWrap(true);
+    m_message->setAccessibleName(QStringLiteral("提示"));
+    m_view = new ComparisonView(this);
+    m_view->hide();
+
+    auto *buttons = new QGridLayout;
+    buttons->addWidget(m_record, 0, 0);
+    buttons->addWidget(m_playLast, 0, 1);
+    buttons->addWidget(m_compare, 0, 2);
+    buttons->addWidget(m_play, 1, 0);
+    buttons->addWidget(m_star, 1, 1);
+    buttons->addWidget(m_delete, 1, 2);
+    buttons->addWidget(m_listenRecord, 0, 3);
+    auto *level = new QHBoxLayout;
+    level->addWidget(m_meter, 1);
+    level->addWidget(m_levelWarning);
+    level->addWidget(m_headphones);
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(buttons);
+    layout->addLayout(level);
+    layout->addWidget(m_list, 1);
+    layout->addWidget(m_message);
+    layout->addWidget(m_view, 2);
+    m_meter->hide();
+    m_headphones->hide();
+
+    connect(m_record, &QPushButton::clicked, this, &ShadowingPanel::toggleRecording);
+    connect(m_listenRecord, &QPushButton::clicked, this, &ShadowingPanel::recordWhileListening);
+    connect(m_playLast, &QPushButton::clicked, this, &ShadowingPanel::playLastTake);
+    connect(m_compare, &QPushButton::clicked, this, &ShadowingPanel::compareTake);
+    connect(m_play, &QPushButton::clicked, this, &ShadowingPanel::playSelectedTake);
+    connect(m_star, &QPushButton::clicked, this, &ShadowingPanel::toggleStar);
+    connect(m_delete, &QPushButton::clicked, this, &ShadowingPanel::deleteSelectedTake);
+    connect(m_list, &QTreeWidget::itemActivated, this, &ShadowingPanel::playSelectedTake);
+    connect(&m_recorder, &TakeRecorder::levelChanged, this, &ShadowingPanel::showLevel);
+    connect(&m_recorder, &TakeRecorder::finished, this, [this](const TakeAudio &take) {
+        recordingEnded();
+        takeRecorded(take);
+    });
+    connect(&m_recorder, &TakeRecorder::refused, this, [this](const QString &why) {
+        recordingEnded();
+        showMessage(why);
+    });
+    connect(m_view, &ComparisonView::playRequested, this, [this](const QString &path, std::int32_t position) {
+        m_playing = Playing::Take;
+        if (path == m_sentence.audioPath)
+            m_playback->playModel(position);
+        else
+            m_playback->playFile(path, position);
+    });
+    refresh();
+}
+
+ShadowingPanel::~ShadowingPanel() = default;
+
+void ShadowingPanel::setSentence(const ShadowingSentence &sentence)
+{
+    if (m_recorder.isRecording())
+        m_recorder.stop();
+    m_sentence = sentence;
+    m_view->hide();
+    showMessage(QString());
+    refresh();
+}
+
+QString ShadowingPanel::message() const
+{
+    return m_message->text();
+}
+
+void ShadowingPanel::showMessage(const QString &text)
+{
+    m_message->setText(text);
+}
+
+void ShadowingPanel::refresh()
+{
+    const std::int64_t selected = selectedTakeId();
+    m_list->clear();
+    const QList<TakeInfo> takes = m_sentence.course.isEmpty() ? QList<TakeInfo>{}
+                                                              : m_store->takes(m_sentence.course, m_sentence.row);
+    const QLocale locale;
+    for (const TakeInfo &take : takes) {
+        auto *item = new QTreeWidgetItem(m_list);
+        item->setText(0, locale.toString(take.created.toLocalTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"))
+                             + (take.missing ? QStringLiteral("（文件不见了）") : QString()));
+        item->setText(1, lengthText(take.lengthMs));
+        item->setText(2, take.starred ? QStringLiteral("★") : QString());
+        item->setData(0, kIdRole, qint64(take.id));
+        item->setData(0, kPathRole, take.missing ? QString() : take.path);
+        if (take.missing)
+            item->setForeground(0, palette().brush(QPalette::Disabled, QPalette::Text));
+        if (take.id == selected)
+            m_list->setCurrentItem(item);
+    }
+    const bool any = !takes.isEmpty();
+    m_record->setEnabled(!m_sentence.audioPath.isEmpty());
+    m_listenRecord->setEnabled(!m_sentence.audioPath.isEmpty() && !m_recorder.isRecording());
+    m_playLast->setEnabled(any);
+    m_compare->setEnabled(any);
+    m_play->setEnabled(any);
+    m_star->setEnabled(any);
+    m_delete->setEnabled(any);
+}
+
+std::int64_t ShadowingPanel::selectedTakeId() const
+{
+    const QTreeWidgetItem *item = m_list->currentItem();
+    return item ? item->data(0, kIdRole).toLongLong() : 0;
+}
+
+QString ShadowingPanel::selectedTakePath() const
+{
+    const QTreeWidgetItem *item = m_list->currentItem();
+    return item ? item->data(0, kPathRole).toString() : QString();
+}
+
+void ShadowingPanel::toggleRecording()
+{
+    if (m_recorder.isRecording())
+        m_recorder.stop();
+    else
+        startRecording(false);
+}
+
+void ShadowingPanel::recordWhileListening()
+{
+    if (m_recorder.isRecording())
+        m_recorder.stop();
+    else
+        startRecording(true);
+}
+
+void ShadowingPanel::startRecording(bool whileListening)
+{
+    if (m_sentence.audioPath.isEmpty())
+        return;
+    m_playback->stopPlayback();
+    m_playing = Playing::Nothing;
+    QString error;
+    const double modelSeconds = double(m_sentence.end - m_sentence.start) / 100.0;
+    if (!m_recorder.start(QMediaDevices::defaultAudioInput(), TakeRecorder::maxSeconds(modelSeconds, m_limit), true,
+                          &error)) {
+        showMessage(error);
+        return;
+    }
+    m_record->setText(QStringLiteral("停止"));
+    m_record->setAccessibleName(QStringLiteral("停止录音（R）"));
+    m_listenRecord->setEnabled(false);
+    m_meter->setValue(0);
+    m_meter->show();
+    // Only while the model plays can it leak from the speakers into the take.
+    m_headphones->setVisible(whileListening);
+    m_trimSeconds = 0.0;
+    if (whileListening) {
+        // The learner follows what they hear, which comes out of the device
+        // this late: that much of the take's start is before the model.
+        m_trimSeconds = std::max(0.0, m_playback->outputLatencySeconds());
+        m_playing = Playing::ModelUnderTake;
+        m_playback->playModel(m_sentence.start);
+        showMessage(QStringLiteral("原声开始播放，跟着说……"));
+    } else {
+        showMessage(QStringLiteral("正在录音……说完停一下会自动结束。"));
+    }
+    Q_EMIT recordingChanged(true);
+}
+
+void ShadowingPanel::takeRecorded(TakeAudio take)
+{
+    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(m_trimSeconds * take.sampleRate)) *
+                                                        std::size_t(take.channels));
+    take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
+    if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
+        showMessage(QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
+        return;
+    }
+    saveTake(take);
+}
+
+void ShadowingPanel::recordingEnded()
+{
+    m_record->setText(QStringLiteral("录音"));
+    m_record->setAccessibleName(QStringLiteral("开始录这句（R）"));
+    m_listenRecord->setEnabled(true);
+    m_meter->hide();
+    m_headphones->hide();
+    m_levelWarning->clear();
+    if (m_playing == Playing::ModelUnderTake) {
+        m_playback->stopPlayback();
+        m_playing = Playing::Nothing;
+    }
+    showMessage(QString());
+    Q_EMIT recordingChanged(false);
+}
+
+void ShadowingPanel::showLevel(double peakDb, double rmsDb, bool clipping, bool tooQuiet)
+{
+    Q_UNUSED(peakDb);
+    m_meter->setValue(int(std::lround(std::clamp((rmsDb - kMeterFloorDb) / -kMeterFloorDb, 0.0, 1.0) * 100.0)));
+    m_levelWarning->setText(clipping   ? QStringLiteral("太响了，离麦克风远一点")
+                            : tooQuiet ? QStringLiteral("声音太小，靠近麦克风")
+                                       : QString());
+}
+
+void ShadowingPanel::saveTake(const TakeAudio &take)
+{
+    const ShadowingSentence sentence = m_sentence;
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString path = m_store->newTakePath(sentence.course, sentence.row, now);
+    auto *watcher = new QFutureWatcher<QString>(this);
+    connect(watcher, &QFutureWatcher<QString>::finished, this, [=, this]() {
+        watcher->deleteLater();
+        const QString error = watcher->result();
+        if (!error.isEmpty()) {
+            showMessage(error);
+            return;
+        }
+        QString dbError;
+        if (!m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError)) {
+            QFile::remove(path); // a file no list shows would be lost from sight
+            showMessage(dbError);
+            return;
+        }
+        if (sentence.course == m_sentence.course && sentence.row == m_sentence.row)
+            refresh();
+        Q_EMIT takesChanged();
+    });
+    watcher->setFuture(QtConcurrent::run([path, take]() {
+        QString error;
+        return writeTakeFile(path, take, &error) ? QString() : error;
+    }));
+}
+
+void ShadowingPanel::playLastTake()
+{
+    const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
+    if (!last) {
+        showMessage(QStringLiteral("这句还没有录音。"));
+        return;
+    }
+    m_playing = Playing::Take;
+    m_playback->playFile(last->path, 0);
+}
+
+void ShadowingPanel::playSelectedTake()
+{
+    const QString path = selectedTakePath();
+    if (path.isEmpty()) {
+        if (selectedTakeId() != 0)
+            showMessage(QStringLiteral("这遍录音的文件不见了，无法播放。"));
+        return;
+    }
+    m_playing = Playing::Take;
+    m_playback->playFile(path, 0);
+}
+
+void ShadowingPanel::toggleStar()
+{
+    const QTreeWidgetItem *item = m_list->currentItem();
+    if (!item)
+        return;
+    QString error;
+    if (!m_store->setStarred(selectedTakeId(), item->text(2).isEmpty(), &error))
+        showMessage(error);
+    refresh();
+    Q_EMIT takesChanged();
+}
+
+void ShadowingPanel::deleteSelectedTake()
+{
+    const std::int64_t id = selectedTakeId();
+    if (id == 0)
+        return;
+    if (m_playing == Playing::Take || m_playing == Playing::MatchedTake)
+        m_playback->stopPlayback();
+    m_playing = Playing::Nothing;
+    QString error;
+    if (!m_store->remove(id, &error))
+        showMessage(error);
+    refresh();
+    Q_EMIT takesChanged();
+}
+
+void ShadowingPanel::compareTake()
+{
+    QString takePath = selectedTakePath();
+    if (takePath.isEmpty()) {
+        const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
+        if (!last) {
+            showMessage(QStringLiteral("这句还没有可以对比的录音。"));
+            return;
+        }
+        takePath = last->path;
+    }
+    const ShadowingSentence sentence = m_sentence;
+    const QString matchedPath = m_scratch.filePath(QStringLiteral("matched-%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
+    showMessage(QStringLiteral("正在分析……"));
+    m_compare->setEnabled(false);
+    auto *watcher = new QFutureWatcher<CompareResult>(this);
+    connect(watcher, &QFutureWatcher<CompareResult>::finished, this, [this, watcher]() {
+        watcher->deleteLater();
+        m_compare->setEnabled(true);
+        compareFinished(watcher->result());
+    });
+    // Decoding, analysis and the level-matched copy all happen on a worker;
+    // the copy is the take with the gain applied, so any player plays it
+    // at the model's loudness.
+    watcher->setFuture(QtConcurrent::run([sentence, takePath, matchedPath]() {
+        CompareResult result;
+        result.sentence = sentence;
+        result.takePath = takePath;
+        auto model = decodeMono(sentence.audioPath, sentence.start, sentence.end, &result.error);
+        auto take = model ? decodeMono(takePath, 0, -1, &result.error) : std::nullopt;
+        if (!model || !take)
+            return result;
+        auto comparison = std::make_shared<Comparison>(compareSignals(std::move(*model), std::move(*take)));
+        MonoSignal matched = comparison->take;
+        applyGainDb(matched, comparison->gainDb);
+        if (writeTakeFile(matchedPath, toPcm(matched), &result.error))
+            result.matchedPath = matchedPath;
+        result.comparison = std::move(comparison);
+        return result;
+    }));
+}
+
+void ShadowingPanel::compareFinished(const CompareResult &result)
+{
+    if (result.sentence.course != m_sentence.course || result.sentence.row != m_sentence.row)
+        return; // the learner moved on
+    if (!result.comparison) {
+        showMessage(QStringLiteral("无法对比：%1").arg(result.error));
+        return;
+    }
+    m_view->setComparison(result.comparison, result.sentence.audioPath, result.sentence.start, result.takePath);
+    m_view->show();
+    showMessage(result.matchedPath.isEmpty()
+                    ? result.error
+                    : QStringLiteral("先放原声，再放你的录音（音量已调 %1 dB）。")
+                          .arg(QString::number(result.comparison->gainDb, 'f', 1)));
+    Q_EMIT comparisonShown();
+    m_matchedPath = result.matchedPath.isEmpty() ? result.takePath : result.matchedPath;
+    m_playing = Playing::Model;
+    m_playback->playModel(m_sentence.start);
+}
+
+void ShadowingPanel::playbackFinished()
+{
+    if (m_playing == Playing::Model) {
+        m_playing = Playing::MatchedTake;
+        m_playback->playFile(m_matchedPath, 0);
+        return;
+    }
+    m_playing = Playing::Nothing;
+}
+
+} // namespace orvalen

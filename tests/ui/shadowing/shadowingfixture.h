@@ -1,0 +1,57 @@
+#pragma once
+
+#include "learner/takefile.h"
+#include "learner/takestore.h"
+#include "ui/practice/shadowingpanel.h"
+#include "ui/practice/shadowingplayback.h"
+
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace orvalen::test {
+
+// Records what the panel asks to play.
+class FakePlayback : public ShadowingPlayback {
+public:
+    void playModel(std::int32_t position) override { calls << QStringLiteral("model@%1").arg(position); }
+    void playFile(const QString &path, std::int32_t position) override
+    {
+        calls << QStringLiteral("file@%1").arg(position);
+        files << path;
+    }
+    void stopPlayback() override { calls << QStringLiteral("stop"); }
+    double outputLatencySeconds() const override { return latency; }
+
+    QStringList calls;
+    QStringList files;
+    double latency = 0.0;
+};
+
+// A vowel-like take: a harmonic tone at 150 Hz, `seconds` long, at `amplitude`.
+TakeAudio voiceLike(double seconds, double amplitude, int rate = 44100);
+
+// A learner database, a takes folder and a model sentence written as a WAV
+// file in a temporary folder; the panel over them can be made anew, as after
+// a restart.
+class ShadowingFixture {
+public:
+    ShadowingFixture();
+    ~ShadowingFixture();
+
+    std::unique_ptr<ShadowingPanel> makePanel();
+    ShadowingSentence sentence() const;
+    QString takesFolder() const { return m_dir.filePath(QStringLiteral("takes")); }
+    TakeStore &store() { return *m_store; }
+
+    FakePlayback playback;
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    std::unique_ptr<TakeStore> m_store;
+};
+
+} // namespace orvalen::test
