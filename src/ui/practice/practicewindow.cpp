@@ -454,8 +454,12 @@ void PracticeWindow::openRecipeEditor()
 
 bool PracticeWindow::openAtStart() const
 {
-    return m_parts.learner && m_parts.learner->isOpen()
-        && Preferences(m_parts.learner->database()).value(kOpenAtStartKey, false).toBool();
+    return m_parts.learner && opensAtStart(*m_parts.learner);
+}
+
+bool PracticeWindow::opensAtStart(LearnerDb &db)
+{
+    return db.isOpen() && Preferences(db.database()).value(kOpenAtStartKey, false).toBool();
 }
 
 void PracticeWindow::setTextSize(int points)

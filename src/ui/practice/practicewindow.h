@@ -69,6 +69,8 @@ public:
     QString progressText() const;
     DictationPanel *dictationPanel() const { return m_dictation; }
     bool openAtStart() const;
+    // Whether the learner set the window to open when the program starts.
+    static bool opensAtStart(LearnerDb &db);
 
     // Runs the chosen recipe over the chosen sentences (F5).
     bool startDrill();
