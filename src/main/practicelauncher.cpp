@@ -7,6 +7,10 @@
 #include "practice/playerpracticeengine.h"
 #include "ui/practice/practicewindow.h"
 
+#ifdef ORVALEN_HAVE_MPRIS
+#include "practice/mpris/practicempris.h"
+#endif
+
 #include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -50,8 +54,15 @@ PracticeLauncher::PracticeLauncher(const AppContext &app, Dialogs &dialogs, Audi
 
 PracticeLauncher::~PracticeLauncher()
 {
-    // The window's controller points at the engine and clock: it goes first.
+    // The media keys point at the controller, the controller at the engine
+    // and the clock: in that order they go.
+    m_mpris.reset();
     m_window.reset();
+}
+
+bool PracticeLauncher::mediaKeysRegistered() const
+{
+    return m_mpris != nullptr;
 }
 
 void PracticeLauncher::openDatabase()
@@ -81,6 +92,17 @@ void PracticeLauncher::open()
         PracticeController &c = m_window->controller();
         connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
         connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
+#ifdef ORVALEN_HAVE_MPRIS
+        auto mpris = std::make_unique<PracticeMpris>(c, [this] { open(); });
+        // No session bus, or another copy holds the name: the window works
+        // without media keys.
+        if (mpris->registerOn(QDBusConnection::sessionBus())) {
+            PracticeMpris *keys = mpris.get();
+            connect(m_window.get(), &PracticeWindow::stateShown, keys,
+                    [keys](PracticeState state) { keys->stateChanged(state); });
+            m_mpris = std::move(mpris);
+        }
+#endif
         loadMaterials();
     }
     m_window->show();

@@ -45,6 +45,8 @@ public:
     LearnerDb &learnerDb() { return m_db; }
     AudioPlayer &player() { return *m_player; }
     bool materialsLoaded() const { return m_loaded; }
+    // Whether the media keys reach the window (MPRIS on the session bus).
+    bool mediaKeysRegistered() const;
 
 Q_SIGNALS:
     void materialsReady();
@@ -63,6 +65,9 @@ private:
     std::unique_ptr<PlayerPracticeEngine> m_engine;
     std::unique_ptr<TimerPracticeClock> m_clock;
     std::unique_ptr<PracticeWindow> m_window;
+    // Media keys (a PracticeMpris) where there is a session bus; a plain
+    // QObject here so builds without D-Bus need not know the type.
+    std::unique_ptr<QObject> m_mpris;
 };
 
 } // namespace orvalen

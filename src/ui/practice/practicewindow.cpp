@@ -562,6 +562,7 @@ void PracticeWindow::showState(PracticeState state)
     static const QString names[] = {QStringLiteral("停止"), QStringLiteral("播放中"), QStringLiteral("暂停"),
                                     QStringLiteral("停顿"), QStringLiteral("听写")};
     m_state->setText(names[int(state)]);
+    Q_EMIT stateShown(state);
 }
 
 void PracticeWindow::showSpeed(double speed)

@@ -82,6 +82,8 @@ public:
 
 Q_SIGNALS:
     void closed();
+    // The controller's state as the window shows it (for media keys).
+    void stateShown(orvalen::PracticeState state);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
