@@ -92,6 +92,7 @@ void PracticeWindow::buildWidgets()
     m_picker = new QComboBox(central);
     m_picker->setObjectName(QStringLiteral("materialPicker"));
     m_picker->setAccessibleName(QStringLiteral("教材"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_search = new QLineEdit(central);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setAccessibleName(QStringLiteral("搜索句子"));
@@ -183,6 +184,8 @@ void PracticeWindow::buildWidgets()
     layout->addLayout(status);
     setCentralWidget(central);
     setTabOrder(m_sentencePane, m_picker);
+    // The keys act on the sentence from the start, not in the search box.
+    m_sentencePane->setFocus();
 
     connect(m_picker, &QComboBox::activated, this, &PracticeWindow::chooseMaterial);
     connect(m_search, &QLineEdit::textChanged, this, &PracticeWindow::search);
