@@ -170,6 +170,22 @@ private Q_SLOTS:
         QCOMPARE(rig.log.value(0), QStringLiteral("play 900:0-150@1"));
     }
 
+    void keyEditRefusesATakenKey()
+    {
+        PracticeKeysDialog dialog(resolvePracticeKeys({}), false);
+        QKeySequenceEdit *edit = dialog.editFor(QStringLiteral("replay"));
+        edit->setKeySequence(QKeySequence(Qt::Key_M));
+        Q_EMIT edit->editingFinished();
+        QCOMPARE(edit->keySequence(), QKeySequence(Qt::Key_Return));
+        QCOMPARE(dialog.keys().value(QStringLiteral("replay")), QKeySequence(Qt::Key_Return));
+        QVERIFY(dialog.problem().contains(QStringLiteral("生句本")));
+        // Only the first key of a sequence counts.
+        edit->setKeySequence(QKeySequence(Qt::Key_R, Qt::Key_T));
+        Q_EMIT edit->editingFinished();
+        QCOMPARE(dialog.keys().value(QStringLiteral("replay")), QKeySequence(Qt::Key_R));
+        QVERIFY(dialog.problem().isEmpty());
+    }
+
     void storedKeysNeverClash()
     {
         // A stored key that takes another action's default leaves that one without.
