@@ -11,7 +11,7 @@ namespace orvalen {
 struct DictationWord {
     enum class Verdict { Right, Wrong, Missing, Extra };
     QString text;  // the sentence's word as written (Extra: the typed word)
-    QString typed; // what was typed in its place (Wrong)
+    QString typed; // what was typed for it (Right, Wrong)
     Verdict verdict = Verdict::Right;
 
     friend bool operator==(const DictationWord &, const DictationWord &) = default;

@@ -51,8 +51,8 @@ public:
     ~PracticeWindow() override;
 
     PracticeController &controller() { return *m_controller; }
-    // The materials the picker offers, in its order; the first is shown
-    // unless `keepKey` names another.
+    // The materials the picker offers, in its order (the built-in ones, and
+    // imported courses made into the same struct); the first is shown.
     void setMaterials(const QVector<PracticeMaterial> &materials);
     const QVector<PracticeMaterial> &materials() const { return m_materials; }
     int currentMaterial() const { return m_material; }
