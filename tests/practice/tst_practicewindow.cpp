@@ -265,9 +265,24 @@ private Q_SLOTS:
         editor.steps()->item(0, 1)->setText(QStringLiteral("2"));
         QVERIFY(editor.saveRecipe());
         QCOMPARE(store.load().value(0).steps.value(0), RecipeStep::listen(2));
-        // Built-in ones are read-only.
+        // Built-in ones are read-only, but can be copied into one's own.
         editor.select(QStringLiteral("跟读"));
         QVERIFY(editor.nameEdit()->isReadOnly());
+        editor.copyRecipe();
+        QVERIFY(!editor.nameEdit()->isReadOnly());
+        QVERIFY(editor.saveRecipe());
+        const QString copy = QStringLiteral("跟读 副本");
+        QCOMPARE(store.load().size(), 2);
+        QCOMPARE(store.load()[1].name, copy); // by name: 我 before 跟
+        QCOMPARE(store.load()[1].steps, builtInRecipes()[0].steps);
+        editor.select(copy);
+        rig.dialogs.messageAnswers.push_back(MsgAnswer::No);
+        editor.deleteRecipe();
+        QCOMPARE(store.load().size(), 2);
+        rig.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
+        editor.deleteRecipe();
+        QCOMPARE(store.load().size(), 1);
+        QCOMPARE(store.load()[0].name, QStringLiteral("我的方案"));
     }
 };
 
