@@ -203,6 +203,9 @@ LearnerDbStatus LearnerDb::open()
         return failed(error);
     if (!migrate(version, &error))
         return failed(error);
+    // A log entry is written at every listen, on the window's thread: with a
+    // write-ahead log and normal syncing a commit does not wait for the disk.
+    execAll(db, QStringLiteral("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL"), &error);
     m_open = true;
     return status;
 }
