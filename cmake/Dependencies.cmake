@@ -1,5 +1,10 @@
 # Libraries the program is built on; all come from the platform's packages.
+# Concurrent: the practice window reads the courses on a worker; DBus: media
+# keys (MPRIS) on Linux.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets Sql Multimedia Concurrent)
+if(UNIX AND NOT APPLE)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS DBus)
+endif()
 if(BUILD_TESTING)
   find_package(Qt6 6.4 REQUIRED COMPONENTS Test)
 endif()
@@ -50,13 +55,18 @@ target_link_libraries(Flite::flite INTERFACE ${FLITE_USENGLISH} ${FLITE_CMULEX} 
 # orvalen_add_test(NAME <name> SOURCES <files...> LIBS <targets...> [GUI] [SOUND] [LABELS <l...>])
 # One QtTest executable registered with ctest. GUI tests run on the offscreen
 # platform. SOUND tests need the PulseAudio server that test.sh starts; they
-# carry the label "sound" so they can be run apart.
+# carry the label "sound" so they can be run apart. SESSION_BUS tests run
+# inside a private D-Bus session of their own (dbus-run-session).
 function(orvalen_add_test)
-  cmake_parse_arguments(T "GUI;SOUND" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "GUI;SOUND;SESSION_BUS" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   target_link_libraries(${T_NAME} PRIVATE Qt6::Test orvalen_testsupport ${T_LIBS})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
-  add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  if(T_SESSION_BUS)
+    add_test(NAME ${T_NAME} COMMAND dbus-run-session -- $<TARGET_FILE:${T_NAME}>)
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+  endif()
   set(env "QT_QPA_PLATFORM=offscreen;ORVALEN_PROGRAM_DIR=${ORVALEN_PROGRAM_DIR};ORVALEN_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
   set(labels ${T_LABELS})
   if(T_SOUND)

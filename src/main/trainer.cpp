@@ -1,5 +1,6 @@
 #include "main/trainer.h"
 
+#include "main/practicelauncher.h"
 #include "main/windowviews.h"
 #include "player/engine/audioplayer.h"
 #include "player/sentenceplayer.h"
@@ -28,6 +29,7 @@ Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
       m_player(std::make_unique<SentencePlayer>(*m_component, m_window->sentenceList(),
                                                 m_window->materialDb(), app, dialogs,
                                                 *m_playerView)),
+      m_practice(std::make_unique<PracticeLauncher>(app, dialogs, *m_component)),
       m_device(device ? std::move(device) : std::make_unique<MciDevice>()),
       m_recorderView(std::make_unique<FrmTrueRecorderView>(*m_window)),
       m_recorder(std::make_unique<Recorder>(*m_device, *m_recorderView, dialogs, app))
@@ -62,6 +64,7 @@ void Trainer::connectPlayer()
     QObject::connect(m.mnu365, &QAction::triggered, &w, [&p] { p.mnu365(); });
     QObject::connect(m.mnuBook, &QAction::triggered, &w, [&p] { p.mnuBook(); });
     QObject::connect(m.mnuSetup, &QAction::triggered, &w, [&p] { p.mnuSetup(); });
+    QObject::connect(m.mnuPractice, &QAction::triggered, &w, [this] { m_practice->open(); });
 
     for (int i = 0; i < int(w.ui.Image2.size()); ++i)
         QObject::connect(w.ui.Image2[std::size_t(i)], &PictureButton::clicked, &w,
@@ -130,6 +133,7 @@ void Trainer::start()
         if (m_component->usesSilentClock())
             m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
                               m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
+        m_practice->startUp();
     });
 }
 

@@ -13,6 +13,7 @@
 namespace orvalen {
 
 class FrmTruePlayerView;
+class PracticeLauncher;
 class FrmTrueRecorderView;
 class Recorder;
 class RecorderBar;
@@ -40,6 +41,7 @@ public:
     Recorder &recorder() { return *m_recorder; }
     AudioPlayer &Mp3Play1() { return *m_component; }
     MciDevice &MM() { return *m_device; }
+    PracticeLauncher &practice() { return *m_practice; }
 
 private:
     void connectPlayer();
@@ -51,6 +53,8 @@ private:
     std::unique_ptr<AudioPlayer> m_component;
     std::unique_ptr<FrmTruePlayerView> m_playerView;
     std::unique_ptr<SentencePlayer> m_player;
+    // After the component: it pauses the component and goes before it.
+    std::unique_ptr<PracticeLauncher> m_practice;
     std::unique_ptr<MciDevice> m_device;
     std::unique_ptr<FrmTrueRecorderView> m_recorderView;
     std::unique_ptr<Recorder> m_recorder;

@@ -89,6 +89,7 @@ struct frmTrueMenu {
     QAction *mnuNot = nullptr; // the separator line
     QAction *mnuOnTop = nullptr;
     QAction *mnuFeedBack = nullptr;
+    QAction *mnuPractice = nullptr; // beyond the description: the practice window
     QAction *mnuExit = nullptr;
 };
 

@@ -1,0 +1,92 @@
+#include "learner/learnermigrations.h"
+
+namespace orvalen {
+
+namespace {
+
+// Version 1: what the practice window keeps. Course keys are text ("900",
+// "365", "import:<id>"), rows count from 1 in the course's own order.
+const char *const kPracticeSchema = R"sql(
+CREATE TABLE recipes (
+  id INTEGER PRIMARY KEY,
+  name TEXT NOT NULL UNIQUE,
+  hiding INTEGER NULL
+);
+CREATE TABLE recipe_steps (
+  recipe_id INTEGER NOT NULL REFERENCES recipes(id) ON DELETE CASCADE,
+  position INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  count INTEGER NOT NULL DEFAULT 1,
+  speed REAL NOT NULL DEFAULT 1.0,
+  seconds REAL NOT NULL DEFAULT 0,
+  factor REAL NOT NULL DEFAULT 0,
+  PRIMARY KEY (recipe_id, position)
+);
+CREATE TABLE key_bindings (
+  action TEXT PRIMARY KEY,
+  keys TEXT NOT NULL
+);
+CREATE TABLE material_settings (
+  material TEXT PRIMARY KEY,
+  hiding INTEGER NOT NULL DEFAULT 0,
+  speed REAL NOT NULL DEFAULT 1.0,
+  last_row INTEGER NOT NULL DEFAULT 1,
+  recipe TEXT NULL
+);
+CREATE TABLE practice_log (
+  id INTEGER PRIMARY KEY,
+  at TEXT NOT NULL,
+  course TEXT NOT NULL,
+  row INTEGER NOT NULL,
+  kind TEXT NOT NULL,
+  speed REAL NOT NULL,
+  result REAL NULL
+);
+CREATE INDEX practice_log_course_row ON practice_log (course, row);
+CREATE TABLE preferences (
+  key TEXT PRIMARY KEY,
+  value BLOB
+);
+)sql";
+
+} // namespace
+
+const std::vector<LearnerMigration> &learnerMigrations()
+{
+    static const std::vector<LearnerMigration> migrations = {
+        {1, QString::fromUtf8(kPracticeSchema), {}},
+        // 2: takes (takesSchemaSql()), 3: imported courses (librarySchemaSql())
+    };
+    return migrations;
+}
+
+int latestLearnerVersion()
+{
+    return learnerMigrations().empty() ? 0 : learnerMigrations().back().version;
+}
+
+QStringList splitSqlStatements(const QString &sql)
+{
+    QStringList out;
+    QString current;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == u'\'' || c == u'"') {
+            quote = c;
+        } else if (c == u';') {
+            if (!current.trimmed().isEmpty())
+                out << current.trimmed();
+            current.clear();
+            continue;
+        }
+        current += c;
+    }
+    if (!current.trimmed().isEmpty())
+        out << current.trimmed();
+    return out;
+}
+
+} // namespace orvalen

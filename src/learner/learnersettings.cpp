@@ -1,0 +1,83 @@
+#include "learner/learnersettings.h"
+
+#include <QSqlQuery>
+
+namespace orvalen {
+
+QMap<QString, QString> KeyBindingStore::load() const
+{
+    QMap<QString, QString> out;
+    QSqlQuery q(m_db);
+    if (q.exec(QStringLiteral("SELECT action, keys FROM key_bindings")))
+        while (q.next())
+            out.insert(q.value(0).toString(), q.value(1).toString());
+    return out;
+}
+
+bool KeyBindingStore::save(const QMap<QString, QString> &bindings)
+{
+    if (!m_db.transaction())
+        return false;
+    QSqlQuery q(m_db);
+    bool ok = q.exec(QStringLiteral("DELETE FROM key_bindings"));
+    ok = ok && q.prepare(QStringLiteral("INSERT INTO key_bindings (action, keys) VALUES (?, ?)"));
+    for (auto it = bindings.begin(); ok && it != bindings.end(); ++it) {
+        q.addBindValue(it.key());
+        q.addBindValue(it.value());
+        ok = q.exec();
+    }
+    q.finish();
+    if (ok && m_db.commit())
+        return true;
+    m_db.rollback();
+    return false;
+}
+
+MaterialSettings MaterialSettingsStore::load(const QString &material) const
+{
+    MaterialSettings s;
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT hiding, speed, last_row, recipe FROM material_settings WHERE material = ?"));
+    q.addBindValue(material);
+    if (q.exec() && q.next()) {
+        s.hiding = hidingLevelFromInt(q.value(0).toInt());
+        s.speed = q.value(1).toDouble();
+        s.lastRow = q.value(2).toInt();
+        s.recipe = q.value(3).toString();
+    }
+    return s;
+}
+
+bool MaterialSettingsStore::save(const QString &material, const MaterialSettings &s)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO material_settings (material, hiding, speed, last_row, recipe) "
+                             "VALUES (?, ?, ?, ?, ?)"));
+    q.addBindValue(material);
+    q.addBindValue(int(s.hiding));
+    q.addBindValue(s.speed);
+    q.addBindValue(s.lastRow);
+    q.addBindValue(s.recipe);
+    return q.exec();
+}
+
+QVariant Preferences::value(const QString &key, const QVariant &fallback) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT value FROM preferences WHERE key = ?"));
+    q.addBindValue(key);
+    if (q.exec() && q.next())
+        return q.value(0);
+    return fallback;
+}
+
+bool Preferences::setValue(const QString &key, const QVariant &value)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, value) VALUES (?, ?)"));
+    q.addBindValue(key);
+    q.addBindValue(value);
+    return q.exec();
+}
+
+} // namespace orvalen

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "practice/hiding.h"
+
+#include <QMap>
+#include <QSqlDatabase>
+#include <QString>
+#include <QVariant>
+
+namespace orvalen {
+
+// The learner's key for each action, by the action's name ("play", "next").
+// Keys are stored in QKeySequence's portable text form.
+class KeyBindingStore {
+public:
+    explicit KeyBindingStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    QMap<QString, QString> load() const;
+    // Replaces every stored binding in one transaction.
+    bool save(const QMap<QString, QString> &bindings);
+
+private:
+    QSqlDatabase m_db;
+};
+
+// What the window remembers per material.
+struct MaterialSettings {
+    HidingLevel hiding = HidingLevel::Full;
+    double speed = 1.0;
+    int lastRow = 1; // from 1
+    QString recipe;  // the recipe last chosen; "" for none
+    friend bool operator==(const MaterialSettings &, const MaterialSettings &) = default;
+};
+
+class MaterialSettingsStore {
+public:
+    explicit MaterialSettingsStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    // The defaults for a material never stored.
+    MaterialSettings load(const QString &material) const;
+    bool save(const QString &material, const MaterialSettings &settings);
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Small values of the window by name: its geometry, text size, whether it
+// opens at start.
+class Preferences {
+public:
+    explicit Preferences(QSqlDatabase db) : m_db(std::move(db)) {}
+    QVariant value(const QString &key, const QVariant &fallback = {}) const;
+    bool setValue(const QString &key, const QVariant &value);
+
+private:
+    QSqlDatabase m_db;
+};
+
+} // namespace orvalen

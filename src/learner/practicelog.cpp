@@ -1,0 +1,51 @@
+#include "learner/practicelog.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace orvalen {
+
+PracticeLog::PracticeLog(QSqlDatabase db, std::function<QDateTime()> now)
+    : m_db(std::move(db)), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
+{
+}
+
+void PracticeLog::record(const PracticeEvent &event)
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(m_now().toUTC().toString(Qt::ISODateWithMs));
+    q.addBindValue(event.course);
+    q.addBindValue(event.row);
+    q.addBindValue(event.kind);
+    q.addBindValue(event.speed);
+    q.addBindValue(event.result ? QVariant(*event.result) : QVariant(QMetaType(QMetaType::Double)));
+    if (!q.exec()) // a log entry that cannot be written costs the learner nothing now
+        qWarning("practice log: %s", qPrintable(q.lastError().text()));
+}
+
+QVector<LoggedPractice> PracticeLog::entries(const QString &course) const
+{
+    QVector<LoggedPractice> out;
+    QSqlQuery q(m_db);
+    if (course.isEmpty()) {
+        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result FROM practice_log ORDER BY id"));
+    } else {
+        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result FROM practice_log "
+                                 "WHERE course = ? ORDER BY id"));
+        q.addBindValue(course);
+    }
+    if (!q.exec())
+        return out;
+    while (q.next()) {
+        LoggedPractice e;
+        e.at = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
+        e.event = {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(), q.value(4).toDouble(),
+                   q.value(5).isNull() ? std::nullopt : std::optional<double>(q.value(5).toDouble())};
+        out << e;
+    }
+    return out;
+}
+
+} // namespace orvalen

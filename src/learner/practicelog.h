@@ -1,0 +1,32 @@
+#pragma once
+
+#include "practice/practiceports.h"
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QVector>
+
+#include <functional>
+
+namespace orvalen {
+
+struct LoggedPractice {
+    QDateTime at; // UTC
+    PracticeEvent event;
+};
+
+// The practice log in the learner database: one row per listen, replay and
+// dictation, with its time (UTC, ISO 8601), course, row, speed and result.
+class PracticeLog final : public PracticeJournal {
+public:
+    explicit PracticeLog(QSqlDatabase db, std::function<QDateTime()> now = {});
+    void record(const PracticeEvent &event) override;
+    // Every entry of a course in the order recorded; all courses for "".
+    QVector<LoggedPractice> entries(const QString &course = {}) const;
+
+private:
+    QSqlDatabase m_db;
+    std::function<QDateTime()> m_now;
+};
+
+} // namespace orvalen

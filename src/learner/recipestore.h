@@ -1,0 +1,32 @@
+#pragma once
+
+#include "practice/recipe.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QVector>
+
+namespace orvalen {
+
+// The learner's own recipes in the learner database. Built-in recipes are
+// never stored, and no own recipe may take a built-in one's name.
+class RecipeStore {
+public:
+    explicit RecipeStore(QSqlDatabase db) : m_db(std::move(db)) {}
+
+    // Own recipes by name; a step of a kind this program does not know is
+    // left out (a newer program may have added it).
+    QVector<Recipe> load() const;
+    // Adds or replaces the recipe `recipe.name`; `previousName` renames one.
+    // Refuses invalid recipes and built-in names with a message in `error`.
+    bool save(const Recipe &recipe, const QString &previousName, QString *error);
+    bool remove(const QString &name, QString *error);
+
+private:
+    QSqlDatabase m_db;
+};
+
+// Built-in recipes first, then the learner's own.
+QVector<Recipe> allRecipes(const RecipeStore &store);
+
+} // namespace orvalen

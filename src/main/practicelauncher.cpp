@@ -1,0 +1,129 @@
+#include "main/practicelauncher.h"
+
+#include "app/dialogs.h"
+#include "material/materialdb.h"
+#include "material/sentencelist.h"
+#include "player/engine/audioplayer.h"
+#include "practice/playerpracticeengine.h"
+#include "ui/practice/practicewindow.h"
+
+#ifdef ORVALEN_HAVE_MPRIS
+#include "practice/mpris/practicempris.h"
+#endif
+
+#include <QFutureWatcher>
+#include <QStandardPaths>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace orvalen {
+
+namespace {
+
+// The notebook mark of a course sentence, through the sentence database's
+// own marking (by the record's Chinese text, one transaction).
+bool markInNotebook(const AppContext &app, Dialogs &dialogs, const PracticeSentence &s, bool flag)
+{
+    SentenceList one;
+    one.append(SentenceRow{QStringLiteral("1"), s.chinese, s.english, s.course, s.end, std::nullopt});
+    MaterialDb db(app, dialogs);
+    return db.MarkNotebook(one, 1, flag);
+}
+
+} // namespace
+
+PracticeLauncher::PracticeLauncher(const AppContext &app, Dialogs &dialogs, AudioPlayer &mainPlayer,
+                                   QString learnerFolder, std::unique_ptr<AudioPlayer> practicePlayer)
+    : m_app(app),
+      m_dialogs(dialogs),
+      m_mainPlayer(mainPlayer),
+      m_db(learnerFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
+                                   : learnerFolder),
+      m_player(practicePlayer ? std::move(practicePlayer) : std::make_unique<AudioPlayer>()),
+      m_engine(std::make_unique<PlayerPracticeEngine>(*m_player)),
+      m_clock(std::make_unique<TimerPracticeClock>())
+{
+    connect(m_engine.get(), &PlayerPracticeEngine::aboutToPlay, this, [this] {
+        if (m_mainPlayer.state() == AudioPlayer::State::Playing)
+            m_mainPlayer.Pause();
+    });
+    connect(&m_mainPlayer, &AudioComponent::PositionChanged, this, [this] {
+        if (m_window && m_engine->isPlaying())
+            m_window->controller().play(); // pauses it
+    });
+}
+
+PracticeLauncher::~PracticeLauncher()
+{
+    // The media keys point at the controller, the controller at the engine
+    // and the clock: in that order they go.
+    m_mpris.reset();
+    m_window.reset();
+}
+
+bool PracticeLauncher::mediaKeysRegistered() const
+{
+    return m_mpris != nullptr;
+}
+
+void PracticeLauncher::openDatabase()
+{
+    if (m_dbTried)
+        return;
+    m_dbTried = true;
+    const LearnerDbStatus status = m_db.open();
+    if (!status.message.isEmpty())
+        m_dialogs.message(status.message, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+}
+
+void PracticeLauncher::startUp()
+{
+    openDatabase();
+    if (m_db.isOpen() && PracticeWindow::opensAtStart(m_db))
+        open();
+}
+
+void PracticeLauncher::open()
+{
+    openDatabase();
+    if (!m_window) {
+        m_window = std::make_unique<PracticeWindow>(PracticeWindowParts{
+            *m_engine, *m_clock, m_dialogs, m_app.AppTitle, &m_db,
+            [this](const PracticeSentence &s, bool flag) { return markInNotebook(m_app, m_dialogs, s, flag); }});
+        PracticeController &c = m_window->controller();
+        connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
+        connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
+#ifdef ORVALEN_HAVE_MPRIS
+        auto mpris = std::make_unique<PracticeMpris>(c, [this] { open(); });
+        // No session bus, or another copy holds the name: the window works
+        // without media keys.
+        if (mpris->registerOn(QDBusConnection::sessionBus())) {
+            PracticeMpris *keys = mpris.get();
+            connect(m_window.get(), &PracticeWindow::stateShown, keys,
+                    [keys](PracticeState state) { keys->stateChanged(state); });
+            m_mpris = std::move(mpris);
+        }
+#endif
+        loadMaterials();
+    }
+    m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void PracticeLauncher::loadMaterials()
+{
+    auto *watcher = new QFutureWatcher<QVector<PracticeMaterial>>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_window)
+            return;
+        m_window->setMaterials(watcher->result());
+        m_loaded = true;
+        Q_EMIT materialsReady();
+    });
+    // A copy of the folder names: the worker reads files, nothing of ours.
+    const AppContext app = m_app;
+    watcher->setFuture(QtConcurrent::run([app] { return loadBuiltInMaterials(app); }));
+}
+
+} // namespace orvalen

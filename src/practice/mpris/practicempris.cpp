@@ -1,0 +1,155 @@
+#include "practice/mpris/practicempris.h"
+
+#include "practice/practicecontroller.h"
+
+#include <QCoreApplication>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QGuiApplication>
+
+namespace orvalen {
+
+PracticeMpris::PracticeMpris(PracticeController &controller, std::function<void()> raise, QObject *parent)
+    : QObject(parent), m_controller(controller), m_raise(std::move(raise)), m_bus(QString())
+{
+    new MprisRootAdaptor(this);
+    new MprisPlayerAdaptor(this);
+}
+
+PracticeMpris::~PracticeMpris()
+{
+    if (m_registered) {
+        m_bus.unregisterObject(QString::fromLatin1(kPath));
+        m_bus.unregisterService(QString::fromLatin1(kService));
+    }
+}
+
+bool PracticeMpris::registerOn(QDBusConnection bus)
+{
+    if (!bus.isConnected())
+        return false;
+    if (!bus.registerObject(QString::fromLatin1(kPath), this, QDBusConnection::ExportAdaptors))
+        return false;
+    if (!bus.registerService(QString::fromLatin1(kService))) {
+        bus.unregisterObject(QString::fromLatin1(kPath));
+        return false;
+    }
+    m_bus = bus;
+    m_registered = true;
+    return true;
+}
+
+QString PracticeMpris::playbackStatus() const
+{
+    switch (m_controller.state()) {
+    case PracticeState::Idle:
+        return QStringLiteral("Stopped");
+    case PracticeState::Paused:
+        return QStringLiteral("Paused");
+    default:
+        return QStringLiteral("Playing"); // a gap or a dictation is part of a running drill
+    }
+}
+
+void PracticeMpris::stateChanged(PracticeState)
+{
+    if (!m_registered)
+        return;
+    QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kPath),
+                                                     QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                     QStringLiteral("PropertiesChanged"));
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player")
+           << QVariantMap{{QStringLiteral("PlaybackStatus"), playbackStatus()}} << QStringList();
+    m_bus.send(signal);
+}
+
+void PracticeMpris::playPause()
+{
+    m_controller.play();
+}
+
+void PracticeMpris::play()
+{
+    const PracticeState s = m_controller.state();
+    if (s == PracticeState::Idle || s == PracticeState::Paused)
+        m_controller.play();
+}
+
+void PracticeMpris::pause()
+{
+    const PracticeState s = m_controller.state();
+    if (s == PracticeState::Playing || s == PracticeState::Gap)
+        m_controller.play();
+}
+
+void PracticeMpris::stop()
+{
+    m_controller.stop();
+}
+
+void PracticeMpris::next()
+{
+    m_controller.next();
+}
+
+void PracticeMpris::previous()
+{
+    m_controller.previous();
+}
+
+void PracticeMpris::raise()
+{
+    if (m_raise)
+        m_raise();
+}
+
+MprisRootAdaptor::MprisRootAdaptor(PracticeMpris *parent) : QDBusAbstractAdaptor(parent), m_mpris(parent) {}
+
+QString MprisRootAdaptor::identity() const
+{
+    return QStringLiteral("Orvalen");
+}
+
+QString MprisRootAdaptor::desktopEntry() const
+{
+    return QGuiApplication::desktopFileName();
+}
+
+void MprisRootAdaptor::Raise()
+{
+    m_mpris->raise();
+}
+
+MprisPlayerAdaptor::MprisPlayerAdaptor(PracticeMpris *parent) : QDBusAbstractAdaptor(parent), m_mpris(parent) {}
+
+QString MprisPlayerAdaptor::playbackStatus() const
+{
+    return m_mpris->playbackStatus();
+}
+
+void MprisPlayerAdaptor::PlayPause()
+{
+    m_mpris->playPause();
+}
+void MprisPlayerAdaptor::Play()
+{
+    m_mpris->play();
+}
+void MprisPlayerAdaptor::Pause()
+{
+    m_mpris->pause();
+}
+void MprisPlayerAdaptor::Stop()
+{
+    m_mpris->stop();
+}
+void MprisPlayerAdaptor::Next()
+{
+    m_mpris->next();
+}
+void MprisPlayerAdaptor::Previous()
+{
+    m_mpris->previous();
+}
+
+} // namespace orvalen

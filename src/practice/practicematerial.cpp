@@ -1,0 +1,102 @@
+#include "practice/practicematerial.h"
+
+#include "app/appcontext.h"
+#include "app/dialogs.h"
+#include "material/materialdb.h"
+#include "material/sentencelist.h"
+
+#include <QSet>
+
+namespace orvalen {
+
+namespace {
+
+// The loader asks the learner nothing; only marking does, and it is not used here.
+class NoDialogs final : public Dialogs {
+public:
+    MsgAnswer message(const QString &, const QString &, MsgButtons, MsgIcon) override { return MsgAnswer::Ok; }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const QString &, const QString &) override { return {}; }
+    std::optional<QString> saveFile(const QString &, const QString &, bool) override { return {}; }
+};
+
+// A row without a readable end ends where the row before it ends, as the
+// sentence player's walk treats it.
+std::int32_t carriedEnd(const SentenceList &list, int k)
+{
+    for (; k >= 1; --k)
+        if (const auto mark = list.Mark(k))
+            return *mark;
+    return 0;
+}
+
+PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString &code, const QString &title)
+{
+    SentenceList all;
+    LoadMaterialList(db, all, code, false);
+    SentenceList notebook;
+    notebook.NotebookMode = true;
+    LoadMaterialList(db, notebook, code, true);
+    // A notebook row is its record's (chinese, end): that names the record
+    // even where two records share a Chinese text.
+    QSet<QPair<QString, std::int32_t>> marked;
+    for (int k = 1; k <= notebook.count(); ++k)
+        if (const auto end = notebook.EndMark(k))
+            marked.insert({notebook.row(k)->chinese, *end});
+
+    PracticeMaterial material{code, title, {}};
+    const QString audio = app.file(QString(QStringLiteral("source/") + code + QStringLiteral(".sec")));
+    material.sentences.reserve(all.count());
+    for (int k = 1; k <= all.count(); ++k) {
+        const SentenceRow *row = all.row(k);
+        PracticeSentence s;
+        s.course = code;
+        s.row = k;
+        s.audioPath = audio;
+        s.start = k == 1 ? 0 : carriedEnd(all, k - 1);
+        s.end = carriedEnd(all, k);
+        s.english = row->english;
+        s.chinese = row->chinese;
+        s.marked = row->mark && marked.contains({row->chinese, *row->mark});
+        material.sentences.push_back(s);
+    }
+    return material;
+}
+
+} // namespace
+
+QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app)
+{
+    NoDialogs dialogs;
+    MaterialDb db(app, dialogs);
+    QVector<PracticeMaterial> out;
+    out << loadCourse(db, app, QStringLiteral("900"), QStringLiteral("英语900句"));
+    out << loadCourse(db, app, QStringLiteral("365"), QStringLiteral("每日一句"));
+    out << notebookOf({out[1], out[0]});
+    return out;
+}
+
+PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses)
+{
+    PracticeMaterial notebook{kNotebookKey, QStringLiteral("生句本"), {}};
+    for (const PracticeMaterial &course : courses)
+        for (const PracticeSentence &s : course.sentences)
+            if (s.marked && s.hasAudio())
+                notebook.sentences.push_back(s);
+    return notebook;
+}
+
+QVector<int> searchSentences(const PracticeMaterial &material, const QString &text)
+{
+    QVector<int> found;
+    const QString needle = text.trimmed();
+    for (int i = 0; i < material.sentences.size(); ++i) {
+        const PracticeSentence &s = material.sentences[i];
+        if (needle.isEmpty() || s.english.contains(needle, Qt::CaseInsensitive)
+            || s.chinese.contains(needle, Qt::CaseInsensitive))
+            found.push_back(i);
+    }
+    return found;
+}
+
+} // namespace orvalen

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <QVector>
+
+#include <cstdint>
+
+namespace orvalen {
+
+struct AppContext;
+
+// One sentence as the practice window plays it: the stretch [start, end] of
+// its course's audio in position units (10 ms), played from the first sample
+// of `start` until the first unit past `end`, as the sentence player does.
+struct PracticeSentence {
+    QString course; // "900", "365", "import:<id>"
+    int row = 0;    // the sentence's row in its course, from 1
+    QString audioPath;
+    std::int32_t start = 0;
+    std::int32_t end = 0;
+    QString english;
+    QString chinese;
+    bool marked = false; // in the notebook
+
+    bool hasAudio() const { return end > start; }
+};
+
+// A material the learner can pick: a course, the notebook, later an imported
+// course. Anything that produces one can be practised.
+struct PracticeMaterial {
+    QString key;   // "900", "365", "notebook", "import:<id>"
+    QString title; // as the picker shows it
+    QVector<PracticeSentence> sentences;
+};
+
+inline const QString kNotebookKey = QStringLiteral("notebook");
+
+// The two courses and the notebook from the sentence database of `app`, in
+// the picker's order: 英语900句, 每日一句, 生句本 (the marked sentences of
+// both courses, 每日一句's first). Reads files: call it on a worker thread.
+// A course whose table cannot be read comes back empty.
+QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app);
+
+// The notebook made from loaded courses: their marked sentences in order.
+PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses);
+
+// Indexes of the sentences whose English or Chinese holds `text` (any case);
+// every index for an empty text.
+QVector<int> searchSentences(const PracticeMaterial &material, const QString &text);
+
+} // namespace orvalen

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "practice/hiding.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace orvalen {
+
+struct PracticeSentence;
+
+// What the practice controller drives, each as narrow as it needs. The
+// program implements them with the audio player, a QTimer and the window;
+// the tests with scripted fakes. None of them calls back into the controller
+// from inside a call: ends are reported later through the controller's
+// spanEnded(), gapElapsed() and dictationFinished().
+
+// Plays stretches of course audio.
+class PracticeEngine {
+public:
+    virtual ~PracticeEngine() = default;
+    // Plays [start, end] of the file at `speed`, from the first sample of
+    // `start` until the first unit past `end`, replacing whatever played.
+    // False when nothing plays (the file cannot be opened, say): no end is
+    // reported then.
+    virtual bool playSpan(const QString &audioPath, std::int32_t start, std::int32_t end, double speed) = 0;
+    virtual void pause() = 0;
+    virtual bool resume() = 0;
+    // Ends the playing span without reporting its end.
+    virtual void stop() = 0;
+    // Heard from the current position on.
+    virtual void setSpeed(double speed) = 0;
+};
+
+// The timer for gaps.
+class PracticeClock {
+public:
+    virtual ~PracticeClock() = default;
+    virtual void start(int ms) = 0; // replaces a running one
+    virtual void cancel() = 0;
+    virtual int remainingMs() const = 0; // of the running one; 0 when none
+};
+
+enum class PracticeState { Idle, Playing, Paused, Gap, Dictation };
+
+// What the learner sees.
+class PracticeView {
+public:
+    virtual ~PracticeView() = default;
+    virtual void showSentence(int index, const PracticeSentence &sentence, HidingLevel level) = 0;
+    // k of n sentences (of the drill, or of the material), and the step
+    // running ("" outside a drill).
+    virtual void showProgress(int k, int n, const QString &step) = 0;
+    virtual void showState(PracticeState state) = 0;
+    virtual void showSpeed(double speed) = 0;
+    virtual void startDictation(const PracticeSentence &sentence) = 0;
+    virtual void drillEnded(bool completed) = 0;
+    virtual void showProblem(const QString &text) = 0;
+};
+
+// The practice log: what the learner did, per course and row.
+struct PracticeEvent {
+    QString course;
+    int row = 0;
+    QString kind; // "listen", "replay", "dictation"
+    double speed = 1.0;
+    std::optional<double> result; // the dictation's score
+};
+
+class PracticeJournal {
+public:
+    virtual ~PracticeJournal() = default;
+    virtual void record(const PracticeEvent &event) = 0;
+};
+
+} // namespace orvalen

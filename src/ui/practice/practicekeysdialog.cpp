@@ -1,0 +1,93 @@
+#include "ui/practice/practicekeysdialog.h"
+
+#include "ui/practice/practicekeys.h"
+
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QKeySequenceEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace orvalen {
+
+namespace {
+
+QString captionOf(const QString &id)
+{
+    for (const PracticeKeyAction &a : practiceKeyActions())
+        if (a.id == id)
+            return a.caption;
+    return id;
+}
+
+} // namespace
+
+PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, bool openAtStart, QWidget *parent)
+    : QDialog(parent), m_keys(keys)
+{
+    setWindowTitle(QStringLiteral("练习窗口设置"));
+    setAccessibleName(QStringLiteral("练习窗口设置"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    for (const PracticeKeyAction &a : practiceKeyActions()) {
+        auto *edit = new QKeySequenceEdit(m_keys.value(a.id), this);
+        edit->setObjectName(QStringLiteral("key_") + a.id);
+        edit->setAccessibleName(a.caption + QStringLiteral("的按键"));
+        form->addRow(a.caption + QStringLiteral("："), edit);
+        m_edits.insert(a.id, edit);
+        const QString id = a.id;
+        connect(edit, &QKeySequenceEdit::editingFinished, this, [this, id, edit] {
+            // One key per action: only the first of a sequence counts.
+            const QKeySequence typed = edit->keySequence();
+            setKey(id, typed.isEmpty() ? QKeySequence() : QKeySequence(typed[0]));
+        });
+    }
+    layout->addLayout(form);
+    m_openAtStart = new QCheckBox(QStringLiteral("启动程序时打开练习窗口(&S)"), this);
+    m_openAtStart->setAccessibleName(QStringLiteral("启动程序时打开练习窗口"));
+    m_openAtStart->setChecked(openAtStart);
+    layout->addWidget(m_openAtStart);
+    m_problem = new QLabel(this);
+    m_problem->setObjectName(QStringLiteral("problem"));
+    m_problem->setAccessibleName(QStringLiteral("提示"));
+    m_problem->setWordWrap(true);
+    layout->addWidget(m_problem);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Ok)->setAccessibleName(QStringLiteral("确定"));
+    buttons->button(QDialogButtonBox::Cancel)->setAccessibleName(QStringLiteral("取消"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+}
+
+bool PracticeKeysDialog::openAtStart() const
+{
+    return m_openAtStart->isChecked();
+}
+
+QString PracticeKeysDialog::problem() const
+{
+    return m_problem->text();
+}
+
+bool PracticeKeysDialog::setKey(const QString &id, const QKeySequence &key)
+{
+    QKeySequenceEdit *edit = m_edits.value(id);
+    const QString other = practiceKeyConflict(m_keys, id, key);
+    if (!other.isEmpty()) {
+        m_problem->setText(QStringLiteral("“%1”已经是“%2”的按键，请换一个。")
+                               .arg(key.toString(QKeySequence::NativeText), captionOf(other)));
+        if (edit)
+            edit->setKeySequence(m_keys.value(id));
+        return false;
+    }
+    m_problem->clear();
+    m_keys.insert(id, key);
+    if (edit && edit->keySequence() != key)
+        edit->setKeySequence(key);
+    return true;
+}
+
+} // namespace orvalen

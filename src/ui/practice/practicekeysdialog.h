@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QDialog>
+#include <QKeySequence>
+#include <QMap>
+
+class QCheckBox;
+class QKeySequenceEdit;
+class QLabel;
+
+namespace orvalen {
+
+// The practice window's settings: one key per action (a key another action
+// has is refused, the edit goes back to its key and says why) and whether
+// the window opens when the program starts.
+class PracticeKeysDialog : public QDialog {
+    Q_OBJECT
+public:
+    PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, bool openAtStart, QWidget *parent = nullptr);
+
+    QMap<QString, QKeySequence> keys() const { return m_keys; }
+    bool openAtStart() const;
+    QKeySequenceEdit *editFor(const QString &id) const { return m_edits.value(id); }
+    QString problem() const;
+
+    // What an edit does when the learner has pressed a key: false, and the
+    // edit back at its old key, when another action has it.
+    bool setKey(const QString &id, const QKeySequence &key);
+
+private:
+    QMap<QString, QKeySequence> m_keys;
+    QMap<QString, QKeySequenceEdit *> m_edits;
+    QCheckBox *m_openAtStart = nullptr;
+    QLabel *m_problem = nullptr;
+};
+
+} // namespace orvalen

@@ -1,0 +1,592 @@
+#include "ui/practice/practicewindow.h"
+
+#include "app/dialogs.h"
+#include "learner/learnerdb.h"
+#include "learner/learnersettings.h"
+#include "learner/practicelog.h"
+#include "learner/recipestore.h"
+#include "ui/practice/dictationpanel.h"
+#include "ui/practice/practicekeys.h"
+#include "ui/practice/practicekeysdialog.h"
+#include "ui/practice/recipeeditor.h"
+#include "ui/practice/sentencelistmodel.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSplitter>
+#include <QVBoxLayout>
+
+namespace orvalen {
+
+namespace {
+
+const QString kGeometryKey = QStringLiteral("practice/geometry");
+const QString kTextSizeKey = QStringLiteral("practice/textSize");
+const QString kOpenAtStartKey = QStringLiteral("practice/openAtStart");
+constexpr int kMinText = 10;
+constexpr int kMaxText = 72;
+
+class NoJournal final : public PracticeJournal {
+public:
+    void record(const PracticeEvent &) override {}
+};
+
+// The platform's zoom keys beside ours, without a key twice (which Qt
+// would take as two actions on one key and run neither).
+QList<QKeySequence> distinctKeys(QList<QKeySequence> keys, QKeySequence::StandardKey standard)
+{
+    for (const QKeySequence &k : QKeySequence::keyBindings(standard))
+        if (!keys.contains(k))
+            keys << k;
+    return keys;
+}
+
+enum Scope { CurrentSentence, NumberedRange, ListedSentences };
+
+QLabel *labelFor(QWidget *parent, const QString &caption, QWidget *buddy)
+{
+    auto *label = new QLabel(caption, parent);
+    label->setBuddy(buddy);
+    return label;
+}
+
+} // namespace
+
+PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
+    : QMainWindow(parent), m_parts(std::move(parts))
+{
+    setObjectName(QStringLiteral("PracticeWindow"));
+    setWindowTitle(QStringLiteral("练习窗口 - ") + m_parts.appTitle);
+    setAccessibleName(QStringLiteral("练习窗口"));
+    if (m_parts.learner && m_parts.learner->isOpen())
+        m_journal = std::make_unique<PracticeLog>(m_parts.learner->database());
+    else
+        m_journal = std::make_unique<NoJournal>();
+    PracticeView &view = *this;
+    m_controller = std::make_unique<PracticeController>(m_parts.engine, m_parts.clock, view, *m_journal);
+    buildWidgets();
+    buildActions();
+    reloadRecipes();
+    restoreWindow();
+    showSpeed(m_controller->speed());
+    showState(PracticeState::Idle);
+    setNotice(QStringLiteral("正在读取教材……"));
+}
+
+PracticeWindow::~PracticeWindow() = default;
+
+void PracticeWindow::buildWidgets()
+{
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+
+    auto *top = new QHBoxLayout;
+    m_picker = new QComboBox(central);
+    m_picker->setObjectName(QStringLiteral("materialPicker"));
+    m_picker->setAccessibleName(QStringLiteral("教材"));
+    m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    m_search = new QLineEdit(central);
+    m_search->setObjectName(QStringLiteral("search"));
+    m_search->setAccessibleName(QStringLiteral("搜索句子"));
+    m_search->setPlaceholderText(QStringLiteral("中文或英文，句子的任意部分"));
+    m_search->setClearButtonEnabled(true);
+    top->addWidget(labelFor(central, QStringLiteral("教材(&C)："), m_picker));
+    top->addWidget(m_picker);
+    top->addWidget(labelFor(central, QStringLiteral("搜索(&F)："), m_search));
+    top->addWidget(m_search, 1);
+    layout->addLayout(top);
+
+    auto *drill = new QHBoxLayout;
+    m_recipe = new QComboBox(central);
+    m_recipe->setObjectName(QStringLiteral("recipe"));
+    m_recipe->setAccessibleName(QStringLiteral("练习方案"));
+    m_scope = new QComboBox(central);
+    m_scope->setAccessibleName(QStringLiteral("练习范围"));
+    m_scope->addItems({QStringLiteral("当前句子"), QStringLiteral("指定范围"), QStringLiteral("列表中的句子")});
+    m_from = new QSpinBox(central);
+    m_from->setAccessibleName(QStringLiteral("从第几句"));
+    m_to = new QSpinBox(central);
+    m_to->setAccessibleName(QStringLiteral("到第几句"));
+    m_start = new QPushButton(QStringLiteral("开始练习 (F5)"), central);
+    m_start->setAccessibleName(QStringLiteral("开始练习"));
+    drill->addWidget(labelFor(central, QStringLiteral("方案(&R)："), m_recipe));
+    drill->addWidget(m_recipe);
+    drill->addWidget(labelFor(central, QStringLiteral("范围(&G)："), m_scope));
+    drill->addWidget(m_scope);
+    drill->addWidget(labelFor(central, QStringLiteral("从"), m_from));
+    drill->addWidget(m_from);
+    drill->addWidget(labelFor(central, QStringLiteral("到"), m_to));
+    drill->addWidget(m_to);
+    drill->addWidget(m_start);
+    drill->addStretch();
+    layout->addLayout(drill);
+
+    auto *split = new QSplitter(Qt::Horizontal, central);
+    m_list = new QListView(split);
+    m_list->setObjectName(QStringLiteral("sentenceList"));
+    m_list->setAccessibleName(QStringLiteral("句子列表"));
+    m_list->setUniformItemSizes(true); // 30,000 rows stay quick
+    m_model = new PracticeSentenceModel(this);
+    m_list->setModel(m_model);
+    m_sentencePane = new QWidget(split);
+    m_sentencePane->setObjectName(QStringLiteral("sentencePane"));
+    m_sentencePane->setAccessibleName(QStringLiteral("当前句子"));
+    m_sentencePane->setFocusPolicy(Qt::StrongFocus);
+    auto *pane = new QVBoxLayout(m_sentencePane);
+    m_english = new QLabel(m_sentencePane);
+    m_english->setObjectName(QStringLiteral("english"));
+    m_english->setAccessibleName(QStringLiteral("英文"));
+    m_chinese = new QLabel(m_sentencePane);
+    m_chinese->setObjectName(QStringLiteral("chinese"));
+    m_chinese->setAccessibleName(QStringLiteral("中文"));
+    for (QLabel *l : {m_english, m_chinese}) {
+        l->setWordWrap(true);
+        l->setAlignment(Qt::AlignCenter);
+        l->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        l->setForegroundRole(QPalette::WindowText); // colours from the desktop's palette only
+    }
+    m_chinese->setForegroundRole(QPalette::PlaceholderText);
+    m_dictation = new DictationPanel(m_sentencePane);
+    m_dictation->hide();
+    pane->addStretch();
+    pane->addWidget(m_english);
+    pane->addWidget(m_chinese);
+    pane->addStretch();
+    pane->addWidget(m_dictation);
+    split->addWidget(m_list);
+    split->addWidget(m_sentencePane);
+    split->setStretchFactor(1, 2);
+    layout->addWidget(split, 1);
+
+    auto *status = new QHBoxLayout;
+    m_progress = new QLabel(central);
+    m_progress->setObjectName(QStringLiteral("progress"));
+    m_progress->setAccessibleName(QStringLiteral("进度"));
+    m_speed = new QLabel(central);
+    m_speed->setAccessibleName(QStringLiteral("语速"));
+    m_state = new QLabel(central);
+    m_state->setAccessibleName(QStringLiteral("播放状态"));
+    m_notice = new QLabel(central);
+    m_notice->setObjectName(QStringLiteral("notice"));
+    m_notice->setAccessibleName(QStringLiteral("消息"));
+    status->addWidget(m_progress, 1);
+    status->addWidget(m_state);
+    status->addWidget(m_speed);
+    status->addWidget(m_notice, 1);
+    layout->addLayout(status);
+    setCentralWidget(central);
+    setTabOrder(m_sentencePane, m_picker);
+    // The keys act on the sentence from the start, not in the search box.
+    m_sentencePane->setFocus();
+
+    connect(m_picker, &QComboBox::activated, this, &PracticeWindow::chooseMaterial);
+    connect(m_search, &QLineEdit::textChanged, this, &PracticeWindow::search);
+    connect(m_start, &QPushButton::clicked, this, &PracticeWindow::startDrill);
+    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
+        m_controller->select(index.data(Qt::UserRole).toInt());
+    });
+    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
+        m_controller->select(index.data(Qt::UserRole).toInt());
+    });
+    connect(m_dictation, &DictationPanel::finished, this, [this](int score) {
+        m_sentencePane->setFocus();
+        m_controller->dictationFinished(score);
+    });
+    connect(m_dictation, &DictationPanel::cancelled, this, [this] {
+        m_sentencePane->setFocus();
+        m_controller->dictationCancelled();
+    });
+}
+
+void PracticeWindow::buildActions()
+{
+    PracticeController &c = *m_controller;
+    const QMap<QString, std::function<void()>> handlers = {
+        {QStringLiteral("play"), [&c] { c.play(); }},
+        {QStringLiteral("previous"), [&c] { c.previous(); }},
+        {QStringLiteral("next"), [&c] { c.next(); }},
+        {QStringLiteral("faster"), [&c] { c.faster(); }},
+        {QStringLiteral("slower"), [&c] { c.slower(); }},
+        {QStringLiteral("replay"), [&c] { c.replay(); }},
+        {QStringLiteral("mark"), [this] { toggleMark(); }},
+        {QStringLiteral("hiding"), [this] {
+             m_controller->cycleHiding();
+             setNotice(QStringLiteral("隐藏程度：") + hidingLevelName(m_controller->hiding()));
+         }},
+        {QStringLiteral("dictation"), [&c] { c.dictate(); }},
+        {QStringLiteral("stop"), [this] {
+             m_dictation->hide();
+             m_controller->stop();
+             m_sentencePane->setFocus();
+         }},
+    };
+    for (const PracticeKeyAction &a : practiceKeyActions()) {
+        auto *action = new QAction(a.caption, this);
+        action->setObjectName(QStringLiteral("action_") + a.id);
+        action->setShortcutContext(Qt::WindowShortcut);
+        connect(action, &QAction::triggered, this, handlers.value(a.id));
+        addAction(action);
+        m_keyActions.insert(a.id, action);
+    }
+    QMap<QString, QString> stored;
+    if (m_parts.learner && m_parts.learner->isOpen())
+        stored = KeyBindingStore(m_parts.learner->database()).load();
+    setKeys(resolvePracticeKeys(stored));
+
+    QMenu *practice = menuBar()->addMenu(QStringLiteral("练习(&P)"));
+    QAction *start = practice->addAction(QStringLiteral("开始练习(&S)"), this, &PracticeWindow::startDrill);
+    start->setShortcut(QKeySequence(Qt::Key_F5));
+    practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
+    practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
+    practice->addSeparator();
+    for (const PracticeKeyAction &a : practiceKeyActions())
+        practice->addAction(m_keyActions.value(a.id));
+    practice->addSeparator();
+    practice->addAction(QStringLiteral("关闭(&C)"), QKeySequence::Close, this, &QWidget::close);
+    QMenu *view = menuBar()->addMenu(QStringLiteral("显示(&V)"));
+    QAction *bigger = view->addAction(QStringLiteral("放大字号(&B)"), this, [this] { setTextSize(m_textSize + 2); });
+    bigger->setObjectName(QStringLiteral("action_textBigger"));
+    bigger->setShortcuts(distinctKeys({QKeySequence(Qt::CTRL | Qt::Key_Equal)}, QKeySequence::ZoomIn));
+    QAction *smaller = view->addAction(QStringLiteral("缩小字号(&S)"), this, [this] { setTextSize(m_textSize - 2); });
+    smaller->setObjectName(QStringLiteral("action_textSmaller"));
+    smaller->setShortcuts(distinctKeys({QKeySequence(Qt::CTRL | Qt::Key_Minus)}, QKeySequence::ZoomOut));
+}
+
+QMap<QString, QKeySequence> PracticeWindow::keys() const
+{
+    QMap<QString, QKeySequence> out;
+    for (auto it = m_keyActions.begin(); it != m_keyActions.end(); ++it)
+        out.insert(it.key(), it.value()->shortcut());
+    return out;
+}
+
+void PracticeWindow::setKeys(const QMap<QString, QKeySequence> &keys)
+{
+    for (auto it = m_keyActions.begin(); it != m_keyActions.end(); ++it) {
+        it.value()->setShortcut(keys.value(it.key()));
+        // Return and Enter are one key to the learner.
+        if (keys.value(it.key()) == QKeySequence(Qt::Key_Return))
+            it.value()->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+    }
+}
+
+void PracticeWindow::setMaterials(const QVector<PracticeMaterial> &materials)
+{
+    m_controller->stop();
+    m_materials = materials;
+    m_material = -1;
+    {
+        const QSignalBlocker block(m_picker);
+        m_picker->clear();
+        for (const PracticeMaterial &m : m_materials)
+            m_picker->addItem(QStringLiteral("%1（%2 句）").arg(m.title).arg(m.sentences.size()), m.key);
+    }
+    setNotice({});
+    if (!m_materials.isEmpty())
+        chooseMaterial(0);
+}
+
+void PracticeWindow::chooseMaterial(int index)
+{
+    if (index < 0 || index >= m_materials.size())
+        return;
+    rememberMaterial();
+    m_material = index;
+    {
+        const QSignalBlocker block(m_picker);
+        m_picker->setCurrentIndex(index);
+    }
+    const PracticeMaterial &m = m_materials[index];
+    m_model->setMaterial(&m);
+    m_search->clear();
+    const int n = int(m.sentences.size());
+    m_from->setRange(n > 0 ? 1 : 0, n);
+    m_to->setRange(n > 0 ? 1 : 0, n);
+    m_from->setValue(1);
+    m_to->setValue(n);
+    MaterialSettings settings;
+    if (m_parts.learner && m_parts.learner->isOpen())
+        settings = MaterialSettingsStore(m_parts.learner->database()).load(m.key);
+    m_controller->setSpeed(settings.speed);
+    m_controller->setHiding(settings.hiding);
+    m_controller->setMaterial(m, settings.lastRow - 1);
+    const int recipe = m_recipe->findText(settings.recipe);
+    if (recipe >= 0)
+        m_recipe->setCurrentIndex(recipe);
+    if (n == 0)
+        setNotice(QStringLiteral("这个教材里还没有句子。"));
+}
+
+void PracticeWindow::rememberMaterial()
+{
+    if (m_material < 0 || !m_parts.learner || !m_parts.learner->isOpen())
+        return;
+    MaterialSettings s;
+    s.hiding = m_controller->hiding();
+    s.speed = m_controller->speed();
+    s.lastRow = m_controller->current() + 1;
+    s.recipe = m_recipe->currentText();
+    MaterialSettingsStore(m_parts.learner->database()).save(m_materials[m_material].key, s);
+}
+
+void PracticeWindow::search(const QString &text)
+{
+    const int found = m_model->setFilter(text);
+    const int row = m_model->rowOf(m_controller->current());
+    if (row >= 0)
+        m_list->setCurrentIndex(m_model->index(row));
+    setNotice(text.trimmed().isEmpty() ? QString() : QStringLiteral("找到 %1 句").arg(found));
+}
+
+void PracticeWindow::reloadRecipes()
+{
+    const QString keep = m_recipe->currentText();
+    m_recipe->clear();
+    QVector<Recipe> recipes = builtInRecipes();
+    if (m_parts.learner && m_parts.learner->isOpen())
+        recipes = allRecipes(RecipeStore(m_parts.learner->database()));
+    for (const Recipe &r : recipes)
+        m_recipe->addItem(r.name);
+    const int index = m_recipe->findText(keep);
+    m_recipe->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+bool PracticeWindow::startDrill()
+{
+    if (m_material < 0)
+        return false;
+    QVector<Recipe> recipes = builtInRecipes();
+    if (m_parts.learner && m_parts.learner->isOpen())
+        recipes = allRecipes(RecipeStore(m_parts.learner->database()));
+    const auto recipe = std::find_if(recipes.begin(), recipes.end(),
+                                     [this](const Recipe &r) { return r.name == m_recipe->currentText(); });
+    if (recipe == recipes.end())
+        return false;
+    QVector<int> indices;
+    switch (m_scope->currentIndex()) {
+    case CurrentSentence:
+        indices = {m_controller->current()};
+        break;
+    case NumberedRange:
+        for (int row = m_from->value(); row <= m_to->value(); ++row)
+            indices << row - 1;
+        break;
+    default:
+        indices = m_model->shown();
+        break;
+    }
+    if (!m_controller->startDrill(*recipe, indices)) {
+        setNotice(QStringLiteral("没有可以练习的句子。"));
+        return false;
+    }
+    m_sentencePane->setFocus();
+    setNotice(QStringLiteral("练习：") + recipe->name + QStringLiteral("（Esc 停止）"));
+    return true;
+}
+
+void PracticeWindow::toggleMark()
+{
+    if (m_material < 0 || m_materials[m_material].sentences.isEmpty())
+        return;
+    const PracticeSentence s = m_materials[m_material].sentences[m_controller->current()];
+    if (!m_parts.markNotebook) {
+        setNotice(QStringLiteral("生句本现在不能修改。"));
+        return;
+    }
+    const bool mark = !s.marked;
+    if (!m_parts.markNotebook(s, mark))
+        return; // the marking told the learner why
+    for (PracticeMaterial &m : m_materials)
+        for (PracticeSentence &other : m.sentences)
+            if (other.course == s.course && other.row == s.row)
+                other.marked = mark;
+    // The notebook is made anew from the courses, unless the learner is in it.
+    QVector<PracticeMaterial> courses;
+    int notebook = -1;
+    for (int i = 0; i < m_materials.size(); ++i) {
+        if (m_materials[i].key == kNotebookKey)
+            notebook = i;
+        else if (m_materials[i].key == QLatin1String("365") || m_materials[i].key == QLatin1String("900"))
+            courses.prepend(m_materials[i]);
+    }
+    if (notebook >= 0 && notebook != m_material) {
+        m_materials[notebook] = notebookOf(courses);
+        m_picker->setItemText(notebook, QStringLiteral("%1（%2 句）").arg(m_materials[notebook].title)
+                                            .arg(m_materials[notebook].sentences.size()));
+    }
+    m_model->setFilter(m_search->text());
+    setNotice(mark ? QStringLiteral("✓ 已加入生句本：") + s.english : QStringLiteral("已从生句本移除：") + s.english);
+}
+
+void PracticeWindow::openSettings()
+{
+    PracticeKeysDialog dialog(keys(), openAtStart(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        applySettings(dialog.keys(), dialog.openAtStart());
+}
+
+void PracticeWindow::applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart)
+{
+    setKeys(keys);
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        KeyBindingStore(m_parts.learner->database()).save(storablePracticeKeys(keys));
+        Preferences(m_parts.learner->database()).setValue(kOpenAtStartKey, openAtStart);
+    }
+}
+
+void PracticeWindow::openRecipeEditor()
+{
+    if (!m_parts.learner || !m_parts.learner->isOpen()) {
+        m_parts.dialogs.message(QStringLiteral("练习记录文件不能使用，自己的练习方案无法保存。"), m_parts.appTitle,
+                                MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
+    RecipeStore store(m_parts.learner->database());
+    RecipeEditor editor(store, m_parts.dialogs, m_parts.appTitle, this);
+    editor.exec();
+    reloadRecipes();
+}
+
+bool PracticeWindow::openAtStart() const
+{
+    return m_parts.learner && opensAtStart(*m_parts.learner);
+}
+
+bool PracticeWindow::opensAtStart(LearnerDb &db)
+{
+    return db.isOpen() && Preferences(db.database()).value(kOpenAtStartKey, false).toBool();
+}
+
+void PracticeWindow::setTextSize(int points)
+{
+    m_textSize = std::clamp(points, kMinText, kMaxText);
+    applyFonts();
+}
+
+void PracticeWindow::applyFonts()
+{
+    QFont english = font();
+    english.setPointSize(m_textSize);
+    m_english->setFont(english);
+    QFont chinese = font();
+    chinese.setPointSize(std::max(kMinText, m_textSize * 4 / 5));
+    m_chinese->setFont(chinese);
+}
+
+void PracticeWindow::restoreWindow()
+{
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        const Preferences prefs(m_parts.learner->database());
+        m_textSize = std::clamp(prefs.value(kTextSizeKey, m_textSize).toInt(), kMinText, kMaxText);
+        const QByteArray geometry = prefs.value(kGeometryKey).toByteArray();
+        if (geometry.isEmpty() || !restoreGeometry(geometry))
+            resize(900, 600);
+    } else {
+        resize(900, 600);
+    }
+    applyFonts();
+}
+
+void PracticeWindow::saveWindow()
+{
+    rememberMaterial();
+    if (!m_parts.learner || !m_parts.learner->isOpen())
+        return;
+    Preferences prefs(m_parts.learner->database());
+    prefs.setValue(kGeometryKey, saveGeometry());
+    prefs.setValue(kTextSizeKey, m_textSize);
+}
+
+void PracticeWindow::closeEvent(QCloseEvent *event)
+{
+    m_controller->stop();
+    m_dictation->hide();
+    saveWindow();
+    event->accept();
+    Q_EMIT closed();
+}
+
+QString PracticeWindow::notice() const
+{
+    return m_notice->text();
+}
+QString PracticeWindow::englishText() const
+{
+    return m_english->text();
+}
+QString PracticeWindow::chineseText() const
+{
+    return m_chinese->text();
+}
+QString PracticeWindow::progressText() const
+{
+    return m_progress->text();
+}
+
+void PracticeWindow::setNotice(const QString &text)
+{
+    m_notice->setText(text);
+}
+
+// ---- PracticeView ----------------------------------------------------------
+
+void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, HidingLevel level)
+{
+    const VisibleText visible = visibleText(sentence.english, sentence.chinese, level);
+    m_english->setText(visible.english);
+    m_chinese->setText(visible.chinese);
+    m_sentencePane->setAccessibleDescription(visible.english + QLatin1Char(' ') + visible.chinese);
+    const int row = m_model->rowOf(index);
+    if (row >= 0) {
+        const QSignalBlocker block(m_list->selectionModel());
+        m_list->setCurrentIndex(m_model->index(row));
+        m_list->scrollTo(m_model->index(row));
+    }
+}
+
+void PracticeWindow::showProgress(int k, int n, const QString &step)
+{
+    QString text = QStringLiteral("第 %1 / %2 句").arg(k).arg(n);
+    if (!step.isEmpty())
+        text += QStringLiteral(" · ") + step;
+    m_progress->setText(text);
+}
+
+void PracticeWindow::showState(PracticeState state)
+{
+    static const QString names[] = {QStringLiteral("停止"), QStringLiteral("播放中"), QStringLiteral("暂停"),
+                                    QStringLiteral("停顿"), QStringLiteral("听写")};
+    m_state->setText(names[int(state)]);
+    Q_EMIT stateShown(state);
+}
+
+void PracticeWindow::showSpeed(double speed)
+{
+    m_speed->setText(QStringLiteral("语速 %1×").arg(speed, 0, 'f', 2));
+}
+
+void PracticeWindow::startDictation(const PracticeSentence &sentence)
+{
+    m_dictation->begin(sentence.english);
+}
+
+void PracticeWindow::drillEnded(bool completed)
+{
+    m_dictation->hide();
+    setNotice(completed ? QStringLiteral("练习完成。") : QStringLiteral("练习已停止。"));
+}
+
+void PracticeWindow::showProblem(const QString &text)
+{
+    setNotice(text);
+}
+
+} // namespace orvalen

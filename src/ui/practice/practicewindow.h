@@ -1,0 +1,139 @@
+#pragma once
+
+#include "practice/practicecontroller.h"
+#include "practice/practicematerial.h"
+#include "practice/practiceports.h"
+
+#include <QKeySequence>
+#include <QMainWindow>
+#include <QMap>
+
+#include <functional>
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QPushButton;
+class QSpinBox;
+
+namespace orvalen {
+
+class DictationPanel;
+class Dialogs;
+class LearnerDb;
+class PracticeSentenceModel;
+
+// What the practice window works with. Without a learner database nothing
+// is remembered (and nothing breaks); without a marking function M says the
+// notebook cannot be changed.
+struct PracticeWindowParts {
+    PracticeEngine &engine;
+    PracticeClock &clock;
+    Dialogs &dialogs;
+    QString appTitle;
+    LearnerDb *learner = nullptr;
+    // Puts the sentence into the notebook (true) or takes it out; whether
+    // that was stored (a failure has been told already).
+    std::function<bool(const PracticeSentence &, bool)> markNotebook;
+};
+
+// The practice window: a material picker, the sentence list with a search
+// box, the current sentence large in the middle, and drills run from the
+// keyboard. The logic is PracticeController's; the window is its view and
+// turns keys into its calls.
+class PracticeWindow : public QMainWindow, private PracticeView {
+    Q_OBJECT
+public:
+    explicit PracticeWindow(PracticeWindowParts parts, QWidget *parent = nullptr);
+    ~PracticeWindow() override;
+
+    PracticeController &controller() { return *m_controller; }
+    // The materials the picker offers, in its order (the built-in ones, and
+    // imported courses made into the same struct); the first is shown.
+    void setMaterials(const QVector<PracticeMaterial> &materials);
+    const QVector<PracticeMaterial> &materials() const { return m_materials; }
+    int currentMaterial() const { return m_material; }
+    void chooseMaterial(int index);
+
+    QAction *keyAction(const QString &id) const { return m_keyActions.value(id); }
+    QMap<QString, QKeySequence> keys() const;
+    void setKeys(const QMap<QString, QKeySequence> &keys);
+    int textSize() const { return m_textSize; }
+    void setTextSize(int points);
+    QString notice() const;
+    QString englishText() const;
+    QString chineseText() const;
+    QString progressText() const;
+    DictationPanel *dictationPanel() const { return m_dictation; }
+    bool openAtStart() const;
+    // Whether the learner set the window to open when the program starts.
+    static bool opensAtStart(LearnerDb &db);
+
+    // Runs the chosen recipe over the chosen sentences (F5).
+    bool startDrill();
+    void openSettings();
+    // What the settings dialog's OK does: the keys now, and both kept in
+    // the learner database for the next start.
+    void applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart);
+    void openRecipeEditor();
+
+Q_SIGNALS:
+    void closed();
+    // The controller's state as the window shows it (for media keys).
+    void stateShown(orvalen::PracticeState state);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    // PracticeView
+    void showSentence(int index, const PracticeSentence &sentence, HidingLevel level) override;
+    void showProgress(int k, int n, const QString &step) override;
+    void showState(PracticeState state) override;
+    void showSpeed(double speed) override;
+    void startDictation(const PracticeSentence &sentence) override;
+    void drillEnded(bool completed) override;
+    void showProblem(const QString &text) override;
+
+    void buildWidgets();
+    void buildActions();
+    void applyFonts();
+    void toggleMark();
+    void search(const QString &text);
+    void reloadRecipes();
+    void rememberMaterial();
+    void restoreWindow();
+    void saveWindow();
+    void setNotice(const QString &text);
+
+    PracticeWindowParts m_parts;
+    std::unique_ptr<PracticeJournal> m_journal;
+    std::unique_ptr<PracticeController> m_controller;
+    QVector<PracticeMaterial> m_materials;
+    int m_material = -1;
+    int m_textSize = 22;
+    QMap<QString, QAction *> m_keyActions;
+
+    QComboBox *m_picker = nullptr;
+    QLineEdit *m_search = nullptr;
+    QComboBox *m_recipe = nullptr;
+    QComboBox *m_scope = nullptr;
+    QSpinBox *m_from = nullptr;
+    QSpinBox *m_to = nullptr;
+    QPushButton *m_start = nullptr;
+    QListView *m_list = nullptr;
+    PracticeSentenceModel *m_model = nullptr;
+    QWidget *m_sentencePane = nullptr;
+    QLabel *m_english = nullptr;
+    QLabel *m_chinese = nullptr;
+    DictationPanel *m_dictation = nullptr;
+    QLabel *m_progress = nullptr;
+    QLabel *m_speed = nullptr;
+    QLabel *m_state = nullptr;
+    QLabel *m_notice = nullptr;
+};
+
+} // namespace orvalen

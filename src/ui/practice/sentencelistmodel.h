@@ -1,0 +1,32 @@
+#pragma once
+
+#include "practice/practicematerial.h"
+
+#include <QAbstractListModel>
+#include <QVector>
+
+namespace orvalen {
+
+// The practice window's sentence list: the sentences of a material that
+// match the search, one line each ("12  English  中文").
+class PracticeSentenceModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    void setMaterial(const PracticeMaterial *material);
+    // Keeps the sentences holding `text`; returns how many.
+    int setFilter(const QString &text);
+    const QVector<int> &shown() const { return m_shown; }
+    // The list row of material sentence `index`; -1 when it is not shown.
+    int rowOf(int index) const { return int(m_shown.indexOf(index)); }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+
+private:
+    const PracticeMaterial *m_material = nullptr;
+    QVector<int> m_shown;
+};
+
+} // namespace orvalen
