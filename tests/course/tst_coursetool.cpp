@@ -85,10 +85,18 @@ ToolRun runTool(const QStringList &args)
     return run;
 }
 
-ToolRun buildCourse(const QString &code, const QString &tsv, const QString &outDir)
+ToolRun buildCourse(const QString &code, const QString &tsv, const QString &outDir, const QStringList &more = {})
 {
-    return runTool({QStringLiteral("build"), QStringLiteral("--code"), code, QStringLiteral("--sentences"), tsv,
-                    QStringLiteral("--out"), outDir});
+    return runTool(QStringList{QStringLiteral("build"), QStringLiteral("--code"), code, QStringLiteral("--sentences"),
+                               tsv, QStringLiteral("--out"), outDir}
+                   + more);
+}
+
+QByteArray digestOf(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
+                                       : QByteArray();
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -253,6 +261,10 @@ private Q_SLOTS:
     void updateTakesNewerCoursesKeepsNotebook();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
+    void eachVoiceReadsACourse_data();
+    void eachVoiceReadsACourse();
+    void alternateTakesTurnsByTopic();
+    void noRespellSpeaksAsWritten();
     void commandLine_data();
     void commandLine();
 };
@@ -608,6 +620,82 @@ void TestCourseTool::programFolderHoldsBothCourses()
     }
 }
 
+void TestCourseTool::eachVoiceReadsACourse_data()
+{
+    QTest::addColumn<QString>("voice");
+    for (const char *voice : {"alternate", "slt-hts", "slt", "rms", "awb", "kal", "kal16"})
+        QTest::newRow(voice) << QString::fromLatin1(voice);
+}
+
+void TestCourseTool::eachVoiceReadsACourse()
+{
+    QFETCH(QString, voice);
+    QTemporaryDir tmp;
+    const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+    writeFile(tsv, "# 问候 Greetings\n你好！\tHello!\n# 告别 Goodbye\n明天见。\tSee you tomorrow.\n");
+    const QString out = tmp.filePath(QStringLiteral("out"));
+    const ToolRun run = buildCourse(QStringLiteral("900"), tsv, out, {QStringLiteral("--voice"), voice});
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const std::vector<Row> rows = readTable(out + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900"));
+    QCOMPARE(rows.size(), size_t(2));
+    verifyStrictlyRising(rows);
+    // Only a course read other than the courses' own way says who read it.
+    QCOMPARE(run.out.contains(QStringLiteral("read by ") + voice), voice != QStringLiteral("alternate"));
+}
+
+// The courses' own voices: the first topic and every second one after it is
+// Festival's, the others flite's rms. The same speech gives the same file.
+void TestCourseTool::alternateTakesTurnsByTopic()
+{
+    QTemporaryDir tmp;
+    writeToneWav(tmp.filePath(QStringLiteral("tone.wav")), 16000, 1, 0.0, 0.5, 0.0);
+    const QString firstTopic = tmp.filePath(QStringLiteral("first.tsv"));
+    writeFile(firstTopic, "你好！\tHello!\n明天见。\tSee you tomorrow.\n");
+    const QString secondTopic = tmp.filePath(QStringLiteral("second.tsv"));
+    writeFile(secondTopic, "# 一\n一\tOne.\ttone.wav\n# 二\n你好！\tHello!\n");
+
+    int n = 0;
+    const auto audioOf = [&](const QString &tsv, const QString &voice) {
+        const QString out = tmp.filePath(QStringLiteral("out%1").arg(n++));
+        const ToolRun run = buildCourse(QStringLiteral("900"), tsv, out, {QStringLiteral("--voice"), voice});
+        return run.exitCode == 0 ? digestOf(out + QStringLiteral("/source/900.sec")) : QByteArray();
+    };
+    const QByteArray first = audioOf(firstTopic, QStringLiteral("alternate"));
+    QVERIFY(!first.isEmpty());
+    QCOMPARE(first, audioOf(firstTopic, QStringLiteral("slt-hts")));
+    const QByteArray second = audioOf(secondTopic, QStringLiteral("alternate"));
+    QVERIFY(!second.isEmpty());
+    QCOMPARE(second, audioOf(secondTopic, QStringLiteral("rms")));
+    QVERIFY(second != audioOf(secondTopic, QStringLiteral("slt-hts")));
+}
+
+// Without the respellings the course sounds as if there were no
+// pronunciation.tsv; the text the learner reads is the same either way.
+void TestCourseTool::noRespellSpeaksAsWritten()
+{
+    QTemporaryDir tmp;
+    const QByteArray course = "你好，王女士。\tHello, Ms. Wang.\n";
+    writeFile(tmp.filePath(QStringLiteral("listed/course.tsv")), course);
+    writeFile(tmp.filePath(QStringLiteral("listed/pronunciation.tsv")), "Ms.\tMiz\nWang\tWahng\n");
+    writeFile(tmp.filePath(QStringLiteral("bare/course.tsv")), course);
+
+    const auto build = [&](const QString &folder, const QStringList &more) {
+        const QString out = tmp.filePath(folder + QStringLiteral("-out%1").arg(more.size()));
+        const ToolRun run = buildCourse(QStringLiteral("900"), tmp.filePath(folder + QStringLiteral("/course.tsv")),
+                                        out, QStringList{QStringLiteral("--voice"), QStringLiteral("rms")} + more);
+        const std::vector<Row> rows = readTable(out + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900"));
+        return run.exitCode == 0 && rows.size() == 1 && rows[0].english == QStringLiteral("Hello, Ms. Wang.")
+            ? digestOf(out + QStringLiteral("/source/900.sec"))
+            : QByteArray();
+    };
+    const QByteArray respelt = build(QStringLiteral("listed"), {});
+    const QByteArray asWritten = build(QStringLiteral("listed"), {QStringLiteral("--no-respell")});
+    QVERIFY(!respelt.isEmpty());
+    QVERIFY(!asWritten.isEmpty());
+    QVERIFY(respelt != asWritten);
+    QCOMPARE(asWritten, build(QStringLiteral("bare"), {}));
+}
+
 void TestCourseTool::commandLine_data()
 {
     QTest::addColumn<QStringList>("args");
@@ -629,6 +717,9 @@ void TestCourseTool::commandLine_data()
                                      << "--sentences is required";
     QTest::newRow("stray argument") << QStringList{"silence", "--out", "x.wav", "more"} << 2 << ""
                                     << "unexpected argument \"more\"";
+    QTest::newRow("unknown voice") << QStringList{"build", "--code", "900", "--sentences", "x.tsv", "--out", "x",
+                                                  "--voice", "robot"}
+                                   << 2 << "" << "unknown voice \"robot\"; the voices are alternate, slt-hts";
     QTest::newRow("bad number") << QStringList{"silence", "--out", "x.wav", "--rate", "fast"} << 2 << ""
                                 << "--rate needs a whole number";
 }

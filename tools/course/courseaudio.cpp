@@ -16,9 +16,17 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 
+// flite1-dev installs the voices' libraries without headers.
 extern "C" {
-cst_voice *register_cmu_us_rms(const char *voxdir);
-void unregister_cmu_us_rms(cst_voice *voice);
+#define ORVALEN_FLITE_VOICE(v) \
+    cst_voice *register_cmu_us_##v(const char *voxdir); \
+    void unregister_cmu_us_##v(cst_voice *voice);
+ORVALEN_FLITE_VOICE(slt)
+ORVALEN_FLITE_VOICE(rms)
+ORVALEN_FLITE_VOICE(awb)
+ORVALEN_FLITE_VOICE(kal)
+ORVALEN_FLITE_VOICE(kal16)
+#undef ORVALEN_FLITE_VOICE
 }
 
 namespace orvalen::course {
@@ -48,6 +56,31 @@ QString plainForSpeech(const QString &english)
     text.replace(u'\u2013', u',').replace(u'\u2014', u',');
     text.replace(u'\u2026', QStringLiteral("..."));
     return text;
+}
+
+constexpr const char *kFestivalVoice = "slt-hts";
+
+struct FliteVoice {
+    const char *name;
+    cst_voice *(*registerVoice)(const char *voxdir);
+    void (*unregisterVoice)(cst_voice *voice);
+};
+
+// The alternating voices' male voice is the first.
+const FliteVoice kFliteVoices[] = {
+    {"rms", register_cmu_us_rms, unregister_cmu_us_rms},
+    {"slt", register_cmu_us_slt, unregister_cmu_us_slt},
+    {"awb", register_cmu_us_awb, unregister_cmu_us_awb},
+    {"kal", register_cmu_us_kal, unregister_cmu_us_kal},
+    {"kal16", register_cmu_us_kal16, unregister_cmu_us_kal16},
+};
+
+const FliteVoice *fliteVoice(const QString &name)
+{
+    for (const FliteVoice &v : kFliteVoices)
+        if (name == QLatin1String(v.name))
+            return &v;
+    return nullptr;
 }
 
 struct SwrFree {
@@ -98,44 +131,70 @@ bool resampleMono(std::vector<float> &samples, int fromRate, QString *error)
 
 } // namespace
 
+const std::vector<VoiceChoice> &voiceChoices()
+{
+    static const std::vector<VoiceChoice> all{
+        {"alternate", "slt-hts and rms taking turns by topic (the courses' own)"},
+        {kFestivalVoice, "Festival's HTS voice, female, American (program festival)"},
+        {"slt", "flite, female, American"},
+        {"rms", "flite, male, American"},
+        {"awb", "flite, male, Scottish"},
+        {"kal", "flite, male, American, diphones at 8 kHz"},
+        {"kal16", "flite, male, American, diphones at 16 kHz"},
+    };
+    return all;
+}
+
+bool isVoiceName(const QString &name)
+{
+    for (const VoiceChoice &v : voiceChoices())
+        if (name == QLatin1String(v.name))
+            return true;
+    return false;
+}
+
 struct Voices::Private {
-    FestivalVoice female;
-    cst_voice *male = nullptr;
+    bool alternate = true;
+    FestivalVoice festival;
+    const FliteVoice *fliteVoice = nullptr; // none: Festival reads everything
+    cst_voice *flite = nullptr;
+
+    bool festivalReads(int group) const { return alternate ? group % 2 == 0 : flite == nullptr; }
 };
 
-Voices::Voices()
+Voices::Voices(const QString &name)
     : d(std::make_unique<Private>())
 {
+    d->alternate = !isVoiceName(name) || name == defaultVoice();
+    d->fliteVoice = d->alternate ? &kFliteVoices[0] : fliteVoice(name);
+    if (!d->fliteVoice)
+        return;
     flite_init();
-    d->male = register_cmu_us_rms(nullptr);
-    feat_set_float(d->male->features, "duration_stretch", kDurationStretch);
+    d->flite = d->fliteVoice->registerVoice(nullptr);
+    feat_set_float(d->flite->features, "duration_stretch", kDurationStretch);
 }
 
 Voices::~Voices()
 {
-    unregister_cmu_us_rms(d->male);
-}
-
-QString Voices::nameOfGroup(int group)
-{
-    return group % 2 == 0 ? QStringLiteral("slt (HTS)") : QStringLiteral("rms");
+    if (d->flite)
+        d->fliteVoice->unregisterVoice(d->flite);
 }
 
 bool Voices::prepare(const std::vector<std::pair<QString, int>> &textsAndGroups, QString *error)
 {
-    QStringList female;
+    QStringList festival;
     for (const auto &[text, group] : textsAndGroups)
-        if (group % 2 == 0)
-            female << plainForSpeech(text);
-    return d->female.prepare(female, error);
+        if (d->festivalReads(group))
+            festival << plainForSpeech(text);
+    return festival.isEmpty() || d->festival.prepare(festival, error);
 }
 
 std::vector<float> Voices::speak(const QString &english, int group, QString *error)
 {
-    if (group % 2 == 0)
-        return d->female.speak(plainForSpeech(english), error);
+    if (d->festivalReads(group))
+        return d->festival.speak(plainForSpeech(english), error);
     const QByteArray text = plainForSpeech(english).toUtf8();
-    cst_wave *wave = flite_text_to_wave(text.constData(), d->male);
+    cst_wave *wave = flite_text_to_wave(text.constData(), d->flite);
     if (!wave)
         return {};
     std::vector<float> samples(size_t(std::max(0, cst_wave_num_samples(wave))));

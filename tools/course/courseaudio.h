@@ -28,13 +28,26 @@ inline int64_t unitsOfSample(int64_t sample)
     return (sample * kUnitsPerSecond + kCourseRate / 2) / kCourseRate;
 }
 
-// The two voices that read the courses, taking turns by topic group: a female
-// American voice (Festival's HTS voice) and a male one (flite's rms), slowed
-// a little for learners. Of the voices Debian offers these two were heard
-// best by a speech recognizer (orvalen-course check).
+// A voice that can read a course, by the name `build --voice` takes.
+struct VoiceChoice {
+    const char *name;
+    const char *description; // one line for the command's help
+};
+
+// Every voice, "alternate" (the courses' own) first.
+const std::vector<VoiceChoice> &voiceChoices();
+bool isVoiceName(const QString &name);
+inline QString defaultVoice() { return QStringLiteral("alternate"); }
+
+// The voices that read a course. "alternate" is the courses' own: a female
+// American voice (Festival's HTS voice) and a male one (flite's rms) taking
+// turns by topic group. Of the voices Debian offers these two were heard best
+// by a speech recognizer (orvalen-course check); the single voices are there
+// to measure that again. Every voice is slowed a little for learners.
 class Voices {
 public:
-    Voices();
+    // `name` is one of voiceChoices(); an unknown name reads as "alternate".
+    explicit Voices(const QString &name = defaultVoice());
     ~Voices();
     Voices(const Voices &) = delete;
     Voices &operator=(const Voices &) = delete;
@@ -48,8 +61,6 @@ public:
     // [-1, 1] at kCourseRate. Empty with `error` set when the voice failed,
     // empty alone when it produced no sound.
     std::vector<float> speak(const QString &english, int group, QString *error);
-
-    static QString nameOfGroup(int group);
 
 private:
     struct Private;

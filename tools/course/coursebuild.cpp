@@ -127,8 +127,12 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
     if (!schema::materialTableName(options.code))
         refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
 
+    if (!isVoiceName(options.voice))
+        refuse({QStringLiteral("unknown voice \"%1\"").arg(options.voice)});
+
     const CourseSource source = readCourseSource(options.sentences);
-    const Pronunciations pronunciations = Pronunciations::besideCourse(options.sentences);
+    const Pronunciations pronunciations =
+        options.respell ? Pronunciations::besideCourse(options.sentences) : Pronunciations();
     checkRecordings(source);
 
     BuildSummary summary;
@@ -151,7 +155,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         if (line.recording.isEmpty())
             spoken.emplace_back(pronunciations.respell(line.english), line.group);
     if (!spoken.empty()) {
-        voices.emplace();
+        voices.emplace(options.voice);
         if (!voices->prepare(spoken, &why))
             refuse({QStringLiteral("%1: %2").arg(source.path, why)});
     }

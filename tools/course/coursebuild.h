@@ -16,6 +16,8 @@ struct BuildOptions {
     QString code;      // "365" or "900"
     QString sentences; // the course source (TSV)
     QString outDir;    // the program folder to write into
+    QString voice = QStringLiteral("alternate"); // one of voiceChoices()
+    bool respell = true; // use pronunciation.tsv beside the course file
 };
 
 struct BuildSummary {

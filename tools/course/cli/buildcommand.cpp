@@ -1,5 +1,6 @@
 // orvalen-course build: a course's audio file and its table of cEnglish.mdb.
 #include "cli/command.h"
+#include "courseaudio.h"
 #include "coursebuild.h"
 
 #include <QDir>
@@ -20,17 +21,28 @@ QString clock(int64_t units)
 
 void define(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
+    QString description = QStringLiteral(
         "Speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec and the\n"
         "table enCODE of DIR/cEnglish.mdb; the other table stays, and so do the notebook\n"
         "marks of sentences that are still in the course.\n"
         "FILE.tsv is UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording], the\n"
         "recording's path relative to FILE.tsv's folder. Lines starting with '#' are topic\n"
-        "headings (the two voices take turns by topic); blank lines are skipped."));
+        "headings (the two voices take turns by topic); blank lines are skipped.\n"
+        "Words listed in pronunciation.tsv beside FILE.tsv are spoken as respelt there.\n"
+        "\nVoices (--voice):");
+    for (const VoiceChoice &v : voiceChoices())
+        description += QStringLiteral("\n  %1  %2").arg(QLatin1String(v.name), -9).arg(QLatin1String(v.description));
+    parser.setApplicationDescription(description);
     parser.addOptions({
         {QStringLiteral("code"), QStringLiteral("The course: 365 or 900."), QStringLiteral("CODE")},
         {QStringLiteral("sentences"), QStringLiteral("The course's sentences."), QStringLiteral("FILE.tsv")},
         {QStringLiteral("out"), QStringLiteral("The program folder to write into."), QStringLiteral("DIR")},
+        {QStringLiteral("voice"),
+         QStringLiteral("Who speaks the sentences without a recording: alternate (the default) or one voice "
+                        "from the list above for every sentence."),
+         QStringLiteral("NAME"), defaultVoice()},
+        {QStringLiteral("no-respell"),
+         QStringLiteral("Speak every word as written, without pronunciation.tsv (to hear what it mends).")},
     });
 }
 
@@ -39,9 +51,19 @@ int run(const QCommandLineParser &parser, Console &console)
     QString missing;
     const BuildOptions options{requiredValue(parser, QStringLiteral("code"), &missing),
                                requiredValue(parser, QStringLiteral("sentences"), &missing),
-                               requiredValue(parser, QStringLiteral("out"), &missing)};
+                               requiredValue(parser, QStringLiteral("out"), &missing),
+                               parser.value(QStringLiteral("voice")),
+                               !parser.isSet(QStringLiteral("no-respell"))};
     if (!missing.isEmpty())
         return usageError(console, QStringLiteral("build"), missing);
+    if (!isVoiceName(options.voice)) {
+        QStringList names;
+        for (const VoiceChoice &v : voiceChoices())
+            names << QLatin1String(v.name);
+        return usageError(console, QStringLiteral("build"),
+                          QStringLiteral("unknown voice \"%1\"; the voices are %2")
+                              .arg(options.voice, names.join(QStringLiteral(", "))));
+    }
 
     // A counter on a terminal; a log or a build system gets the summary only.
     const QString label = QStringLiteral("course %1").arg(options.code);
@@ -65,6 +87,12 @@ int run(const QCommandLineParser &parser, Console &console)
                     .arg(double(timer.elapsed()) / 1000.0, 0, 'f', 1)
                     .arg(QDir::toNativeSeparators(s.audioPath), options.code,
                          QDir::toNativeSeparators(s.databasePath)));
+    // A course read other than the courses' own way says so, so a test build
+    // is not taken for one to ship.
+    if (options.voice != defaultVoice() || !options.respell)
+        console.out(QStringLiteral("  read by %1%2\n")
+                        .arg(options.voice,
+                             options.respell ? QString() : QStringLiteral(", every word as written")));
     return kDone;
 }
 
