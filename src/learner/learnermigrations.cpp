@@ -1,4 +1,5 @@
 #include "learner/learnermigrations.h"
+#include "learner/takestore.h"
 
 namespace orvalen {
 
@@ -55,7 +56,7 @@ const std::vector<LearnerMigration> &learnerMigrations()
 {
     static const std::vector<LearnerMigration> migrations = {
         {1, QString::fromUtf8(kPracticeSchema), {}},
-        // 2: takes (takesSchemaSql()), 3: imported courses (librarySchemaSql())
+        {2, {}, [](QSqlDatabase &db, QString *error) { return createTakesSchema(db, error); }},
     };
     return migrations;
 }

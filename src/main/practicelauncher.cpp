@@ -1,6 +1,8 @@
 #include "main/practicelauncher.h"
 
 #include "app/dialogs.h"
+#include "learner/takestore.h"
+#include "main/practicetakes.h"
 #include "material/materialdb.h"
 #include "material/sentencelist.h"
 #include "player/engine/audioplayer.h"
@@ -11,6 +13,8 @@
 #include "practice/mpris/practicempris.h"
 #endif
 
+#include <QDir>
+#include <QFileInfo>
 #include <QFutureWatcher>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
@@ -58,6 +62,7 @@ PracticeLauncher::~PracticeLauncher()
     // and the clock: in that order they go.
     m_mpris.reset();
     m_window.reset();
+    m_takes.reset();
 }
 
 bool PracticeLauncher::mediaKeysRegistered() const
@@ -92,6 +97,12 @@ void PracticeLauncher::open()
         PracticeController &c = m_window->controller();
         connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
         connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
+        // The takes are listed in the learner database: without it there is
+        // nowhere to keep them, and the window goes without the panel.
+        if (m_db.isOpen())
+            m_takes = std::make_unique<PracticeTakes>(
+                *m_engine, *m_window,
+                std::make_unique<TakeStore>(m_db.database(), QFileInfo(m_db.path()).dir().filePath(QStringLiteral("takes"))));
 #ifdef ORVALEN_HAVE_MPRIS
         auto mpris = std::make_unique<PracticeMpris>(c, [this] { open(); });
         // No session bus, or another copy holds the name: the window works

@@ -13,6 +13,7 @@ namespace orvalen {
 class AudioPlayer;
 class Dialogs;
 class PlayerPracticeEngine;
+class PracticeTakes;
 class PracticeWindow;
 class TimerPracticeClock;
 
@@ -42,6 +43,7 @@ public:
     void open();
 
     PracticeWindow *window() const { return m_window.get(); }
+    PracticeTakes *takes() const { return m_takes.get(); }
     LearnerDb &learnerDb() { return m_db; }
     AudioPlayer &player() { return *m_player; }
     bool materialsLoaded() const { return m_loaded; }
@@ -64,6 +66,7 @@ private:
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<PlayerPracticeEngine> m_engine;
     std::unique_ptr<TimerPracticeClock> m_clock;
+    std::unique_ptr<PracticeTakes> m_takes; // beside the window, gone after it
     std::unique_ptr<PracticeWindow> m_window;
     // Media keys (a PracticeMpris) where there is a session bus; a plain
     // QObject here so builds without D-Bus need not know the type.

@@ -180,9 +180,9 @@ private Q_SLOTS:
         QCOMPARE(dialog.keys().value(QStringLiteral("replay")), QKeySequence(Qt::Key_Return));
         QVERIFY(dialog.problem().contains(QStringLiteral("生句本")));
         // Only the first key of a sequence counts.
-        edit->setKeySequence(QKeySequence(Qt::Key_R, Qt::Key_T));
+        edit->setKeySequence(QKeySequence(Qt::Key_Q, Qt::Key_W));
         Q_EMIT edit->editingFinished();
-        QCOMPARE(dialog.keys().value(QStringLiteral("replay")), QKeySequence(Qt::Key_R));
+        QCOMPARE(dialog.keys().value(QStringLiteral("replay")), QKeySequence(Qt::Key_Q));
         QVERIFY(dialog.problem().isEmpty());
     }
 

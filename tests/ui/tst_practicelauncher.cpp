@@ -3,14 +3,20 @@
 // playing at once.
 #include "learner/learnerdb.h"
 #include "main/practicelauncher.h"
+#include "main/practicetakes.h"
 #include "materialfixture.h"
 #include "player/engine/audioplayer.h"
 #include "player/engine/wavfileoutput.h"
 #include "scripteddialogs.h"
 #include "soundfixtures.h"
 #include "ui/practice/practicewindow.h"
+#include "ui/practice/shadowingpanel.h"
 
+#include <QAction>
 #include <QDir>
+#include <QDockWidget>
+#include <QSignalSpy>
+#include <QTreeWidget>
 #include <QStandardPaths>
 #include <QTest>
 
@@ -18,6 +24,41 @@
 
 using namespace orvalen;
 using namespace orvalen::test;
+
+namespace {
+
+// A program folder with both courses, the 900 course's audio, and the
+// launcher on players that write WAV files.
+struct Rig {
+    MaterialFolder folder;
+    QTemporaryDir work;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<AudioPlayer> main;
+    std::unique_ptr<PracticeLauncher> launcher;
+
+    bool openWindow()
+    {
+        folder.addTable(QStringLiteral("900"), {{"一", "One.", 300, 0}, {"二", "Two.", 600, 1}, {"三", "Three.", 900, 0}});
+        folder.addTable(QStringLiteral("365"), {{"早", "Morning.", 400, 1}});
+        const QString audio = folder.app.file(u"source/900.sec");
+        if (!QDir().mkpath(folder.app.file(u"source"))
+            || !writeSound(audio, makeSignal(10.0, 16000, 1), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
+            return false;
+        main = std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
+        if (!main->Open(audio))
+            return false;
+        launcher = std::make_unique<PracticeLauncher>(
+            folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
+        launcher->startUp(); // not set to open at start
+        if (launcher->window() || !launcher->learnerDb().isOpen())
+            return false;
+        launcher->open();
+        return launcher->window()->isVisible() && QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
+    }
+};
+
+} // namespace
 
 class TestPracticeLauncher : public QObject {
     Q_OBJECT
@@ -27,40 +68,61 @@ private Q_SLOTS:
 
     void whicheverStartsPausesTheOther()
     {
-        MaterialFolder folder;
-        folder.addTable(QStringLiteral("900"), {{"一", "One.", 300, 0}, {"二", "Two.", 600, 1}, {"三", "Three.", 900, 0}});
-        folder.addTable(QStringLiteral("365"), {{"早", "Morning.", 400, 1}});
-        QVERIFY(QDir().mkpath(folder.app.file(u"source")));
-        const QString audio = folder.app.file(u"source/900.sec");
-        QVERIFY(writeSound(audio, makeSignal(10.0, 16000, 1), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
-
-        QTemporaryDir work;
-        AudioPlayer main(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
-        QVERIFY(main.Open(audio));
-        ScriptedDialogs dialogs;
-        PracticeLauncher launcher(folder.app, dialogs, main, work.filePath(QStringLiteral("learner")),
-                                  std::make_unique<AudioPlayer>(
-                                      std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
-        launcher.startUp(); // not set to open at start
-        QVERIFY(!launcher.window());
-        QVERIFY(launcher.learnerDb().isOpen());
-        launcher.open();
-        QVERIFY(launcher.window()->isVisible());
-        QTRY_VERIFY(launcher.materialsLoaded());
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeLauncher &launcher = *rig.launcher;
         QCOMPARE(launcher.window()->materials().size(), 3);
         QCOMPARE(launcher.window()->materials()[2].sentences.size(), 2); // the notebook, both courses
 
-        QVERIFY(main.Play());
+        QVERIFY(rig.main->Play());
         PracticeController &c = launcher.window()->controller();
         c.select(2); // 600-900: long enough to still play below
         c.play();
         QCOMPARE(c.state(), PracticeState::Playing);
-        QCOMPARE(main.state(), AudioPlayer::State::Paused);
+        QCOMPARE(rig.main->state(), AudioPlayer::State::Paused);
         // The main player's first position report pauses the practice window.
-        QVERIFY(main.Play());
+        QVERIFY(rig.main->Play());
         QTRY_COMPARE(c.state(), PracticeState::Paused);
-        QCOMPARE(main.state(), AudioPlayer::State::Playing);
-        QVERIFY(dialogs.messages().isEmpty());
+        QCOMPARE(rig.main->state(), AudioPlayer::State::Playing);
+        QVERIFY(rig.dialogs.messages().isEmpty());
+    }
+
+    // The takes sit in the window beside the sentence on show; T plays the
+    // last take on the window's engine (stopping a drill first) and C plays
+    // the model, then the take.
+    void takesFollowTheSentenceAndItsKeys()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        PracticeTakes *takes = rig.launcher->takes();
+        QVERIFY(takes);
+        ShadowingPanel *panel = takes->panel();
+        QVERIFY(qobject_cast<QDockWidget *>(panel->parentWidget()));
+        PracticeController &c = window.controller();
+        c.select(1);
+        QCOMPARE(panel->sentence().course, QStringLiteral("900"));
+        QCOMPARE(panel->sentence().start, 300);
+        QCOMPARE(panel->sentence().end, 600);
+
+        TakeAudio take;
+        take.sampleRate = 16000;
+        take.samples = makeSignal(1.0, 16000, 1);
+        panel->saveTake(take);
+        QTRY_COMPARE(panel->takeList()->topLevelItemCount(), 1);
+
+        QSignalSpy ends(&rig.launcher->player(), &AudioComponent::PlaybackEnded);
+        c.play();
+        QCOMPARE(c.state(), PracticeState::Playing);
+        window.keyAction(QStringLiteral("playTake"))->trigger();
+        QCOMPARE(c.state(), PracticeState::Idle);
+        QTRY_COMPARE(ends.count(), 1); // the take, to the end of its file
+
+        QSignalSpy shown(panel, &ShadowingPanel::comparisonShown);
+        window.keyAction(QStringLiteral("compare"))->trigger();
+        QTRY_COMPARE(shown.count(), 1);
+        QTRY_COMPARE(ends.count(), 2); // the model stops at its end; then the take
+        QCOMPARE(c.state(), PracticeState::Idle);
     }
 
     void aDamagedLearnerDatabaseIsTold()

@@ -15,6 +15,9 @@ const QVector<PracticeKeyAction> &practiceKeyActions()
         {QStringLiteral("hiding"), QStringLiteral("切换隐藏程度"), QKeySequence(Qt::Key_H)},
         {QStringLiteral("dictation"), QStringLiteral("听写"), QKeySequence(Qt::Key_D)},
         {QStringLiteral("stop"), QStringLiteral("停止练习"), QKeySequence(Qt::Key_Escape)},
+        {QStringLiteral("record"), QStringLiteral("录音/停止录音"), QKeySequence(Qt::Key_R)},
+        {QStringLiteral("playTake"), QStringLiteral("播放我的录音"), QKeySequence(Qt::Key_T)},
+        {QStringLiteral("compare"), QStringLiteral("与原声对比"), QKeySequence(Qt::Key_C)},
     };
     return actions;
 }

@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDockWidget>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -227,6 +228,9 @@ void PracticeWindow::buildActions()
              m_controller->stop();
              m_sentencePane->setFocus();
          }},
+        {QStringLiteral("record"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("record")); }},
+        {QStringLiteral("playTake"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("playTake")); }},
+        {QStringLiteral("compare"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("compare")); }},
     };
     for (const PracticeKeyAction &a : practiceKeyActions()) {
         auto *action = new QAction(a.caption, this);
@@ -442,6 +446,16 @@ void PracticeWindow::applySettings(const QMap<QString, QKeySequence> &keys, bool
     }
 }
 
+void PracticeWindow::addSidePanel(QWidget *panel, const QString &title)
+{
+    auto *dock = new QDockWidget(title, this);
+    dock->setObjectName(QStringLiteral("dock_") + panel->objectName());
+    dock->setAccessibleName(title);
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(panel);
+    addDockWidget(Qt::RightDockWidgetArea, dock);
+}
+
 void PracticeWindow::openRecipeEditor()
 {
     if (!m_parts.learner || !m_parts.learner->isOpen()) {
@@ -544,6 +558,7 @@ void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, H
     m_english->setText(visible.english);
     m_chinese->setText(visible.chinese);
     m_sentencePane->setAccessibleDescription(visible.english + QLatin1Char(' ') + visible.chinese);
+    Q_EMIT sentenceShown(sentence);
     const int row = m_model->rowOf(index);
     if (row >= 0) {
         const QSignalBlocker block(m_list->selectionModel());

@@ -79,11 +79,19 @@ public:
     // the learner database for the next start.
     void applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart);
     void openRecipeEditor();
+    // A panel docked beside the sentence (the learner's takes), which the
+    // keyboard reaches like every other part of the window.
+    void addSidePanel(QWidget *panel, const QString &title);
 
 Q_SIGNALS:
     void closed();
     // The controller's state as the window shows it (for media keys).
     void stateShown(orvalen::PracticeState state);
+    // The sentence now on show, for what sits beside it (the takes).
+    void sentenceShown(const orvalen::PracticeSentence &sentence);
+    // R, T or C ("record", "playTake", "compare"): the takes' keys, carried
+    // out by whoever hosts the takes beside the sentence.
+    void takeKeyPressed(const QString &id);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,84 @@
+#include "main/practicetakes.h"
+
+#include "learner/takestore.h"
+#include "player/engine/positionunits.h"
+#include "practice/practicecontroller.h"
+#include "practice/playerpracticeengine.h"
+#include "ui/practice/practicewindow.h"
+#include "ui/practice/shadowingpanel.h"
+
+#include <QTimer>
+
+#include <algorithm>
+
+namespace orvalen {
+
+PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store)
+    : m_engine(engine), m_window(window), m_store(std::move(store))
+{
+    m_panel = new ShadowingPanel(m_store.get(), this);
+    m_panel->setObjectName(QStringLiteral("takes"));
+    m_window.addSidePanel(m_panel, QStringLiteral("我的录音"));
+
+    connect(&m_window, &PracticeWindow::sentenceShown, this, [this](const PracticeSentence &s) {
+        m_sentence = s;
+        m_panel->setSentence({s.course, s.row, s.audioPath, s.start, s.end});
+    });
+    connect(&m_window, &PracticeWindow::takeKeyPressed, this, [this](const QString &id) {
+        if (id == QLatin1String("record"))
+            m_panel->toggleRecording();
+        else if (id == QLatin1String("playTake"))
+            m_panel->playLastTake();
+        else if (id == QLatin1String("compare"))
+            m_panel->compareTake();
+    });
+    // Anything else the engine starts (a drill, Space) ends what the panel
+    // waited for; it must not take that sentence's end for its own.
+    connect(&m_engine, &PlayerPracticeEngine::aboutToPlay, this, [this] {
+        if (!m_starting)
+            m_waiting = false;
+    });
+    connect(&m_engine, &PlayerPracticeEngine::spanEnded, this, &PracticeTakes::spanEnded);
+}
+
+PracticeTakes::~PracticeTakes() = default;
+
+void PracticeTakes::playModel(std::int32_t position)
+{
+    play(m_sentence.audioPath, std::clamp(position, m_sentence.start, m_sentence.end), m_sentence.end);
+}
+
+void PracticeTakes::playFile(const QString &path, std::int32_t position)
+{
+    // To the file's end: the engine reports it as the span's end.
+    play(path, std::max(0, position), std::int32_t(kMaxPosition));
+}
+
+void PracticeTakes::stopPlayback()
+{
+    m_waiting = false;
+    m_engine.stop();
+}
+
+void PracticeTakes::play(const QString &path, std::int32_t start, std::int32_t end)
+{
+    m_window.controller().stop();
+    m_starting = true;
+    const bool playing = !path.isEmpty() && m_engine.playSpan(path, start, end, 1.0);
+    m_starting = false;
+    m_waiting = playing;
+    // Nothing to wait for: the panel goes on (a comparison to the take)
+    // once this call has returned, as after an end.
+    if (!playing)
+        QTimer::singleShot(0, m_panel, &ShadowingPanel::playbackFinished);
+}
+
+void PracticeTakes::spanEnded()
+{
+    if (!m_waiting)
+        return;
+    m_waiting = false;
+    m_panel->playbackFinished();
+}
+
+} // namespace orvalen

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "practice/practicematerial.h"
+#include "ui/practice/shadowingplayback.h"
+
+#include <QObject>
+
+#include <memory>
+
+namespace orvalen {
+
+class PlayerPracticeEngine;
+class PracticeWindow;
+class ShadowingPanel;
+class TakeStore;
+
+// The learner's takes beside the practice window's sentence: the shadowing
+// panel, docked in the window, follows the sentence on show, answers the
+// keys R, T and C, and plays the model and the takes on the window's own
+// engine, so a take never sounds over a sentence. A drill running when the
+// learner plays a take stops first, as Esc would stop it.
+class PracticeTakes final : public QObject, private ShadowingPlayback {
+    Q_OBJECT
+public:
+    PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store);
+    ~PracticeTakes() override;
+
+    ShadowingPanel *panel() const { return m_panel; }
+
+private:
+    // ShadowingPlayback
+    void playModel(std::int32_t position) override;
+    void playFile(const QString &path, std::int32_t position) override;
+    void stopPlayback() override;
+
+    void play(const QString &path, std::int32_t start, std::int32_t end);
+    void spanEnded();
+
+    PlayerPracticeEngine &m_engine;
+    PracticeWindow &m_window;
+    std::unique_ptr<TakeStore> m_store;
+    ShadowingPanel *m_panel = nullptr; // owned by the window's dock
+    PracticeSentence m_sentence;
+    bool m_starting = false; // inside our own play: its announcement is ours
+    bool m_waiting = false;  // the panel waits for the end of what we play
+};
+
+} // namespace orvalen
