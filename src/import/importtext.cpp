@@ -90,7 +90,9 @@ public:
             parseLrc();
         else
             parsePlain();
-        if (m_result.ok() && m_result.sentences.empty())
+        if (!m_result.ok())
+            m_result.sentences.clear();
+        else if (m_result.sentences.empty())
             return fail(QStringLiteral("%1: the text is empty").arg(m_file));
         return m_result;
     }

@@ -4,7 +4,7 @@
 
 #include <iconv.h>
 
-#include <cerrno>
+#include <optional>
 
 namespace orvalen::import {
 
@@ -45,6 +45,23 @@ bool decodeGb18030(QByteArrayView bytes, QString *out)
     return decodeGb18030WithIconv(bytes, out);
 }
 
+std::optional<bool> utf16WithoutMark(QByteArrayView bytes)
+{
+    if (bytes.size() < 4 || bytes.size() % 2 != 0)
+        return std::nullopt;
+    qsizetype evenZeros = 0;
+    qsizetype oddZeros = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        if (bytes[i] == 0)
+            ++(i % 2 == 0 ? evenZeros : oddZeros);
+    const qsizetype half = bytes.size() / 2;
+    if (oddZeros * 2 > half && evenZeros == 0)
+        return true;
+    if (evenZeros * 2 > half && oddZeros == 0)
+        return false;
+    return std::nullopt;
+}
+
 } // namespace
 
 QString encodingName(TextEncoding encoding)
@@ -75,6 +92,11 @@ DecodedText decodeText(const QByteArray &bytes)
         return decodeAs(QStringConverter::Utf16LE, TextEncoding::Utf16LE, 2);
     if (bytes.startsWith("\xFE\xFF"))
         return decodeAs(QStringConverter::Utf16BE, TextEncoding::Utf16BE, 2);
+    // UTF-16 without its mark: English text has a zero byte in every other
+    // place, which no 8-bit encoding of a text has.
+    if (const std::optional<bool> littleEndian = utf16WithoutMark(view))
+        return decodeAs(*littleEndian ? QStringConverter::Utf16LE : QStringConverter::Utf16BE,
+                        *littleEndian ? TextEncoding::Utf16LE : TextEncoding::Utf16BE, 0);
     decodeAs(QStringConverter::Utf8, TextEncoding::Utf8, 0);
     if (result.ok)
         return result;

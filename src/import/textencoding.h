@@ -17,7 +17,7 @@ struct DecodedText {
 QString encodingName(TextEncoding encoding);
 
 // Decodes a learner's text file. A byte-order mark decides (UTF-8, UTF-16 LE
-// or BE); without one, text that is valid UTF-8 is taken as UTF-8, and
+// or BE), or else the zero bytes of UTF-16 text; without either, text that is valid UTF-8 is taken as UTF-8, and
 // anything else as GB18030, which covers GBK and GB2312 and decodes every
 // byte sequence Chinese editors write. ok is false only where neither reads.
 DecodedText decodeText(const QByteArray &bytes);
