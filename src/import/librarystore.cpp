@@ -1,5 +1,7 @@
 #include "librarystore.h"
 
+#include "importitem.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -88,6 +90,15 @@ const char *librarySchemaSql()
            "  flag TEXT NOT NULL DEFAULT '',\n"
            "  PRIMARY KEY (course_id, row)\n"
            ")";
+}
+
+std::vector<LibrarySentence> librarySentencesOf(const ImportItems &items)
+{
+    std::vector<LibrarySentence> sentences;
+    for (const ImportItem &item : items)
+        sentences.push_back({int(sentences.size()) + 1, item.start, item.end, item.english, item.chinese, false,
+                             item.flagged() ? flagReason(item.flag) : QString()});
+    return sentences;
 }
 
 QStringList librarySchemaStatements()

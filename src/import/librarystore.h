@@ -12,6 +12,8 @@
 
 namespace orvalen::import {
 
+struct ImportItem;
+
 // The tables of the learner's imported courses, as CREATE TABLE IF NOT
 // EXISTS statements separated by ";\n": the learner database's migrations
 // run them (librarySchemaStatements() splits them for QSqlQuery, which runs
@@ -28,6 +30,11 @@ struct LibrarySentence {
     bool marked = false;
     QString flag; // the reason it was flagged at import; empty when ok
 };
+
+// An import's items in time order as the course's sentences: sentences not
+// found keep their place (no audio, flagged) and audio left over stays
+// reachable as a sentence without text, so the editor can mend both.
+std::vector<LibrarySentence> librarySentencesOf(const std::vector<ImportItem> &items);
 
 struct LibraryCourse {
     std::int64_t id = 0;
