@@ -6,6 +6,10 @@
 #include "importfixture.h"
 
 #include "import/importjob.h"
+#include "import/importworker.h"
+
+#include <QElapsedTimer>
+#include <QSignalSpy>
 
 #include <QTemporaryDir>
 #include <QTest>
@@ -116,6 +120,30 @@ private Q_SLOTS:
         const BoundaryTable table = boundaryTable(outcome.items, m_fixture);
         QCOMPARE(outcome.items.size(), m_fixture.spoken.size());
         QVERIFY2(table.inside * 100 >= table.boundaries * 98, qPrintable(table.wrong.join(u'\n')));
+    }
+
+    void workerReportsAndCancels()
+    {
+        ImportWorker worker;
+        QSignalSpy finished(&worker, &ImportWorker::finished);
+        QList<int> progress;
+        QElapsedTimer sinceCancel;
+        // Cancelled once recognition has begun: the slowest stage must stop too.
+        connect(&worker, &ImportWorker::progressChanged, this, [&](int percent) {
+            progress << percent;
+            if (percent > 20 && !sinceCancel.isValid()) {
+                sinceCancel.start();
+                worker.cancel();
+            }
+        });
+        QVERIFY(worker.start({m_fixture.audioPath, m_fixture.textPath}));
+        QVERIFY(!worker.start({m_fixture.audioPath, m_fixture.textPath}));
+        QVERIFY(finished.wait(120000));
+        const auto outcome = finished.at(0).at(0).value<ImportOutcome>();
+        QVERIFY(outcome.cancelled);
+        QVERIFY(outcome.items.empty());
+        QVERIFY(sinceCancel.isValid() && sinceCancel.elapsed() < 15000);
+        QVERIFY(std::is_sorted(progress.begin(), progress.end()));
     }
 
 private:
