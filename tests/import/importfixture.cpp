@@ -147,6 +147,30 @@ const SpokenSentence *ImportFixture::spokenOf(int textIndex) const
     return nullptr;
 }
 
+BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const ImportFixture &fixture)
+{
+    BoundaryTable table;
+    const orvalen::import::ImportItem *before = nullptr;
+    for (const auto &item : items) {
+        if (item.sentence >= 0 && item.sentence != fixture.missingFromAudio && !item.hasAudio()
+            && fixture.spokenOf(item.sentence))
+            ++table.sentencesMissed;
+        if (!item.hasAudio())
+            continue;
+        if (before) {
+            ++table.boundaries;
+            if (fixture.insidePause(item.start)) {
+                ++table.inside;
+            } else {
+                (before->flagged() || item.flagged() ? table.wrongFlagged : table.wrongUnflagged) += 1;
+                table.wrong << QStringLiteral("%1 (%2 | %3)").arg(item.start).arg(before->english, item.english);
+            }
+        }
+        before = &item;
+    }
+    return table;
+}
+
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options)
 {
     ImportFixture fixture;

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "import/importitem.h"
+
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <vector>
@@ -41,6 +44,19 @@ struct FixtureOptions {
     int srtOffsetMs = 1500;
     unsigned seed = 20261213;
 };
+
+// How an import's boundaries (between two stretches with audio) fall
+// against the fixture's true pauses.
+struct BoundaryTable {
+    int boundaries = 0;
+    int inside = 0;          // in the silence between two spoken sentences
+    int wrongFlagged = 0;    // outside, on a flagged sentence
+    int wrongUnflagged = 0;  // outside and not flagged: the import's real misses
+    int sentencesMissed = 0; // sentences the audio has but the import did not find
+    QStringList wrong;       // what the wrong ones are, for messages
+};
+
+BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const ImportFixture &fixture);
 
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options = {});
 

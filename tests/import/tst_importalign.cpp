@@ -15,39 +15,11 @@
 #include <QTest>
 
 using namespace orvalen::import;
+using orvalen::test::BoundaryTable;
 using orvalen::test::ImportFixture;
+using orvalen::test::boundaryTable;
 
 namespace {
-
-struct BoundaryTable {
-    int boundaries = 0;
-    int inside = 0;
-    int wrongAndFlagged = 0;
-    int wrongUnflagged = 0;
-    QStringList wrong;
-};
-
-// Every boundary between two stretches that have audio.
-BoundaryTable boundaryTable(const ImportItems &items, const ImportFixture &fixture)
-{
-    BoundaryTable table;
-    const ImportItem *before = nullptr;
-    for (const ImportItem &item : items) {
-        if (!item.hasAudio())
-            continue;
-        if (before) {
-            ++table.boundaries;
-            if (fixture.insidePause(item.start)) {
-                ++table.inside;
-            } else {
-                (before->flagged() || item.flagged() ? table.wrongAndFlagged : table.wrongUnflagged) += 1;
-                table.wrong << QStringLiteral("%1 (%2 | %3)").arg(item.start).arg(before->english, item.english);
-            }
-        }
-        before = &item;
-    }
-    return table;
-}
 
 void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixture)
 {
@@ -56,6 +28,7 @@ void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixt
     QVERIFY2(table.inside * 100 >= table.boundaries * 98,
              qPrintable(QStringLiteral("%1 of %2 inside: %3").arg(table.inside).arg(table.boundaries).arg(table.wrong.join(u'\n'))));
     QVERIFY2(table.wrongUnflagged == 0, qPrintable(table.wrong.join(u'\n')));
+    QCOMPARE(table.sentencesMissed, 0);
 
     int leftOver = 0;
     for (const ImportItem &item : outcome.items) {
