@@ -10,6 +10,9 @@
 
 #include <QFile>
 
+#include <algorithm>
+#include <cmath>
+
 namespace orvalen::import {
 
 namespace {
@@ -60,6 +63,9 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
         outcome.error = audio.error;
         return outcome;
     }
+    outcome.peaks.assign(audio.samples.size() / kSamplesPerUnit + 1, 0.0f);
+    for (size_t i = 0; i < audio.samples.size(); ++i)
+        outcome.peaks[i / kSamplesPerUnit] = std::max(outcome.peaks[i / kSamplesPerUnit], std::abs(audio.samples[i]));
     const PauseDetector pauses(audio.samples);
     if (request.textPath.isEmpty()) {
         outcome.items = sentencesFromPauses(pauses);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 namespace orvalen::import {
 
@@ -18,6 +19,7 @@ struct ImportRequest {
 struct ImportOutcome {
     ImportItems items;
     std::int64_t audioUnits = 0;
+    std::vector<float> peaks; // the loudest sample of each position unit, for drawing the waveform
     QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
     QString textFormat; // "SRT subtitles", ...
     QString error;      // names the file (and line); empty on success
