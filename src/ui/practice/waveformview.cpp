@@ -103,7 +103,10 @@ void WaveformView::mouseReleaseEvent(QMouseEvent *event)
 void WaveformView::keyPressEvent(QKeyEvent *event)
 {
     const std::int64_t step = event->modifiers() & Qt::ShiftModifier ? 10 : 1;
-    if (event->key() == Qt::Key_Left)
+    // With Ctrl the arrows are the editor's play keys.
+    if (event->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier))
+        QWidget::keyPressEvent(event);
+    else if (event->key() == Qt::Key_Left)
         Q_EMIT boundaryMoved(m_boundary - step);
     else if (event->key() == Qt::Key_Right)
         Q_EMIT boundaryMoved(m_boundary + step);
