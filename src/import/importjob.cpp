@@ -67,12 +67,16 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
     for (size_t i = 0; i < audio.samples.size(); ++i)
         outcome.peaks[i / kSamplesPerUnit] = std::max(outcome.peaks[i / kSamplesPerUnit], std::abs(audio.samples[i]));
     const PauseDetector pauses(audio.samples);
+    const std::vector<Span> spans = pauses.speech(kSentencePauseUnits);
+    if (spans.empty()) {
+        outcome.error = QStringLiteral("%1: no speech found in the audio").arg(request.audioPath);
+        return outcome;
+    }
     if (request.textPath.isEmpty()) {
         outcome.items = sentencesFromPauses(pauses);
         report(100);
         return outcome;
     }
-    const std::vector<Span> spans = pauses.speech(kSentencePauseUnits);
     std::vector<QStringList> words;
     for (const TextSentence &sentence : text.sentences)
         words.push_back(wordsOf(sentence.english));

@@ -18,7 +18,7 @@ constexpr double kMatchThreshold = 0.35;
 constexpr double kWeakMatch = 0.55;
 // Leaving a sentence or a segment out costs a little, so a real match is
 // always preferred to two omissions.
-constexpr double kSkipCost = 0.02;
+constexpr float kSkipCost = 0.02f;
 // A sentence said with pauses inside it spans a few segments.
 constexpr int kMaxSegmentsPerSentence = 6;
 // A sentence's length may differ from its share of the text by this factor
@@ -36,10 +36,12 @@ constexpr double kSurePauseUnits = 40.0;
 // sentence goes with it.
 constexpr std::int64_t kEdgeUnits = 50;
 
+// Kept small: the table has a cell per sentence and segment, millions for
+// a recording of two hours.
 struct Step {
-    enum Kind { None, Match, SkipSentence, SkipSegment } kind = None;
-    int segments = 0;
-    double similarity = 0.0;
+    enum Kind : std::uint8_t { None, Match, SkipSentence, SkipSegment } kind = None;
+    std::uint8_t segments = 0;
+    float similarity = 0.0f;
 };
 
 // An item with the extent of its speech, before its boundaries are placed.
@@ -133,19 +135,19 @@ public:
     std::vector<Placed> align()
     {
         const size_t width = size_t(m) + 1;
-        constexpr double kNone = -std::numeric_limits<double>::infinity();
+        constexpr float kNone = -std::numeric_limits<float>::infinity();
         m_score.assign((size_t(n) + 1) * width, kNone);
         m_step.assign(m_score.size(), Step{});
         m_score[0] = 0.0;
         for (int i = 0; i <= n; ++i)
             for (int j = 0; j <= m; ++j) {
-                const double here = m_score[size_t(i) * width + size_t(j)];
+                const float here = m_score[size_t(i) * width + size_t(j)];
                 if (here == kNone)
                     continue;
                 if (j < m)
-                    offer(i, j + 1, here - kSkipCost, {Step::SkipSegment, 1, 0.0});
+                    offer(i, j + 1, here - kSkipCost, {Step::SkipSegment, 1, 0.0f});
                 if (i < n)
-                    offer(i + 1, j, here - kSkipCost, {Step::SkipSentence, 0, 0.0});
+                    offer(i + 1, j, here - kSkipCost, {Step::SkipSentence, 0, 0.0f});
                 if (i < n)
                     for (int k = 1; k <= kMaxSegmentsPerSentence && j + k <= m; ++k) {
                         if (!inWindow(i, j, k))
@@ -153,14 +155,14 @@ public:
                         const double similarity = similarityOf(i, j, k);
                         const double gain = similarity - kMatchThreshold - durationPenalty(i, j, k);
                         if (gain > 0)
-                            offer(i + 1, j + k, here + gain, {Step::Match, k, similarity});
+                            offer(i + 1, j + k, float(here + gain), {Step::Match, std::uint8_t(k), float(similarity)});
                     }
             }
         return traceBack();
     }
 
 private:
-    void offer(int i, int j, double score, Step step)
+    void offer(int i, int j, float score, Step step)
     {
         const size_t cell = size_t(i) * (size_t(m) + 1) + size_t(j);
         if (score > m_score[cell]) {
@@ -297,7 +299,7 @@ private:
     std::int64_t m_first = 0;
     std::int64_t m_last = 0;
     std::int64_t m_window = 0;
-    std::vector<double> m_score;
+    std::vector<float> m_score;
     std::vector<Step> m_step;
 };
 

@@ -83,6 +83,7 @@ private Q_SLOTS:
         QTest::addRow("broken subtitle") << "1\n00:00:01,000 --> 00:00:0x,000\nHi.\n" << "fixture"
                                          << "bad.txt:2: broken subtitle time";
         QTest::addRow("not audio") << "Hello." << "notes.mp3" << "notes.mp3: cannot decode the audio";
+        QTest::addRow("silence") << "Hello." << "silent.wav" << "silent.wav: no speech found in the audio";
     }
 
     void refusals()
@@ -96,7 +97,10 @@ private Q_SLOTS:
         text.write(textContent.toUtf8());
         text.close();
         QString audioPath = m_fixture.audioPath;
-        if (audio != u"fixture") {
+        if (audio == u"silent.wav") {
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QCOMPARE(tool({"silence", "--out", audioPath, "--seconds", "3"}).exitCode, 0);
+        } else if (audio != u"fixture") {
             audioPath = QDir(m_dir.path()).filePath(audio);
             QFile notAudio(audioPath);
             QVERIFY(notAudio.open(QIODevice::WriteOnly));
