@@ -4,6 +4,7 @@
 
 #include "importfixture.h"
 
+#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -20,6 +21,23 @@ struct ToolRun {
     QString out;
     QString err;
 };
+
+bool writeSilentWav(const QString &path, quint32 rate, quint32 seconds)
+{
+    const quint32 data = rate * 2 * seconds;
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << rate * 2 << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size()
+        && file.write(QByteArray(qsizetype(data), '\0')) == qsizetype(data);
+}
 
 } // namespace
 
@@ -83,6 +101,8 @@ private Q_SLOTS:
         QTest::addRow("broken subtitle") << "1\n00:00:01,000 --> 00:00:0x,000\nHi.\n" << "fixture"
                                          << "bad.txt:2: broken subtitle time";
         QTest::addRow("not audio") << "Hello." << "notes.mp3" << "notes.mp3: cannot decode the audio";
+        QTest::addRow("too long") << "Hello." << "long.wav"
+                                  << "long.wav: the audio is longer than 2 h 46 min";
         QTest::addRow("silence") << "Hello." << "silent.wav" << "silent.wav: no speech found in the audio";
     }
 
@@ -97,7 +117,11 @@ private Q_SLOTS:
         text.write(textContent.toUtf8());
         text.close();
         QString audioPath = m_fixture.audioPath;
-        if (audio == u"silent.wav") {
+        if (audio == u"long.wav") {
+            // Three hours of silence at 400 Hz: past the player's limit in 8.6 MB.
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QVERIFY(writeSilentWav(audioPath, 400, 3 * 3600));
+        } else if (audio == u"silent.wav") {
             audioPath = QDir(m_dir.path()).filePath(audio);
             QCOMPARE(tool({"silence", "--out", audioPath, "--seconds", "3"}).exitCode, 0);
         } else if (audio != u"fixture") {
