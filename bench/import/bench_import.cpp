@@ -40,8 +40,9 @@ bool timeImport(double minutes)
     }
     const double audioSeconds = double(fixture.units) / 100.0;
     const BoundaryTable table = boundaryTable(outcome.items, fixture);
-    std::printf("%8.1f min %9zu %9.1f s %8.3fx %8d/%d\n", audioSeconds / 60.0, outcome.items.size(), seconds,
-                seconds / audioSeconds, table.inside, table.boundaries);
+    std::printf("%8.1f min %9zu %9.1f s %8.3fx %8d/%-6d %8d %12d\n", audioSeconds / 60.0, outcome.items.size(),
+                seconds, seconds / audioSeconds, table.inside, table.boundaries, table.wrongFlagged,
+                table.wrongUnflagged);
     return true;
 }
 
@@ -83,7 +84,8 @@ int main(int argc, char *argv[])
         return 1;
 
     std::printf("\nImport time with the text (%d threads):\n", QThread::idealThreadCount());
-    std::printf("%12s %9s %11s %9s %10s\n", "audio", "sentences", "time", "x real", "inside");
+    std::printf("%12s %9s %11s %9s %15s %8s %12s\n", "audio", "sentences", "time", "x real", "inside", "flagged",
+                "not flagged");
     for (double m : minutes)
         if (!timeImport(m))
             return 1;
