@@ -246,11 +246,6 @@ private:
                 p.matchFactor = std::clamp((step.similarity - 0.3) / 0.4, 0.05, 1.0);
                 if (step.similarity < kWeakMatch)
                     p.item.flag = ItemFlag::WeakMatch;
-                const double ratio = durationRatio(i, j, step.segments);
-                if (ratio > kDurationFactor || ratio < 1.0 / kDurationFactor) {
-                    flagOnce(p.item, ItemFlag::DurationOutOfLine);
-                    p.matchFactor *= 0.5;
-                }
             } else if (step.kind == Step::SkipSentence) {
                 --i;
                 p.item = itemOf(i);
@@ -269,6 +264,7 @@ private:
             placed.push_back(p);
         }
         std::reverse(placed.begin(), placed.end());
+        flagDurations(placed);
         // Sentences after the last one heard: the text goes on past the audio.
         for (auto it = placed.rbegin(); it != placed.rend(); ++it) {
             if (it->item.sentence >= 0 && it->speech.start >= 0)
@@ -277,6 +273,30 @@ private:
                 it->item.flag = ItemFlag::TextLeftOver;
         }
         return placed;
+    }
+
+    // Against the pace of the sentences found (their median units per
+    // character), so one sentence far off its share cannot make the others
+    // look off too.
+    void flagDurations(std::vector<Placed> &placed) const
+    {
+        std::vector<double> paces;
+        for (const Placed &p : placed)
+            if (p.item.sentence >= 0 && p.speech.start >= 0)
+                paces.push_back(double(p.speech.length()) / double(m_chars[size_t(p.item.sentence)]));
+        if (paces.empty())
+            return;
+        std::nth_element(paces.begin(), paces.begin() + std::ptrdiff_t(paces.size() / 2), paces.end());
+        const double pace = paces[paces.size() / 2];
+        for (Placed &p : placed) {
+            if (p.item.sentence < 0 || p.speech.start < 0)
+                continue;
+            const double ratio = double(p.speech.length()) / (pace * double(m_chars[size_t(p.item.sentence)]));
+            if (ratio > kDurationFactor || ratio < 1.0 / kDurationFactor) {
+                flagOnce(p.item, ItemFlag::DurationOutOfLine);
+                p.matchFactor *= 0.5;
+            }
+        }
     }
 
     ImportItem itemOf(int i) const
