@@ -6,12 +6,13 @@ namespace orvalen::course::cli {
 Command buildCommand();
 Command clipCommand();
 Command checkCommand();
+Command importCommand();
 Command silenceCommand();
 Command updateCommand();
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), checkCommand(), silenceCommand()};
+    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), checkCommand(), importCommand(), silenceCommand()};
     return all;
 }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "importitem.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace orvalen::import {
+
+struct ImportRequest {
+    QString audioPath;
+    QString textPath; // empty: sentences from the pauses alone
+};
+
+struct ImportOutcome {
+    ImportItems items;
+    std::int64_t audioUnits = 0;
+    std::vector<float> peaks; // the loudest sample of each position unit, for drawing the waveform
+    QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
+    QString textFormat; // "SRT subtitles", ...
+    QString error;      // names the file (and line); empty on success
+    bool cancelled = false;
+    bool ok() const { return error.isEmpty() && !cancelled; }
+};
+
+// What the import is doing, from 0 to 100 over all its stages.
+using ImportProgress = std::function<void(int percent)>;
+
+// Reads the text, decodes the audio, finds the pauses and, with a text,
+// places every sentence. Long: run it on a worker. `cancel` is looked at
+// often; a cancelled import returns with `cancelled` set and nothing else.
+ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &cancel,
+                        const ImportProgress &progress = {});
+
+} // namespace orvalen::import

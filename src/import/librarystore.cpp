@@ -1,0 +1,347 @@
+#include "librarystore.h"
+
+#include "importitem.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace orvalen::import {
+
+namespace {
+
+constexpr std::int64_t kMaxPosition = 999999;
+
+// Rolls back unless committed, so every early return leaves nothing.
+class Transaction {
+public:
+    explicit Transaction(QSqlDatabase &db)
+        : m_db(db)
+        , m_open(db.transaction())
+    {
+    }
+    ~Transaction()
+    {
+        if (m_open)
+            m_db.rollback();
+    }
+    bool isOpen() const { return m_open; }
+    bool commit()
+    {
+        m_open = !m_db.commit();
+        return !m_open;
+    }
+
+private:
+    QSqlDatabase &m_db;
+    bool m_open;
+};
+
+QString validSentences(const std::vector<LibrarySentence> &sentences)
+{
+    for (size_t k = 0; k < sentences.size(); ++k) {
+        const LibrarySentence &s = sentences[k];
+        if (s.row != int(k) + 1)
+            return QStringLiteral("sentence rows must run from 1 without gaps");
+        if (s.start < 0 || s.end < s.start || s.end > kMaxPosition)
+            return QStringLiteral("sentence %1 has positions out of range").arg(s.row);
+    }
+    return {};
+}
+
+// A copied file's extension comes from the learner's file name: only
+// letters and digits are kept, so it can never make a path of its own.
+QString safeSuffix(const QString &path)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9]{1,8}$"));
+    const QString suffix = QFileInfo(path).suffix();
+    return plain.match(suffix).hasMatch() ? suffix.toLower() : QStringLiteral("audio");
+}
+
+// A null QString binds as NULL; the text columns hold '' instead.
+QString text(const QString &value)
+{
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+} // namespace
+
+const char *librarySchemaSql()
+{
+    return "CREATE TABLE IF NOT EXISTS imported_course (\n"
+           "  id INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+           "  name TEXT NOT NULL,\n"
+           "  audio_path TEXT NOT NULL,\n"
+           "  audio_copied INTEGER NOT NULL DEFAULT 0 CHECK (audio_copied IN (0, 1)),\n"
+           "  created TEXT NOT NULL\n"
+           ");\n"
+           "CREATE TABLE IF NOT EXISTS imported_sentence (\n"
+           "  course_id INTEGER NOT NULL REFERENCES imported_course(id) ON DELETE CASCADE,\n"
+           "  row INTEGER NOT NULL,\n"
+           "  start_pos INTEGER NOT NULL,\n"
+           "  end_pos INTEGER NOT NULL,\n"
+           "  english TEXT NOT NULL,\n"
+           "  chinese TEXT NOT NULL DEFAULT '',\n"
+           "  marked INTEGER NOT NULL DEFAULT 0 CHECK (marked IN (0, 1)),\n"
+           "  flag TEXT NOT NULL DEFAULT '',\n"
+           "  PRIMARY KEY (course_id, row)\n"
+           ")";
+}
+
+std::vector<LibrarySentence> librarySentencesOf(const ImportItems &items)
+{
+    std::vector<LibrarySentence> sentences;
+    for (const ImportItem &item : items)
+        sentences.push_back({int(sentences.size()) + 1, item.start, item.end, item.english, item.chinese, false,
+                             item.flagged() ? flagReason(item.flag) : QString()});
+    return sentences;
+}
+
+QStringList librarySchemaStatements()
+{
+    return QString::fromLatin1(librarySchemaSql()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts);
+}
+
+LibraryStore::LibraryStore(QSqlDatabase database, QString audioFolder)
+    : m_db(std::move(database))
+    , m_audioFolder(std::move(audioFolder))
+{
+}
+
+bool LibraryStore::fail(const QString &message)
+{
+    m_error = message;
+    return false;
+}
+
+bool LibraryStore::createSchema()
+{
+    for (const QString &statement : librarySchemaStatements()) {
+        QSqlQuery query(m_db);
+        if (!query.exec(statement))
+            return fail(QStringLiteral("cannot create the library's tables: %1").arg(query.lastError().text()));
+    }
+    return true;
+}
+
+QString LibraryStore::courseKey(std::int64_t id)
+{
+    return QStringLiteral("import:%1").arg(id);
+}
+
+std::optional<std::int64_t> LibraryStore::courseIdOfKey(const QString &key)
+{
+    if (!key.startsWith(QLatin1String("import:")))
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = key.mid(7).toLongLong(&ok);
+    if (!ok || id <= 0)
+        return std::nullopt;
+    return id;
+}
+
+bool LibraryStore::insertSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences)
+{
+    QSqlQuery insert(m_db);
+    insert.prepare(QStringLiteral("INSERT INTO imported_sentence (course_id, row, start_pos, end_pos, english, "
+                                  "chinese, marked, flag) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+    for (const LibrarySentence &s : sentences) {
+        insert.addBindValue(qint64(courseId));
+        insert.addBindValue(s.row);
+        insert.addBindValue(qint64(s.start));
+        insert.addBindValue(qint64(s.end));
+        insert.addBindValue(text(s.english));
+        insert.addBindValue(text(s.chinese));
+        insert.addBindValue(s.marked ? 1 : 0);
+        insert.addBindValue(text(s.flag));
+        if (!insert.exec())
+            return fail(QStringLiteral("cannot store sentence %1: %2").arg(s.row).arg(insert.lastError().text()));
+    }
+    return true;
+}
+
+bool LibraryStore::copyAudio(const QString &from, const QString &to, const std::atomic<bool> *cancel)
+{
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString()));
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (cancel && cancel->load())
+            return fail(QStringLiteral("cancelled"));
+        if (out.write(block) != block.size())
+            return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
+    }
+    if (in.error() != QFile::NoError)
+        return fail(QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString()));
+    if (!out.flush())
+        return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
+    return true;
+}
+
+std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, const std::atomic<bool> *cancel)
+{
+    m_error.clear();
+    if (course.name.trimmed().isEmpty()) {
+        fail(QStringLiteral("the course needs a name"));
+        return std::nullopt;
+    }
+    if (const QString problem = validSentences(course.sentences); !problem.isEmpty()) {
+        fail(problem);
+        return std::nullopt;
+    }
+    if (!QFileInfo(course.audioPath).isFile()) {
+        fail(QStringLiteral("%1: the audio file is not there").arg(course.audioPath));
+        return std::nullopt;
+    }
+    Transaction transaction(m_db);
+    if (!transaction.isOpen()) {
+        fail(QStringLiteral("cannot write the library: %1").arg(m_db.lastError().text()));
+        return std::nullopt;
+    }
+    QSqlQuery insert(m_db);
+    insert.prepare(QStringLiteral(
+        "INSERT INTO imported_course (name, audio_path, audio_copied, created) VALUES (?, ?, ?, ?)"));
+    insert.addBindValue(course.name.trimmed());
+    insert.addBindValue(QFileInfo(course.audioPath).absoluteFilePath());
+    insert.addBindValue(course.copyAudio ? 1 : 0);
+    insert.addBindValue(QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
+    if (!insert.exec()) {
+        fail(QStringLiteral("cannot store the course: %1").arg(insert.lastError().text()));
+        return std::nullopt;
+    }
+    const std::int64_t id = insert.lastInsertId().toLongLong();
+    if (!insertSentences(id, course.sentences))
+        return std::nullopt;
+
+    QString copied;
+    QString partial;
+    if (course.copyAudio) {
+        if (!QDir().mkpath(m_audioFolder)) {
+            fail(QStringLiteral("%1: cannot make the folder for the audio").arg(m_audioFolder));
+            return std::nullopt;
+        }
+        copied = QDir(m_audioFolder).filePath(QStringLiteral("import-%1.%2").arg(id).arg(safeSuffix(course.audioPath)));
+        partial = copied + QStringLiteral(".part");
+        QFile::remove(partial);
+        const bool ok = copyAudio(course.audioPath, partial, cancel) && !QFile::exists(copied)
+            && QFile::rename(partial, copied);
+        if (!ok) {
+            QFile::remove(partial);
+            if (m_error.isEmpty())
+                fail(QStringLiteral("%1: cannot put the copy in place").arg(copied));
+            return std::nullopt;
+        }
+        QSqlQuery update(m_db);
+        update.prepare(QStringLiteral("UPDATE imported_course SET audio_path = ? WHERE id = ?"));
+        update.addBindValue(copied);
+        update.addBindValue(qint64(id));
+        if (!update.exec()) {
+            QFile::remove(copied);
+            fail(QStringLiteral("cannot store the course: %1").arg(update.lastError().text()));
+            return std::nullopt;
+        }
+    }
+    if ((cancel && cancel->load()) || !transaction.commit()) {
+        if (!copied.isEmpty())
+            QFile::remove(copied);
+        fail(cancel && cancel->load() ? QStringLiteral("cancelled")
+                                      : QStringLiteral("cannot store the course: %1").arg(m_db.lastError().text()));
+        return std::nullopt;
+    }
+    return id;
+}
+
+std::vector<LibraryCourse> LibraryStore::courses()
+{
+    std::vector<LibraryCourse> list;
+    QSqlQuery query(m_db);
+    if (!query.exec(QStringLiteral("SELECT id, name, audio_path, audio_copied, created FROM imported_course ORDER BY id"))) {
+        fail(query.lastError().text());
+        return list;
+    }
+    while (query.next())
+        list.push_back({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
+                        query.value(3).toInt() != 0, QDateTime::fromString(query.value(4).toString(), Qt::ISODate)});
+    return list;
+}
+
+std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
+{
+    std::vector<LibrarySentence> list;
+    QSqlQuery query(m_db);
+    query.prepare(QStringLiteral("SELECT row, start_pos, end_pos, english, chinese, marked, flag "
+                                 "FROM imported_sentence WHERE course_id = ? ORDER BY row"));
+    query.addBindValue(qint64(courseId));
+    if (!query.exec()) {
+        fail(query.lastError().text());
+        return list;
+    }
+    while (query.next())
+        list.push_back({query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
+                        query.value(3).toString(), query.value(4).toString(), query.value(5).toInt() != 0,
+                        query.value(6).toString()});
+    return list;
+}
+
+bool LibraryStore::replaceSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences)
+{
+    if (const QString problem = validSentences(sentences); !problem.isEmpty())
+        return fail(problem);
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return fail(m_db.lastError().text());
+    QSqlQuery remove(m_db);
+    remove.prepare(QStringLiteral("DELETE FROM imported_sentence WHERE course_id = ?"));
+    remove.addBindValue(qint64(courseId));
+    if (!remove.exec())
+        return fail(remove.lastError().text());
+    if (!insertSentences(courseId, sentences))
+        return false;
+    return transaction.commit() || fail(m_db.lastError().text());
+}
+
+bool LibraryStore::setMarked(std::int64_t courseId, int row, bool marked)
+{
+    QSqlQuery update(m_db);
+    update.prepare(QStringLiteral("UPDATE imported_sentence SET marked = ? WHERE course_id = ? AND row = ?"));
+    update.addBindValue(marked ? 1 : 0);
+    update.addBindValue(qint64(courseId));
+    update.addBindValue(row);
+    if (!update.exec())
+        return fail(update.lastError().text());
+    return update.numRowsAffected() == 1 || fail(QStringLiteral("no sentence %1 in course %2").arg(row).arg(courseId));
+}
+
+bool LibraryStore::removeCourse(std::int64_t courseId)
+{
+    QString copiedAudio;
+    for (const LibraryCourse &c : courses())
+        if (c.id == courseId && c.audioCopied)
+            copiedAudio = c.audioPath;
+    Transaction transaction(m_db);
+    if (!transaction.isOpen())
+        return fail(m_db.lastError().text());
+    for (const char *sql : {"DELETE FROM imported_sentence WHERE course_id = ?", "DELETE FROM imported_course WHERE id = ?"}) {
+        QSqlQuery query(m_db);
+        query.prepare(QString::fromLatin1(sql));
+        query.addBindValue(qint64(courseId));
+        if (!query.exec())
+            return fail(query.lastError().text());
+    }
+    if (!transaction.commit())
+        return fail(m_db.lastError().text());
+    // The copy belongs to the library; the learner's own file is never touched.
+    if (!copiedAudio.isEmpty())
+        QFile::remove(copiedAudio);
+    return true;
+}
+
+} // namespace orvalen::import

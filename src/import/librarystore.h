@@ -1,0 +1,95 @@
+#pragma once
+
+#include <QDateTime>
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace orvalen::import {
+
+struct ImportItem;
+
+// The tables of the learner's imported courses, as CREATE TABLE IF NOT
+// EXISTS statements separated by ";\n": the learner database's migrations
+// run them (librarySchemaStatements() splits them for QSqlQuery, which runs
+// one statement at a time). Positions are in position units.
+const char *librarySchemaSql();
+QStringList librarySchemaStatements();
+
+struct LibrarySentence {
+    int row = 0; // from 1
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    QString english;
+    QString chinese;
+    bool marked = false;
+    QString flag; // the reason it was flagged at import; empty when ok
+};
+
+// An import's items in time order as the course's sentences: sentences not
+// found keep their place (no audio, flagged) and audio left over stays
+// reachable as a sentence without text, so the editor can mend both.
+std::vector<LibrarySentence> librarySentencesOf(const std::vector<ImportItem> &items);
+
+struct LibraryCourse {
+    std::int64_t id = 0;
+    QString name;
+    QString audioPath;
+    bool audioCopied = false;
+    QDateTime created;
+};
+
+struct NewCourse {
+    QString name;
+    QString audioPath;
+    bool copyAudio = false; // into the library's audio folder, or kept where it is
+    std::vector<LibrarySentence> sentences;
+};
+
+// The learner's imported courses in an open database (the learner
+// database; tests give it a temporary one). Use it on the thread that opened
+// the database. Adding a course is all or nothing: one transaction, and a
+// copied audio file is written under a temporary name, renamed only once
+// everything else is in place and removed on any failure or cancel.
+class LibraryStore {
+public:
+    // `audioFolder` receives copied audio files; it is made when needed.
+    LibraryStore(QSqlDatabase database, QString audioFolder);
+
+    // Runs the schema (for a database without migrations, such as the
+    // command line tool's until the learner database takes this over).
+    bool createSchema();
+
+    // The new course's id, or nullopt with error() set (or cancelled).
+    std::optional<std::int64_t> addCourse(const NewCourse &course, const std::atomic<bool> *cancel = nullptr);
+
+    std::vector<LibraryCourse> courses();
+    std::vector<LibrarySentence> sentences(std::int64_t courseId);
+    // The editor's result: the course's sentences replaced as a whole.
+    bool replaceSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences);
+    bool setMarked(std::int64_t courseId, int row, bool marked);
+    // Removes the course, its sentences and its copied audio.
+    bool removeCourse(std::int64_t courseId);
+
+    QString error() const { return m_error; }
+
+    // The practice window's key for a course: "import:<id>".
+    static QString courseKey(std::int64_t id);
+    static std::optional<std::int64_t> courseIdOfKey(const QString &key);
+
+private:
+    bool fail(const QString &message);
+    bool insertSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences);
+    bool copyAudio(const QString &from, const QString &to, const std::atomic<bool> *cancel);
+
+    QSqlDatabase m_db;
+    QString m_audioFolder;
+    QString m_error;
+};
+
+} // namespace orvalen::import

@@ -1,0 +1,92 @@
+#include "speechrecognizer.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <pocketsphinx.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalen::import {
+
+struct SpeechRecognizer::Private {
+    ps_decoder_t *decoder = nullptr;
+    QString error;
+};
+
+SpeechRecognizer::SpeechRecognizer(const QString &languageModel)
+    : d(std::make_unique<Private>())
+{
+    const QDir dir(QStringLiteral(ORVALEN_SPHINX_MODEL_DIR));
+    const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us/en-us")));
+    const QByteArray lm = QFile::encodeName(
+        languageModel.isEmpty() ? dir.filePath(QStringLiteral("en-us/en-us.lm.bin")) : languageModel);
+    const QByteArray dict = QFile::encodeName(dir.filePath(QStringLiteral("en-us/cmudict-en-us.dict")));
+    for (const QByteArray &path : {hmm, lm, dict})
+        if (!QFileInfo::exists(QFile::decodeName(path))) {
+            d->error = QStringLiteral("speech recognition model missing: %1 (install pocketsphinx-en-us)")
+                           .arg(QFile::decodeName(path));
+            return;
+        }
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
+                                   "-dict", dict.constData(), "-samprate", "16000", "-logfn", "/dev/null",
+                                   nullptr);
+    if (!config) {
+        d->error = QStringLiteral("cannot configure the speech recognizer");
+        return;
+    }
+    d->decoder = ps_init(config);
+    cmd_ln_free_r(config);
+    if (!d->decoder)
+        d->error = QStringLiteral("cannot start the speech recognizer with the models in %1").arg(dir.path());
+}
+
+SpeechRecognizer::~SpeechRecognizer()
+{
+    if (d->decoder)
+        ps_free(d->decoder);
+}
+
+bool SpeechRecognizer::isOk() const
+{
+    return d->decoder != nullptr;
+}
+
+QString SpeechRecognizer::error() const
+{
+    return d->error;
+}
+
+std::vector<HeardWord> SpeechRecognizer::recognize(const float *samples, std::size_t count)
+{
+    std::vector<HeardWord> words;
+    if (!d->decoder || count == 0)
+        return words;
+    std::vector<int16> pcm(count);
+    std::transform(samples, samples + count, pcm.begin(), [](float s) {
+        return int16(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
+    });
+    if (ps_start_utt(d->decoder) < 0)
+        return words;
+    ps_process_raw(d->decoder, pcm.data(), pcm.size(), FALSE, TRUE);
+    ps_end_utt(d->decoder);
+    for (ps_seg_t *seg = ps_seg_iter(d->decoder); seg; seg = ps_seg_next(seg)) {
+        QString word = QString::fromUtf8(ps_seg_word(seg));
+        if (word.startsWith(u'<') || word.startsWith(u'[') || word.isEmpty())
+            continue; // <s>, </s>, <sil>, [NOISE]
+        // Alternative pronunciations come back as "word(2)".
+        const qsizetype paren = word.indexOf(u'(');
+        if (paren > 0)
+            word.truncate(paren);
+        int startFrame = 0;
+        int endFrame = 0;
+        ps_seg_frames(seg, &startFrame, &endFrame);
+        // Frames are 10 ms, the position unit.
+        words.push_back({word, startFrame, endFrame + 1});
+    }
+    return words;
+}
+
+} // namespace orvalen::import

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace orvalen::import {
+
+struct HeardWord {
+    QString word;             // lower case, as the dictionary spells it
+    std::int64_t start = 0;   // position units from the start of the samples
+    std::int64_t end = 0;
+};
+
+// PocketSphinx with its general US English models, heard through without
+// knowing the text, so a sentence that is not in the audio is not forced
+// onto it. One per thread: a decoder is not shared.
+class SpeechRecognizer {
+public:
+    // `languageModel` is an ARPA or binary model file; empty for the
+    // general model of US English.
+    explicit SpeechRecognizer(const QString &languageModel = {});
+    ~SpeechRecognizer();
+    SpeechRecognizer(const SpeechRecognizer &) = delete;
+    SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
+
+    bool isOk() const;
+    QString error() const;
+
+    // The words heard in mono samples at kAnalysisRate, with their times.
+    std::vector<HeardWord> recognize(const float *samples, std::size_t count);
+
+private:
+    struct Private;
+    std::unique_ptr<Private> d;
+};
+
+} // namespace orvalen::import

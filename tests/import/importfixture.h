@@ -1,0 +1,63 @@
+#pragma once
+
+#include "import/importitem.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+namespace orvalen::test {
+
+// One sentence as it was put into the fixture's audio, in position units.
+struct SpokenSentence {
+    int textIndex = -1; // its line in the text; -1 for the sentence only the audio has
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+};
+
+// A recording and its text made the way the course tool speaks a course:
+// sentences read in turn by flite's voices slt and rms, shaped by the
+// course tool, with a seeded random pause of 0.3 to 2 s after each and
+// white noise 20 dB under the speech. The text leaves out nothing, but one
+// of its sentences is missing from the audio, and the audio has one
+// sentence that is not in the text.
+struct ImportFixture {
+    QString audioPath;      // 16 kHz mono WAV
+    QString textPath;       // one sentence per line, UTF-8
+    QString srtPath;        // the same as SRT, every time `srtOffsetMs` late
+    std::vector<SpokenSentence> spoken;
+    int missingFromAudio = -1; // the text's sentence the audio leaves out
+    std::int64_t units = 0;
+    bool ok = false;
+    QString error;
+
+    // Whether `unit` lies in the silence between two spoken sentences.
+    bool insidePause(std::int64_t unit) const;
+    // The spoken sentence of text line `textIndex`, or null.
+    const SpokenSentence *spokenOf(int textIndex) const;
+};
+
+struct FixtureOptions {
+    double minutes = 0;      // 0: the 40 sentences once; more: repeated to this length
+    int srtOffsetMs = 1500;
+    unsigned seed = 20261213;
+};
+
+// How an import's boundaries (between two stretches with audio) fall
+// against the fixture's true pauses.
+struct BoundaryTable {
+    int boundaries = 0;
+    int inside = 0;          // in the silence between two spoken sentences
+    int wrongFlagged = 0;    // outside, on a flagged sentence
+    int wrongUnflagged = 0;  // outside and not flagged: the import's real misses
+    int sentencesMissed = 0; // sentences the audio has but the import did not find
+    QStringList wrong;       // what the wrong ones are, for messages
+};
+
+BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const ImportFixture &fixture);
+
+ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options = {});
+
+} // namespace orvalen::test

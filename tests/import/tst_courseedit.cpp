@@ -1,0 +1,94 @@
+// Mending an imported course: boundaries stay between their neighbours,
+// split and merge keep time and text together, flagged sentences come first.
+
+#include "import/courseedit.h"
+
+#include <QTest>
+
+using namespace orvalen::import;
+
+namespace {
+
+// Three touching sentences over 0..300, then one not found at 300, then
+// audio left over to 400 of 420 units.
+CourseEdit sample()
+{
+    return CourseEdit({{1, 0, 100, "Good morning to you.", "早上好。", false, ""},
+                       {2, 100, 200, "How are you?", "", false, "speech at the boundary"},
+                       {3, 200, 300, "Fine.", "", true, ""},
+                       {4, 300, 300, "Not heard.", "", false, "sentence not found"},
+                       {5, 300, 400, "", "", false, "audio left over"}},
+                      420);
+}
+
+QString spans(const CourseEdit &edit)
+{
+    QStringList parts;
+    for (const LibrarySentence &s : edit.sentences())
+        parts << QStringLiteral("%1-%2 %3").arg(s.start).arg(s.end).arg(s.english);
+    return parts.join(u'|');
+}
+
+} // namespace
+
+class TestCourseEdit : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void boundaries_data()
+    {
+        QTest::addColumn<int>("row");
+        QTest::addColumn<qint64>("position");
+        QTest::addColumn<bool>("done");
+        QTest::addColumn<QString>("after");
+        const QString unchanged = spans(sample());
+        QTest::addRow("nudged, neighbour follows") << 0 << qint64(101) << true
+            << "0-101 Good morning to you.|101-200 How are you?|200-300 Fine.|300-300 Not heard.|300-400 ";
+        QTest::addRow("onto its own start") << 0 << qint64(0) << false << unchanged;
+        QTest::addRow("onto the next one's end") << 1 << qint64(300) << false << unchanged;
+        QTest::addRow("last one to the end of the audio") << 4 << qint64(420) << true
+            << "0-100 Good morning to you.|100-200 How are you?|200-300 Fine.|300-300 Not heard.|300-420 ";
+        QTest::addRow("past the end of the audio") << 4 << qint64(421) << false << unchanged;
+        QTest::addRow("no such row") << 7 << qint64(50) << false << unchanged;
+    }
+
+    void boundaries()
+    {
+        QFETCH(int, row);
+        QFETCH(qint64, position);
+        QFETCH(bool, done);
+        QFETCH(QString, after);
+        CourseEdit edit = sample();
+        QCOMPARE(edit.moveBoundary(row, position), done);
+        QCOMPARE(spans(edit), after);
+    }
+
+    void splitAndMerge()
+    {
+        CourseEdit edit = sample();
+        QVERIFY(!edit.split(0, 100)); // at its own end
+        QVERIFY(edit.split(0, 45));
+        QCOMPARE(edit.sentences()[0].english, QStringLiteral("Good morning"));
+        QCOMPARE(edit.sentences()[1].english, QStringLiteral("to you."));
+        QCOMPARE(edit.sentences()[1].start, 45);
+        QCOMPARE(edit.sentences()[0].chinese + edit.sentences()[1].chinese, QStringLiteral("早上好。"));
+        QVERIFY(edit.merge(0));
+        QCOMPARE(spans(edit), spans(sample()));
+        QVERIFY(edit.merge(2)); // a marked sentence keeps its mark when merged
+        QVERIFY(edit.sentences()[2].marked);
+        QCOMPARE(edit.sentences()[2].flag, QStringLiteral("sentence not found"));
+        QVERIFY(!edit.merge(edit.count() - 1));
+        const auto rows = edit.forStore();
+        for (size_t i = 0; i < rows.size(); ++i)
+            QCOMPARE(rows[i].row, int(i) + 1);
+    }
+
+    void flaggedFirst()
+    {
+        const std::vector<int> expected{1, 3, 4, 0, 2};
+        QCOMPARE(sample().reviewOrder(), expected);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCourseEdit)
+#include "tst_courseedit.moc"

@@ -1,0 +1,164 @@
+// orvalen-course import as the learner runs it: the dry run's table, a
+// course added to learner.db in the per-user data folder (XDG_DATA_HOME
+// points it into a temporary folder), and refusals that add nothing.
+
+#include "importfixture.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+struct ToolRun {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+bool writeSilentWav(const QString &path, quint32 rate, quint32 seconds)
+{
+    const quint32 data = rate * 2 * seconds;
+    QByteArray header;
+    QDataStream out(&header, QIODevice::WriteOnly);
+    out.setByteOrder(QDataStream::LittleEndian);
+    out.writeRawData("RIFF", 4);
+    out << quint32(36 + data);
+    out.writeRawData("WAVEfmt ", 8);
+    out << quint32(16) << quint16(1) << quint16(1) << rate << rate * 2 << quint16(2) << quint16(16);
+    out.writeRawData("data", 4);
+    out << data;
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(header) == header.size()
+        && file.write(QByteArray(qsizetype(data), '\0')) == qsizetype(data);
+}
+
+} // namespace
+
+class TestImportCommand : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_fixture = orvalen::test::makeImportFixture(m_dir.path());
+        QVERIFY2(m_fixture.ok, qPrintable(m_fixture.error));
+    }
+
+    void dryRunPrintsTheTable()
+    {
+        const ToolRun run = tool({"import", "--audio", m_fixture.audioPath, "--name", "Pauses", "--dry-run"});
+        QCOMPARE(run.exitCode, 0);
+        const QStringList lines = run.out.split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), qsizetype(m_fixture.spoken.size()));
+        for (const QString &line : lines) {
+            const QStringList fields = line.split(u'\t');
+            QCOMPARE(fields.size(), 5);
+            QVERIFY(fields[0].toLongLong() < fields[1].toLongLong());
+            QVERIFY(fields[1].toLongLong() % 10 == 0); // on a position unit
+            const double confidence = fields[2].toDouble();
+            QVERIFY(confidence >= 0.0 && confidence <= 1.0);
+            QCOMPARE(fields[3], QStringLiteral("ok"));
+        }
+        QVERIFY(!QFile::exists(learnerDb()));
+    }
+
+    void addsTheCourse()
+    {
+        const ToolRun run = tool({"import", "--audio", m_fixture.audioPath, "--name", "My lesson", "--copy"});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QVERIFY2(run.out.contains(QLatin1String("(import:1)")), qPrintable(run.out));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+            db.setDatabaseName(learnerDb());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec(QStringLiteral("SELECT name, audio_path, audio_copied, "
+                                              "(SELECT COUNT(*) FROM imported_sentence) FROM imported_course")));
+            QVERIFY(query.next());
+            QCOMPARE(query.value(0).toString(), QStringLiteral("My lesson"));
+            QVERIFY(QFile::exists(query.value(1).toString()));
+            QCOMPARE(query.value(2).toInt(), 1);
+            QCOMPARE(query.value(3).toInt(), int(m_fixture.spoken.size()));
+            QVERIFY(!query.next());
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    }
+
+    void refusals_data()
+    {
+        QTest::addColumn<QString>("textContent"); // written to a file given as --text
+        QTest::addColumn<QString>("audio");       // "fixture" or a file name in the folder
+        QTest::addColumn<QString>("message");
+        QTest::addRow("empty text") << "\n\n" << "fixture" << "bad.txt: the text is empty";
+        QTest::addRow("broken subtitle") << "1\n00:00:01,000 --> 00:00:0x,000\nHi.\n" << "fixture"
+                                         << "bad.txt:2: broken subtitle time";
+        QTest::addRow("not audio") << "Hello." << "notes.mp3" << "notes.mp3: cannot decode the audio";
+        QTest::addRow("too long") << "Hello." << "long.wav"
+                                  << "long.wav: the audio is longer than 2 h 46 min";
+        QTest::addRow("silence") << "Hello." << "silent.wav" << "silent.wav: no speech found in the audio";
+    }
+
+    void refusals()
+    {
+        QFETCH(QString, textContent);
+        QFETCH(QString, audio);
+        QFETCH(QString, message);
+        const QString textPath = QDir(m_dir.path()).filePath(QStringLiteral("bad.txt"));
+        QFile text(textPath);
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        text.write(textContent.toUtf8());
+        text.close();
+        QString audioPath = m_fixture.audioPath;
+        if (audio == u"long.wav") {
+            // Three hours of silence at 400 Hz: past the player's limit in 8.6 MB.
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QVERIFY(writeSilentWav(audioPath, 400, 3 * 3600));
+        } else if (audio == u"silent.wav") {
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QCOMPARE(tool({"silence", "--out", audioPath, "--seconds", "3"}).exitCode, 0);
+        } else if (audio != u"fixture") {
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QFile notAudio(audioPath);
+            QVERIFY(notAudio.open(QIODevice::WriteOnly));
+            notAudio.write("this is not a recording");
+        }
+        const qint64 before = QFileInfo(learnerDb()).size();
+        const ToolRun run = tool({"import", "--audio", audioPath, "--text", textPath, "--name", "Bad"});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(message), qPrintable(run.err));
+        QCOMPARE(QFileInfo(learnerDb()).size(), before);
+    }
+
+private:
+    QString learnerDb() const { return QDir(m_dir.path()).filePath(QStringLiteral("data/orvalen/learner.db")); }
+
+    ToolRun tool(const QStringList &args)
+    {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("data")));
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
+        ToolRun run;
+        if (!p.waitForFinished(5 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit)
+            return run;
+        run.exitCode = p.exitCode();
+        run.out = QString::fromLocal8Bit(p.readAllStandardOutput());
+        run.err = QString::fromLocal8Bit(p.readAllStandardError());
+        return run;
+    }
+
+    QTemporaryDir m_dir;
+    orvalen::test::ImportFixture m_fixture;
+};
+
+QTEST_GUILESS_MAIN(TestImportCommand)
+#include "tst_importcommand.moc"

@@ -1,0 +1,140 @@
+// The boundary editor driven from the keyboard (flagged sentence first,
+// nudges, split, merge, undo, the 2 s plays) and the import wizard from the
+// files to the course it hands over, and its Cancel.
+
+#include "importfixture.h"
+#include "scripteddialogs.h"
+
+#include "ui/practice/boundaryeditor.h"
+#include "ui/practice/importwizard.h"
+#include "ui/practice/waveformview.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+
+using namespace orvalen::import;
+using orvalen::ui::BoundaryEditor;
+using orvalen::ui::ImportWizard;
+
+namespace {
+
+std::vector<LibrarySentence> threeSentences()
+{
+    return {{1, 0, 300, "One two three.", "", false, ""},
+            {2, 300, 600, "Four five six.", "", false, "speech at the boundary"},
+            {3, 600, 900, "Seven.", "", false, ""}};
+}
+
+} // namespace
+
+class TestImportWizard : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void editorFromTheKeyboard()
+    {
+        BoundaryEditor editor;
+        editor.setCourse(threeSentences(), 1000, std::vector<float>(1000, 0.5f));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        QCOMPARE(editor.currentRow(), 1); // the flagged one first
+        auto *wave = editor.findChild<orvalen::ui::WaveformView *>();
+        QVERIFY(wave);
+        wave->setFocus();
+        QTest::keyClick(wave, Qt::Key_Right);
+        QTest::keyClick(wave, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(editor.sentences()[1].end, 611);
+        QCOMPARE(editor.sentences()[2].start, 611);
+        editor.undoStack()->undo();
+        QCOMPARE(editor.sentences()[1].end, 601);
+
+        QSignalSpy play(&editor, &BoundaryEditor::playRequested);
+        QTest::keyClick(wave, Qt::Key_Left, Qt::ControlModifier);
+        QTest::keyClick(wave, Qt::Key_Right, Qt::ControlModifier);
+        QCOMPARE(play.size(), 2);
+        QCOMPARE(play[0][0].value<std::int64_t>(), 401);
+        QCOMPARE(play[0][1].value<std::int64_t>(), 601);
+        QCOMPARE(play[1][1].value<std::int64_t>(), 801);
+
+        QTest::keyClick(wave, Qt::Key_K, Qt::ControlModifier); // split
+        QCOMPARE(editor.sentences().size(), size_t(4));
+        QTest::keyClick(wave, Qt::Key_J, Qt::ControlModifier); // merge
+        QCOMPARE(editor.sentences().size(), size_t(3));
+        QCOMPARE(editor.sentences()[1].english, QStringLiteral("Four five six."));
+        QVERIFY(editor.setTexts(QStringLiteral("Four, five, six."), QStringLiteral("四五六。")));
+        QCOMPARE(editor.sentences()[1].chinese, QStringLiteral("四五六。"));
+        while (editor.undoStack()->canUndo())
+            editor.undoStack()->undo();
+        const auto original = threeSentences();
+        for (size_t i = 0; i < original.size(); ++i) {
+            QCOMPARE(editor.sentences()[i].start, original[i].start);
+            QCOMPARE(editor.sentences()[i].end, original[i].end);
+            QCOMPARE(editor.sentences()[i].english, original[i].english);
+        }
+    }
+
+    void wizardImportsAndHandsOver()
+    {
+        QTemporaryDir dir;
+        const auto fixture = orvalen::test::makeImportFixture(dir.path());
+        QVERIFY(fixture.ok);
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
+        wizard.show();
+        QVERIFY(!wizard.button(QWizard::NextButton)->isEnabled()); // no files yet
+        wizard.setFiles(fixture.audioPath, QString(), QStringLiteral("Pauses"));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(ImportWizard::ProgressPage));
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.button(QWizard::CommitButton)->isEnabled(), 60000);
+        wizard.next();
+        auto *table = wizard.findChild<QTableWidget *>();
+        QCOMPARE(table->rowCount(), int(fixture.spoken.size()));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(ImportWizard::EditorPage));
+        QCOMPARE(wizard.editor()->sentences().size(), fixture.spoken.size());
+        wizard.accept();
+        QCOMPARE(accepted.size(), 1);
+        const auto course = accepted[0][0].value<NewCourse>();
+        QCOMPARE(course.name, QStringLiteral("Pauses"));
+        QCOMPARE(course.sentences.size(), fixture.spoken.size());
+        QVERIFY(!course.copyAudio);
+    }
+
+    void wizardCancelAddsNothing()
+    {
+        QTemporaryDir dir;
+        const auto fixture = orvalen::test::makeImportFixture(dir.path());
+        QVERIFY(fixture.ok);
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
+        wizard.show();
+        wizard.setFiles(fixture.audioPath, fixture.textPath, QStringLiteral("Lesson"));
+        wizard.next();
+        QPushButton *cancel = nullptr;
+        for (auto *button : wizard.findChildren<QPushButton *>())
+            if (button->accessibleName() == u"取消导入")
+                cancel = button;
+        QVERIFY(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+        QTRY_VERIFY_WITH_TIMEOUT(!cancel->isEnabled(), 60000);
+        QVERIFY(!wizard.button(QWizard::CommitButton)->isEnabled());
+        bool toldCancelled = false;
+        for (auto *label : wizard.findChildren<QLabel *>())
+            toldCancelled = toldCancelled || label->text().contains(QStringLiteral("已取消"));
+        QVERIFY(toldCancelled);
+        wizard.reject();
+        QCOMPARE(accepted.size(), 0);
+    }
+};
+
+QTEST_MAIN(TestImportWizard)
+#include "tst_importwizard.moc"

@@ -1,0 +1,158 @@
+// The learner's library of imported courses on a temporary database: what is
+// stored comes back, a copied audio file appears only with its course, and
+// an import that fails or is cancelled leaves neither rows nor files.
+
+#include "import/librarystore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace orvalen::import;
+
+namespace {
+
+std::vector<LibrarySentence> twoSentences()
+{
+    return {{1, 0, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, QString()},
+            {2, 250, 530, QStringLiteral("See you."), QString(), false, QStringLiteral("sentence not found")}};
+}
+
+int countRows(const QSqlDatabase &db, const QString &table)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT COUNT(*) FROM ") + table) || !query.next())
+        return -1;
+    return query.value(0).toInt();
+}
+
+} // namespace
+
+class TestLibraryStore : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init()
+    {
+        QVERIFY(m_dir.isValid());
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("library"));
+        m_db.setDatabaseName(QDir(m_dir.path()).filePath(QStringLiteral("learner.db")));
+        QVERIFY(m_db.open());
+        m_audio = QDir(m_dir.path()).filePath(QStringLiteral("lesson one.mp3"));
+        QFile audio(m_audio);
+        QVERIFY(audio.open(QIODevice::WriteOnly));
+        audio.write(QByteArray(3 << 20, 'x'));
+        m_store = std::make_unique<LibraryStore>(m_db, QDir(m_dir.path()).filePath(QStringLiteral("audio")));
+        QVERIFY(m_store->createSchema());
+        QVERIFY(m_store->createSchema()); // the migrations may run it again
+    }
+
+    void cleanup()
+    {
+        m_store.reset();
+        m_db.close();
+        m_db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("library"));
+        QVERIFY(QDir(m_dir.path()).removeRecursively());
+        QVERIFY(QDir().mkpath(m_dir.path()));
+    }
+
+    void keptAtItsPath()
+    {
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, false, twoSentences()});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        const auto courses = m_store->courses();
+        QCOMPARE(courses.size(), size_t(1));
+        QCOMPARE(courses[0].audioPath, m_audio);
+        QVERIFY(!courses[0].audioCopied);
+        QVERIFY(courses[0].created.isValid());
+        const auto sentences = m_store->sentences(*id);
+        QCOMPARE(sentences.size(), size_t(2));
+        QCOMPARE(sentences[0].chinese, QStringLiteral("你好。"));
+        QCOMPARE(sentences[1].start, 250);
+        QCOMPARE(sentences[1].flag, QStringLiteral("sentence not found"));
+        QVERIFY(m_store->setMarked(*id, 2, true));
+        QVERIFY(m_store->sentences(*id)[1].marked);
+        QVERIFY(!m_store->setMarked(*id, 3, true));
+        QVERIFY(m_store->removeCourse(*id));
+        QVERIFY(QFile::exists(m_audio)); // the learner's own file stays
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_sentence")), 0);
+    }
+
+    void copiedIntoTheLibrary()
+    {
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences()});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        const QString copy = m_store->courses().at(0).audioPath;
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import-%1.mp3").arg(*id));
+        QCOMPARE(QFileInfo(copy).size(), QFileInfo(m_audio).size());
+        QVERIFY(m_store->removeCourse(*id));
+        QVERIFY(!QFile::exists(copy));
+        // Ids are never given again, so an old key cannot open a new course.
+        const auto next = m_store->addCourse({QStringLiteral("Lesson 2"), m_audio, false, twoSentences()});
+        QVERIFY(next && *next > *id);
+    }
+
+    void leavesNothingBehind_data()
+    {
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<bool>("folderIsAFile");
+        QTest::addColumn<bool>("badRows");
+        QTest::addRow("cancelled while copying") << true << false << false;
+        QTest::addRow("copy cannot be written") << false << true << false;
+        QTest::addRow("sentences out of range") << false << false << true;
+    }
+
+    void leavesNothingBehind()
+    {
+        QFETCH(bool, cancelled);
+        QFETCH(bool, folderIsAFile);
+        QFETCH(bool, badRows);
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        if (folderIsAFile) {
+            QFile blocker(folder);
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+        }
+        auto sentences = twoSentences();
+        if (badRows)
+            sentences[1].end = 1000000;
+        const std::atomic<bool> cancel{cancelled};
+        QVERIFY(!m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, sentences}, &cancel));
+        QVERIFY(!m_store->error().isEmpty());
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_course")), 0);
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_sentence")), 0);
+        if (!folderIsAFile)
+            QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
+    void courseKeys_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<qint64>("id"); // 0: not a key of an imported course
+        QTest::addRow("imported") << "import:12" << qint64(12);
+        QTest::addRow("bundled course") << "900" << qint64(0);
+        QTest::addRow("not a number") << "import:12;" << qint64(0);
+        QTest::addRow("zero") << "import:0" << qint64(0);
+    }
+
+    void courseKeys()
+    {
+        QFETCH(QString, key);
+        QFETCH(qint64, id);
+        QCOMPARE(LibraryStore::courseIdOfKey(key).value_or(0), id);
+        if (id)
+            QCOMPARE(LibraryStore::courseKey(id), key);
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QSqlDatabase m_db;
+    QString m_audio;
+    std::unique_ptr<LibraryStore> m_store;
+};
+
+QTEST_GUILESS_MAIN(TestLibraryStore)
+#include "tst_librarystore.moc"
