@@ -1,5 +1,9 @@
 #include "learner/learnermigrations.h"
+#include "import/librarystore.h"
 #include "learner/takestore.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
 
 namespace orvalen {
 
@@ -57,6 +61,18 @@ const std::vector<LearnerMigration> &learnerMigrations()
     static const std::vector<LearnerMigration> migrations = {
         {1, QString::fromUtf8(kPracticeSchema), {}},
         {2, {}, [](QSqlDatabase &db, QString *error) { return createTakesSchema(db, error); }},
+        {3, {}, [](QSqlDatabase &db, QString *error) {
+             // The learner's imported courses and their sentences.
+             for (const QString &sql : import::librarySchemaStatements()) {
+                 QSqlQuery query(db);
+                 if (!query.exec(sql)) {
+                     if (error)
+                         *error = query.lastError().text();
+                     return false;
+                 }
+             }
+             return true;
+         }},
     };
     return migrations;
 }

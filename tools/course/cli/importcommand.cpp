@@ -5,6 +5,7 @@
 
 #include "import/importjob.h"
 #include "import/librarystore.h"
+#include "learner/learnerdb.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -63,35 +64,20 @@ QString tableOf(const ImportItems &items)
 // tables are made here in learner.db.
 std::int64_t addToLibrary(const QString &name, const QString &audio, bool copy, const ImportItems &items)
 {
+    // The program's own learner database, opened (and brought up to date)
+    // exactly as the program opens it.
     const QString folder = learnerDataFolder();
-    if (!QDir().mkpath(folder))
-        throw CourseError(QStringLiteral("%1: cannot make the learner's data folder").arg(folder));
-    const QString connection = QStringLiteral("orvalen-course-import");
-    std::int64_t id = 0;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
-        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("learner.db")));
-        QString error;
-        if (!db.open()) {
-            error = QStringLiteral("%1: %2").arg(db.databaseName(), db.lastError().text());
-        } else {
-            LibraryStore store(db, QDir(folder).filePath(QStringLiteral("imported")));
-            const auto added = store.createSchema() ? store.addCourse({name, audio, copy, librarySentencesOf(items)})
-                                                    : std::nullopt;
-            if (added)
-                id = *added;
-            else
-                error = store.error();
-            db.close();
-        }
-        if (!error.isEmpty()) {
-            db = QSqlDatabase();
-            QSqlDatabase::removeDatabase(connection);
-            throw CourseError(error);
-        }
-    }
-    QSqlDatabase::removeDatabase(connection);
-    return id;
+    LearnerDb learner(folder);
+    const LearnerDbStatus status = learner.open();
+    if (!learner.isOpen())
+        throw CourseError(QStringLiteral("%1: %2").arg(learner.path(), status.message));
+    if (status.state == LearnerDbStatus::State::Recreated)
+        throw CourseError(status.message); // a damaged one was set aside: say so, add nothing
+    LibraryStore store(learner.database(), QDir(folder).filePath(QStringLiteral("imported")));
+    const auto added = store.addCourse({name, audio, copy, librarySentencesOf(items)});
+    if (!added)
+        throw CourseError(store.error());
+    return *added;
 }
 
 int run(const QCommandLineParser &parser, Console &console)
