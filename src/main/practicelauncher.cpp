@@ -2,11 +2,14 @@
 
 #include "app/dialogs.h"
 #include "learner/takestore.h"
+#include "main/practicelibrary.h"
 #include "main/practicetakes.h"
 #include "material/materialdb.h"
 #include "material/sentencelist.h"
 #include "player/engine/audioplayer.h"
 #include "practice/playerpracticeengine.h"
+#include "ui/practice/boundaryeditor.h"
+#include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
 
 #ifdef ORVALEN_HAVE_MPRIS
@@ -93,16 +96,19 @@ void PracticeLauncher::open()
     if (!m_window) {
         m_window = std::make_unique<PracticeWindow>(PracticeWindowParts{
             *m_engine, *m_clock, m_dialogs, m_app.AppTitle, &m_db,
-            [this](const PracticeSentence &s, bool flag) { return markInNotebook(m_app, m_dialogs, s, flag); }});
+            [this](const PracticeSentence &s, bool flag) { return markNotebook(s, flag); }});
         PracticeController &c = m_window->controller();
         connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
         connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
-        // The takes are listed in the learner database: without it there is
-        // nowhere to keep them, and the window goes without the panel.
-        if (m_db.isOpen())
+        // The takes and the imported courses are kept in the learner
+        // database: without it the window goes without both.
+        if (m_db.isOpen()) {
+            const QDir folder = QFileInfo(m_db.path()).dir();
             m_takes = std::make_unique<PracticeTakes>(
-                *m_engine, *m_window,
-                std::make_unique<TakeStore>(m_db.database(), QFileInfo(m_db.path()).dir().filePath(QStringLiteral("takes"))));
+                *m_engine, *m_window, std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))));
+            m_library = std::make_unique<PracticeLibrary>(m_db, folder.filePath(QStringLiteral("imported")));
+            connect(m_window.get(), &PracticeWindow::importRequested, this, &PracticeLauncher::openImport);
+        }
 #ifdef ORVALEN_HAVE_MPRIS
         auto mpris = std::make_unique<PracticeMpris>(c, [this] { open(); });
         // No session bus, or another copy holds the name: the window works
@@ -128,13 +134,53 @@ void PracticeLauncher::loadMaterials()
         watcher->deleteLater();
         if (!m_window)
             return;
-        m_window->setMaterials(watcher->result());
+        QVector<PracticeMaterial> materials = watcher->result();
+        // The library is a handful of rows in the learner database, read
+        // where that database is open.
+        if (m_library)
+            materials += m_library->materials();
+        m_window->setMaterials(materials);
         m_loaded = true;
         Q_EMIT materialsReady();
     });
     // A copy of the folder names: the worker reads files, nothing of ours.
     const AppContext app = m_app;
     watcher->setFuture(QtConcurrent::run([app] { return loadBuiltInMaterials(app); }));
+}
+
+bool PracticeLauncher::markNotebook(const PracticeSentence &sentence, bool flag)
+{
+    if (!PracticeLibrary::holds(sentence))
+        return markInNotebook(m_app, m_dialogs, sentence, flag);
+    if (m_library && m_library->setMarked(sentence, flag))
+        return true;
+    m_dialogs.message(QStringLiteral("由于出错没有成功！"), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+    return false;
+}
+
+void PracticeLauncher::openImport()
+{
+    if (!m_window || !m_library)
+        return;
+    auto *wizard = new ui::ImportWizard(m_dialogs, m_window.get());
+    wizard->setAttribute(Qt::WA_DeleteOnClose);
+    connect(wizard, &ui::ImportWizard::courseAccepted, this, [this](const import::NewCourse &course) {
+        if (m_library->add(course).isEmpty()) {
+            m_dialogs.message(QStringLiteral("导入没有成功：") + m_library->error(), m_app.AppTitle, MsgButtons::Ok,
+                              MsgIcon::Critical);
+            return;
+        }
+        loadMaterials();
+    });
+    // The editor's "the 2 s before / after the boundary", on the window's
+    // own engine, with any drill stopped first.
+    connect(wizard->editor(), &ui::BoundaryEditor::playRequested, this,
+            [this, wizard](std::int64_t from, std::int64_t to) {
+                m_window->controller().stop();
+                m_engine->playSpan(wizard->course().audioPath, std::int32_t(from), std::int32_t(to), 1.0);
+            });
+    m_importWizard = wizard;
+    wizard->show();
 }
 
 } // namespace orvalen

@@ -2,9 +2,11 @@
 
 #include "app/appcontext.h"
 #include "learner/learnerdb.h"
+#include "practice/practicematerial.h"
 
 #include <QObject>
 #include <QPointer>
+#include <QWidget>
 
 #include <memory>
 
@@ -13,6 +15,7 @@ namespace orvalen {
 class AudioPlayer;
 class Dialogs;
 class PlayerPracticeEngine;
+class PracticeLibrary;
 class PracticeTakes;
 class PracticeWindow;
 class TimerPracticeClock;
@@ -44,6 +47,7 @@ public:
 
     PracticeWindow *window() const { return m_window.get(); }
     PracticeTakes *takes() const { return m_takes.get(); }
+    QWidget *importWizard() const { return m_importWizard; }
     LearnerDb &learnerDb() { return m_db; }
     AudioPlayer &player() { return *m_player; }
     bool materialsLoaded() const { return m_loaded; }
@@ -56,6 +60,8 @@ Q_SIGNALS:
 private:
     void openDatabase();
     void loadMaterials();
+    bool markNotebook(const PracticeSentence &sentence, bool flag);
+    void openImport();
 
     const AppContext &m_app;
     Dialogs &m_dialogs;
@@ -66,11 +72,13 @@ private:
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<PlayerPracticeEngine> m_engine;
     std::unique_ptr<TimerPracticeClock> m_clock;
+    std::unique_ptr<PracticeLibrary> m_library; // the learner's imported courses
     std::unique_ptr<PracticeTakes> m_takes; // beside the window, gone after it
     std::unique_ptr<PracticeWindow> m_window;
     // Media keys (a PracticeMpris) where there is a session bus; a plain
     // QObject here so builds without D-Bus need not know the type.
     std::unique_ptr<QObject> m_mpris;
+    QPointer<QWidget> m_importWizard; // the open one, for tests
 };
 
 } // namespace orvalen

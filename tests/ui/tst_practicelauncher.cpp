@@ -1,6 +1,7 @@
 // The practice window as the program opens it: the courses read on a
 // worker, and the main window's player and the practice window's never
 // playing at once.
+#include "import/librarystore.h"
 #include "learner/learnerdb.h"
 #include "main/practicelauncher.h"
 #include "main/practicetakes.h"
@@ -9,6 +10,7 @@
 #include "player/engine/wavfileoutput.h"
 #include "scripteddialogs.h"
 #include "soundfixtures.h"
+#include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/shadowingpanel.h"
 
@@ -123,6 +125,41 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.count(), 1);
         QTRY_COMPARE(ends.count(), 2); // the model stops at its end; then the take
         QCOMPARE(c.state(), PracticeState::Idle);
+    }
+
+    // A course the import wizard hands over joins the picker, plays from
+    // its own audio and keeps its notebook marks in the learner database.
+    void importedCoursesArePractisedLikeTheOthers()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        Q_EMIT window.importRequested();
+        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        QVERIFY(wizard);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        import::NewCourse course{QStringLiteral("我的录音"), audio, false,
+                                 {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}},
+                                  {2, 0, 0, QStringLiteral("Not heard."), QString(), false, QStringLiteral("sentence not found")},
+                                  {3, 300, 450, QStringLiteral("Bye."), QStringLiteral("再见。"), false, {}}}};
+        Q_EMIT wizard->courseAccepted(course);
+        QTRY_COMPARE(window.materials().size(), 4);
+        const PracticeMaterial &mine = window.materials()[3];
+        QCOMPARE(mine.key, QStringLiteral("import:1"));
+        QCOMPARE(mine.title, QStringLiteral("我的录音"));
+        QCOMPARE(mine.sentences.size(), 2); // the one without audio waits for the editor
+        QCOMPARE(mine.sentences[1].start, 300);
+        QCOMPARE(mine.sentences[1].audioPath, audio);
+
+        window.chooseMaterial(3);
+        window.controller().select(1);
+        window.keyAction(QStringLiteral("mark"))->trigger();
+        import::LibraryStore store(rig.launcher->learnerDb().database(), QString());
+        const auto rows = store.sentences(1);
+        QCOMPARE(rows.size(), std::size_t(3));
+        QVERIFY(!rows[0].marked);
+        QVERIFY(rows[2].marked);
+        QVERIFY(rig.dialogs.messages().isEmpty());
     }
 
     void aDamagedLearnerDatabaseIsTold()

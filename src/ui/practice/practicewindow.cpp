@@ -250,6 +250,8 @@ void PracticeWindow::buildActions()
     start->setShortcut(QKeySequence(Qt::Key_F5));
     practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
+    QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
+    importing->setObjectName(QStringLiteral("action_import"));
     practice->addSeparator();
     for (const PracticeKeyAction &a : practiceKeyActions())
         practice->addAction(m_keyActions.value(a.id));

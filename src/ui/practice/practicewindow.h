@@ -92,6 +92,8 @@ Q_SIGNALS:
     // R, T or C ("record", "playTake", "compare"): the takes' keys, carried
     // out by whoever hosts the takes beside the sentence.
     void takeKeyPressed(const QString &id);
+    // The learner asked to import audio and text of their own.
+    void importRequested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -1,0 +1,50 @@
+#include "main/practicelibrary.h"
+
+#include "learner/learnerdb.h"
+
+namespace orvalen {
+
+using import::LibraryStore;
+
+PracticeLibrary::PracticeLibrary(LearnerDb &learner, QString audioFolder)
+    : m_store(learner.database(), std::move(audioFolder))
+{
+}
+
+QVector<PracticeMaterial> PracticeLibrary::materials()
+{
+    QVector<PracticeMaterial> out;
+    for (const import::LibraryCourse &course : m_store.courses()) {
+        PracticeMaterial material{LibraryStore::courseKey(course.id), course.name, {}};
+        for (const import::LibrarySentence &s : m_store.sentences(course.id)) {
+            // A sentence of the text the import found no audio for has
+            // nothing to play until the boundary editor gives it some.
+            if (s.end <= s.start)
+                continue;
+            material.sentences.push_back(PracticeSentence{material.key, s.row, course.audioPath,
+                                                          std::int32_t(s.start), std::int32_t(s.end), s.english,
+                                                          s.chinese, s.marked});
+        }
+        out.push_back(std::move(material));
+    }
+    return out;
+}
+
+bool PracticeLibrary::holds(const PracticeSentence &sentence)
+{
+    return LibraryStore::courseIdOfKey(sentence.course).has_value();
+}
+
+bool PracticeLibrary::setMarked(const PracticeSentence &sentence, bool marked)
+{
+    const auto id = LibraryStore::courseIdOfKey(sentence.course);
+    return id && m_store.setMarked(*id, sentence.row, marked);
+}
+
+QString PracticeLibrary::add(const import::NewCourse &course)
+{
+    const auto id = m_store.addCourse(course);
+    return id ? LibraryStore::courseKey(*id) : QString();
+}
+
+} // namespace orvalen

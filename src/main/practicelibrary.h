@@ -1,0 +1,32 @@
+#pragma once
+
+#include "import/librarystore.h"
+#include "practice/practicematerial.h"
+
+#include <QVector>
+
+namespace orvalen {
+
+class LearnerDb;
+
+// The learner's imported courses as the practice window's materials: each
+// course one material under its key "import:<id>", its sentences with their
+// own start and end, its notebook marks kept in the learner database.
+class PracticeLibrary {
+public:
+    // `audioFolder`: where imports that copy their audio put it.
+    PracticeLibrary(LearnerDb &learner, QString audioFolder);
+
+    QVector<PracticeMaterial> materials();
+    // Whether the sentence is one of the library's (its course key says so).
+    static bool holds(const PracticeSentence &sentence);
+    bool setMarked(const PracticeSentence &sentence, bool marked);
+    // The new course's key, or empty with error() set.
+    QString add(const import::NewCourse &course);
+    QString error() const { return m_store.error(); }
+
+private:
+    import::LibraryStore m_store;
+};
+
+} // namespace orvalen
