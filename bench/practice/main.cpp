@@ -104,7 +104,7 @@ void keyToFirstSample(bool device, int presses)
     QObject::connect(&engine, &PlayerPracticeEngine::spanEnded, &window, [&] { window.controller().spanEnded(); });
     PracticeMaterial m{QStringLiteral("900"), QStringLiteral("bench"), {}};
     for (int k = 0; k < sentences; ++k)
-        m.sentences << PracticeSentence{"900", k + 1, course, k * 200, k * 200 + 150, "Sentence.", "句子。", false};
+        m.sentences << PracticeSentence{"900", k + 1, course, k * 200, k * 200 + 150, "Sentence.", "句子。", false, {}};
     window.setMaterials({m});
     window.show();
     QApplication::setActiveWindow(&window);
@@ -157,7 +157,7 @@ void searchPerKeystroke()
                                QStringLiteral("明天早上见"), QStringLiteral("来杯咖啡")};
     for (int k = 0; k < 30000; ++k)
         m.sentences << PracticeSentence{"import:bench", k + 1, {}, k * 100, k * 100 + 90, englishOf(k),
-                                        chinese[k % 5] + QString::number(k), false};
+                                        chinese[k % 5] + QString::number(k), false, {}};
     struct NoEngine final : PracticeEngine {
         bool playSpan(const QString &, std::int32_t, std::int32_t, double) override { return true; }
         void pause() override {}

@@ -2,9 +2,11 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "material/coursedb.h"
 #include "material/materialdb.h"
 #include "material/sentencelist.h"
 
+#include <QHash>
 #include <QSet>
 
 namespace orvalen {
@@ -30,6 +32,27 @@ std::int32_t carriedEnd(const SentenceList &list, int k)
     return 0;
 }
 
+// The courses' usage notes by record (Chinese text and end mark, which name
+// a record as the notebook does). The sentence reader leaves them out, as the
+// main window never shows them; a database without notes gives none.
+using Notes = QHash<QPair<QString, std::int32_t>, QString>;
+
+Notes readNotes(const AppContext &app, const QString &code)
+{
+    Notes notes;
+    QString error;
+    const auto courses = readCourses(app.learnerFile(u"cEnglish.mdb"), &error);
+    if (!courses)
+        return notes;
+    const auto it = courses->find(code);
+    if (it == courses->end())
+        return notes;
+    for (const CourseRecord &r : it->second)
+        if (!r.note.isEmpty())
+            notes.insert({r.chinese, std::int32_t(r.sndbegin)}, r.note);
+    return notes;
+}
+
 PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString &code, const QString &title)
 {
     SentenceList all;
@@ -44,6 +67,7 @@ PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString
         if (const auto end = notebook.EndMark(k))
             marked.insert({notebook.row(k)->chinese, *end});
 
+    const Notes notes = readNotes(app, code);
     PracticeMaterial material{code, title, {}};
     const QString audio = app.file(QString(QStringLiteral("source/") + code + QStringLiteral(".sec")));
     material.sentences.reserve(all.count());
@@ -58,6 +82,8 @@ PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString
         s.english = row->english;
         s.chinese = row->chinese;
         s.marked = row->mark && marked.contains({row->chinese, *row->mark});
+        if (row->mark)
+            s.note = notes.value({row->chinese, *row->mark});
         material.sentences.push_back(s);
     }
     return material;

@@ -21,6 +21,7 @@ struct PracticeSentence {
     QString english;
     QString chinese;
     bool marked = false; // in the notebook
+    QString note;        // how the sentence is used, where the course says
 
     bool hasAudio() const { return end > start; }
 };

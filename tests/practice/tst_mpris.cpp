@@ -23,7 +23,7 @@ PracticeMaterial material()
 {
     PracticeMaterial m{QStringLiteral("900"), QStringLiteral("英语900句"), {}};
     for (int row = 1; row <= 3; ++row)
-        m.sentences << PracticeSentence{"900", row, "/c/900.sec", (row - 1) * 100, row * 100, "E", "中", false};
+        m.sentences << PracticeSentence{"900", row, "/c/900.sec", (row - 1) * 100, row * 100, "E", "中", false, {}};
     return m;
 }
 

@@ -14,7 +14,7 @@ namespace {
 PracticeSentence sentence(const QString &course, int row, std::int32_t start, std::int32_t end, bool marked)
 {
     return {course, row, QStringLiteral("/courses/%1.sec").arg(course), start, end,
-            QStringLiteral("English %1").arg(row), QStringLiteral("中文 %1").arg(row), marked};
+            QStringLiteral("English %1").arg(row), QStringLiteral("中文 %1").arg(row), marked, {}};
 }
 
 PracticeMaterial course900()

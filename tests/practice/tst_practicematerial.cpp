@@ -53,6 +53,24 @@ private Q_SLOTS:
         QCOMPARE(all[2].sentences[0].audioPath, folder.app.file(u"source/365.sec"));
     }
 
+    // The usage note of each record reaches its sentence, also where two
+    // records share a Chinese text.
+    void notesReachTheirSentences()
+    {
+        MaterialFolder folder;
+        folder.addTable(QStringLiteral("900"),
+                        {{"谢谢", "Thank you.", 300, 0}, {"再见", "Goodbye.", 520, 0}, {"谢谢", "Thanks again.", 700, 0}});
+        {
+            Connection c(folder.dbPath());
+            QVERIFY(c.exec(QStringLiteral("UPDATE en900 SET note = '更随意' WHERE english = 'Thanks again.'")));
+        }
+        const QVector<PracticeMaterial> all = loadBuiltInMaterials(folder.app);
+        QCOMPARE(all[0].sentences.size(), 3);
+        QVERIFY(all[0].sentences[0].note.isEmpty());
+        QVERIFY(all[0].sentences[1].note.isEmpty());
+        QCOMPARE(all[0].sentences[2].note, QStringLiteral("更随意"));
+    }
+
     void aMissingTableGivesAnEmptyCourse()
     {
         MaterialFolder folder;
@@ -77,9 +95,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QVector<int>, found);
         PracticeMaterial m{QStringLiteral("900"), QStringLiteral("t"), {}};
-        m.sentences << PracticeSentence{"900", 1, {}, 0, 1, "Hello.", "你好", false}
-                    << PracticeSentence{"900", 2, {}, 1, 2, "Thank you.", "谢谢你", false}
-                    << PracticeSentence{"900", 3, {}, 2, 3, "Many thanks.", "多谢", false};
+        m.sentences << PracticeSentence{"900", 1, {}, 0, 1, "Hello.", "你好", false, {}}
+                    << PracticeSentence{"900", 2, {}, 1, 2, "Thank you.", "谢谢你", false, {}}
+                    << PracticeSentence{"900", 3, {}, 2, 3, "Many thanks.", "多谢", false, {}};
         m.sentences[2].chinese = QStringLiteral("非常感激");
         QCOMPARE(searchSentences(m, text), found);
     }

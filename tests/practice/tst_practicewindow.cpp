@@ -31,7 +31,7 @@ namespace {
 PracticeSentence sentence(const QString &course, int row, std::int32_t start, std::int32_t end, const QString &en,
                           const QString &zh, bool marked = false)
 {
-    return {course, row, QStringLiteral("/courses/%1.sec").arg(course), start, end, en, zh, marked};
+    return {course, row, QStringLiteral("/courses/%1.sec").arg(course), start, end, en, zh, marked, {}};
 }
 
 QVector<PracticeMaterial> materials()
@@ -42,6 +42,7 @@ QVector<PracticeMaterial> materials()
                            sentence("900", 3, 400, 700, "Thank you very much.", "非常感谢。")}};
     PracticeMaterial c365{QStringLiteral("365"), QStringLiteral("每日一句"),
                           {sentence("365", 1, 0, 300, "Take it easy.", "别紧张。", true)}};
+    c365.sentences[0].note = QStringLiteral("安慰人时说");
     return {c900, c365, notebookOf({c365, c900})};
 }
 
@@ -229,6 +230,19 @@ private Q_SLOTS:
         QVERIFY(list->model()->index(0, 0).data().toString().contains(QStringLiteral("Thank you")));
         search->clear();
         QCOMPARE(list->model()->rowCount(), 3);
+    }
+
+    // A course's usage note stands under the whole text, and goes with it
+    // when the text is hidden.
+    void noteUnderTheWholeTextOnly()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        QVERIFY(rig.window->noteText().isEmpty()); // the first sentence has none
+        rig.window->chooseMaterial(1);
+        QCOMPARE(rig.window->noteText(), QStringLiteral("用法：安慰人时说"));
+        rig.key(Qt::Key_H);
+        QVERIFY(rig.window->noteText().isEmpty());
     }
 
     void dictationFromTheKeyboard()

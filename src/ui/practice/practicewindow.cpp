@@ -155,11 +155,21 @@ void PracticeWindow::buildWidgets()
         l->setForegroundRole(QPalette::WindowText); // colours from the desktop's palette only
     }
     m_chinese->setForegroundRole(QPalette::PlaceholderText);
+    // The course's word on how the sentence is used, under the sentence.
+    m_note = new QLabel(m_sentencePane);
+    m_note->setObjectName(QStringLiteral("note"));
+    m_note->setAccessibleName(QStringLiteral("用法说明"));
+    m_note->setWordWrap(true);
+    m_note->setAlignment(Qt::AlignCenter);
+    m_note->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_note->setForegroundRole(QPalette::PlaceholderText);
+    m_note->hide();
     m_dictation = new DictationPanel(m_sentencePane);
     m_dictation->hide();
     pane->addStretch();
     pane->addWidget(m_english);
     pane->addWidget(m_chinese);
+    pane->addWidget(m_note);
     pane->addStretch();
     pane->addWidget(m_dictation);
     split->addWidget(m_list);
@@ -456,6 +466,8 @@ void PracticeWindow::addSidePanel(QWidget *panel, const QString &title)
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dock->setWidget(panel);
     addDockWidget(Qt::RightDockWidgetArea, dock);
+    // As narrow as the panel allows: the sentence keeps the middle.
+    resizeDocks({dock}, {std::max(280, panel->minimumSizeHint().width())}, Qt::Horizontal);
 }
 
 void PracticeWindow::openRecipeEditor()
@@ -538,6 +550,11 @@ QString PracticeWindow::englishText() const
 {
     return m_english->text();
 }
+QString PracticeWindow::noteText() const
+{
+    return m_note->text();
+}
+
 QString PracticeWindow::chineseText() const
 {
     return m_chinese->text();
@@ -560,6 +577,10 @@ void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, H
     m_english->setText(visible.english);
     m_chinese->setText(visible.chinese);
     m_sentencePane->setAccessibleDescription(visible.english + QLatin1Char(' ') + visible.chinese);
+    // Only beside the whole text: a note names words a hidden sentence holds.
+    const bool noted = level == HidingLevel::Full && !sentence.note.isEmpty();
+    m_note->setText(noted ? QStringLiteral("用法：") + sentence.note : QString());
+    m_note->setVisible(noted);
     Q_EMIT sentenceShown(sentence);
     const int row = m_model->rowOf(index);
     if (row >= 0) {

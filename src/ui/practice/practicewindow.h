@@ -66,6 +66,7 @@ public:
     QString notice() const;
     QString englishText() const;
     QString chineseText() const;
+    QString noteText() const;
     QString progressText() const;
     DictationPanel *dictationPanel() const { return m_dictation; }
     bool openAtStart() const;
@@ -139,6 +140,7 @@ private:
     QWidget *m_sentencePane = nullptr;
     QLabel *m_english = nullptr;
     QLabel *m_chinese = nullptr;
+    QLabel *m_note = nullptr;
     DictationPanel *m_dictation = nullptr;
     QLabel *m_progress = nullptr;
     QLabel *m_speed = nullptr;
