@@ -584,7 +584,9 @@ void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, H
     Q_EMIT sentenceShown(sentence);
     const int row = m_model->rowOf(index);
     if (row >= 0) {
-        const QSignalBlocker block(m_list->selectionModel());
+        // The list acts on clicks and activation only, so a current row set
+        // here starts nothing; its signals stay on, or the view is never told
+        // to draw the row it now has.
         m_list->setCurrentIndex(m_model->index(row));
         m_list->scrollTo(m_model->index(row));
     }
