@@ -1,5 +1,6 @@
 #include "boundaryeditor.h"
 
+#include "flagtext.h"
 #include "waveformview.h"
 
 #include <QAction>
@@ -225,7 +226,7 @@ void BoundaryEditor::refresh()
         const LibrarySentence &s = m_edit->sentences()[size_t(row)];
         QString text = QStringLiteral("%1  %2–%3  %4").arg(row + 1).arg(timeText(s.start), timeText(s.end), s.english);
         if (!s.flag.isEmpty())
-            text = QStringLiteral("⚑ ") + text + QStringLiteral("  （%1）").arg(s.flag);
+            text = QStringLiteral("⚑ ") + text + QStringLiteral("  （%1）").arg(flagTextForLearner(s.flag));
         auto *item = new QListWidgetItem(text, m_list);
         item->setData(Qt::UserRole, row);
         if (row == m_row)

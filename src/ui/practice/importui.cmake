@@ -2,6 +2,7 @@
 # wizard. Included from src/ui/CMakeLists.txt.
 add_library(orvalen_importui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/boundaryeditor.cpp ${CMAKE_CURRENT_LIST_DIR}/boundaryeditor.h
+  ${CMAKE_CURRENT_LIST_DIR}/flagtext.cpp ${CMAKE_CURRENT_LIST_DIR}/flagtext.h
   ${CMAKE_CURRENT_LIST_DIR}/importwizard.cpp ${CMAKE_CURRENT_LIST_DIR}/importwizard.h
   ${CMAKE_CURRENT_LIST_DIR}/waveformview.cpp ${CMAKE_CURRENT_LIST_DIR}/waveformview.h
 )

@@ -1,6 +1,7 @@
 #include "importwizard.h"
 
 #include "boundaryeditor.h"
+#include "flagtext.h"
 
 #include "app/dialogs.h"
 #include "import/importworker.h"
@@ -52,6 +53,8 @@ ImportWizard::ImportWizard(Dialogs &dialogs, QWidget *parent)
 {
     setWindowTitle(QStringLiteral("导入自己的材料"));
     setAccessibleName(windowTitle());
+    // Room for the table of what was found and the editor's waveform.
+    resize(860, 600);
     setPage(FilesPage, makeFilesPage());
     setPage(ProgressPage, makeProgressPage());
     setPage(ResultPage, makeResultPage());
@@ -225,7 +228,7 @@ void ImportWizard::fillResultTable()
     for (int row = 0; row < int(m_outcome.items.size()); ++row) {
         const ImportItem &item = m_outcome.items[size_t(row)];
         const QStringList cells{msText(item.start), msText(item.end), QString::number(item.confidence, 'f', 2),
-                                item.flagged() ? import::flagReason(item.flag) : QStringLiteral("ok"), item.english};
+                                item.flagged() ? flagTextForLearner(import::flagReason(item.flag)) : QStringLiteral("✓"), item.english};
         for (int column = 0; column < cells.size(); ++column)
             m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
     }
