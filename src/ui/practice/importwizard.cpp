@@ -93,10 +93,17 @@ QWizardPage *ImportWizard::makeFilesPage()
     m_copy = new QRadioButton(QStringLiteral("把录音复制到学习资料夹(&O)"));
     keep->setChecked(true);
     auto *form = new QFormLayout(page);
-    form->addRow(QStringLiteral("录音(&A)"), browse(m_audio, QStringLiteral("选择录音"),
-                                                   QStringLiteral("录音|*.mp3;*.wav;*.m4a;*.ogg;*.flac;*.aac;*.wma|所有文件|*")));
-    form->addRow(QStringLiteral("文本(&T)"), browse(m_text, QStringLiteral("选择文本"),
-                                                  QStringLiteral("文本|*.txt;*.srt;*.vtt;*.lrc|所有文件|*")));
+    // The label's key goes to the path box, not to the row around it.
+    const auto labelFor = [](const QString &text, QWidget *buddy) {
+        auto *label = new QLabel(text);
+        label->setBuddy(buddy);
+        return label;
+    };
+    form->addRow(labelFor(QStringLiteral("录音(&A)"), m_audio),
+                 browse(m_audio, QStringLiteral("选择录音"),
+                        QStringLiteral("录音|*.mp3;*.wav;*.m4a;*.ogg;*.flac;*.aac;*.wma|所有文件|*")));
+    form->addRow(labelFor(QStringLiteral("文本(&T)"), m_text),
+                 browse(m_text, QStringLiteral("选择文本"), QStringLiteral("文本|*.txt;*.srt;*.vtt;*.lrc|所有文件|*")));
     form->addRow(QStringLiteral("名称(&N)"), m_name);
     form->addRow(keep);
     form->addRow(m_copy);
