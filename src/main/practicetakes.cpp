@@ -39,9 +39,60 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
             m_waiting = false;
     });
     connect(&m_engine, &PlayerPracticeEngine::spanEnded, this, &PracticeTakes::spanEnded);
+    connect(m_panel, &ShadowingPanel::recordingChanged, this, [this](bool recording) {
+        m_recording = recording;
+        if (!recording)
+            endStep(Step::Record);
+    });
+    connect(m_panel, &ShadowingPanel::compareEnded, this, [this] { endStep(Step::Compare); });
+    m_window.controller().setTakeSteps(this);
 }
 
-PracticeTakes::~PracticeTakes() = default;
+PracticeTakes::~PracticeTakes()
+{
+    m_window.controller().setTakeSteps(nullptr);
+}
+
+bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs)
+{
+    if (m_recording || sentence.course != m_sentence.course || sentence.row != m_sentence.row)
+        return false;
+    m_panel->setTakeLimit({0.0, maxMs / 1000.0});
+    m_step = Step::Record;
+    m_panel->toggleRecording();
+    m_panel->setTakeLimit({});
+    if (!m_recording)
+        m_step = Step::None; // no microphone: the panel has said why
+    return m_recording;
+}
+
+bool PracticeTakes::compareTake(const PracticeSentence &sentence)
+{
+    if (sentence.course != m_sentence.course || sentence.row != m_sentence.row
+        || !m_store->lastTake(sentence.course, sentence.row))
+        return false;
+    m_step = Step::Compare;
+    m_panel->compareTake();
+    return m_step == Step::Compare;
+}
+
+void PracticeTakes::cancelTakeStep()
+{
+    const Step step = m_step;
+    m_step = Step::None;
+    if (step == Step::Record && m_recording)
+        m_panel->toggleRecording(); // keeps what was said so far, as a stop by hand does
+    if (step == Step::Compare)
+        stopPlayback();
+}
+
+void PracticeTakes::endStep(Step step)
+{
+    if (m_step != step)
+        return;
+    m_step = Step::None;
+    m_window.controller().takeStepEnded();
+}
 
 void PracticeTakes::playModel(std::int32_t position)
 {
@@ -62,7 +113,9 @@ void PracticeTakes::stopPlayback()
 
 void PracticeTakes::play(const QString &path, std::int32_t start, std::int32_t end)
 {
-    m_window.controller().stop();
+    // The learner's own play ends a drill; a drill's compare step is the drill.
+    if (m_step == Step::None)
+        m_window.controller().stop();
     m_starting = true;
     const bool playing = !path.isEmpty() && m_engine.playSpan(path, start, end, 1.0);
     m_starting = false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "practice/practicematerial.h"
+#include "practice/practiceports.h"
 #include "ui/practice/shadowingplayback.h"
 
 #include <QObject>
@@ -18,8 +19,9 @@ class TakeStore;
 // panel, docked in the window, follows the sentence on show, answers the
 // keys R, T and C, and plays the model and the takes on the window's own
 // engine, so a take never sounds over a sentence. A drill running when the
-// learner plays a take stops first, as Esc would stop it.
-class PracticeTakes final : public QObject, private ShadowingPlayback {
+// learner plays a take stops first, as Esc would stop it. It also carries out
+// the drills' record and compare steps.
+class PracticeTakes final : public QObject, public PracticeTakeSteps, private ShadowingPlayback {
     Q_OBJECT
 public:
     PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store);
@@ -27,7 +29,15 @@ public:
 
     ShadowingPanel *panel() const { return m_panel; }
 
+    // PracticeTakeSteps
+    bool recordTake(const PracticeSentence &sentence, int maxMs) override;
+    bool compareTake(const PracticeSentence &sentence) override;
+    void cancelTakeStep() override;
+
 private:
+    enum class Step { None, Record, Compare };
+    void endStep(Step step);
+
     // ShadowingPlayback
     void playModel(std::int32_t position) override;
     void playFile(const QString &path, std::int32_t position) override;
@@ -43,6 +53,8 @@ private:
     PracticeSentence m_sentence;
     bool m_starting = false; // inside our own play: its announcement is ours
     bool m_waiting = false;  // the panel waits for the end of what we play
+    bool m_recording = false;
+    Step m_step = Step::None; // a drill's step under way
 };
 
 } // namespace orvalen

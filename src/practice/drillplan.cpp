@@ -34,6 +34,12 @@ QVector<DrillAction> planDrill(const Recipe &recipe)
         case RecipeStep::Kind::ShowText:
             plan.push_back({DrillAction::Kind::ShowText, i});
             break;
+        case RecipeStep::Kind::Record:
+            plan.push_back({DrillAction::Kind::Record, i, 1, 1, 1.0, s.seconds, s.factor});
+            break;
+        case RecipeStep::Kind::Compare:
+            plan.push_back({DrillAction::Kind::Compare, i});
+            break;
         case RecipeStep::Kind::Advance:
             plan.push_back({DrillAction::Kind::Advance, i});
             break;
@@ -61,6 +67,10 @@ QString describeAction(const DrillAction &action)
         return QStringLiteral("显示全文");
     case DrillAction::Kind::Advance:
         return QStringLiteral("下一句");
+    case DrillAction::Kind::Record:
+        return QStringLiteral("录音，请说这一句");
+    case DrillAction::Kind::Compare:
+        return QStringLiteral("原声和你的录音");
     }
     return {};
 }

@@ -119,6 +119,8 @@ void PracticeController::halt()
 {
     if (m_state == PracticeState::Playing || m_state == PracticeState::Paused)
         m_engine.stop();
+    if (m_state == PracticeState::Takes && m_takeSteps)
+        m_takeSteps->cancelTakeStep();
     m_clock.cancel();
     m_pausedGapMs = 0;
     setState(PracticeState::Idle);
@@ -156,6 +158,8 @@ void PracticeController::play()
         break;
     case PracticeState::Dictation:
         break; // the keys belong to the dictation panel
+    case PracticeState::Takes:
+        break; // a take is recorded or compared: it ends by itself, or Esc
     }
 }
 
@@ -342,6 +346,24 @@ void PracticeController::runDrill()
             d.showAll = true;
             showCurrent();
             break;
+        case DrillAction::Kind::Record:
+            if (s && s->hasAudio() && m_takeSteps) {
+                DrillAction limit = a;
+                limit.speed = combinedSpeed(1.0, m_speed);
+                setState(PracticeState::Takes);
+                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10))
+                    return;
+                setState(PracticeState::Idle); // no microphone: the drill goes on without the take
+            }
+            break;
+        case DrillAction::Kind::Compare:
+            if (s && m_takeSteps) {
+                setState(PracticeState::Takes);
+                if (m_takeSteps->compareTake(*s))
+                    return;
+                setState(PracticeState::Idle); // no take to compare
+            }
+            break;
         case DrillAction::Kind::Advance:
             break;
         }
@@ -386,6 +408,17 @@ void PracticeController::dictationFinished(int score)
     if (m_state != PracticeState::Dictation)
         return;
     log(QStringLiteral("dictation"), m_speed, double(score));
+    setState(PracticeState::Idle);
+    if (!m_drill)
+        return;
+    ++m_drill->action;
+    runDrill();
+}
+
+void PracticeController::takeStepEnded()
+{
+    if (m_state != PracticeState::Takes)
+        return;
     setState(PracticeState::Idle);
     if (!m_drill)
         return;

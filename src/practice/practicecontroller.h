@@ -68,6 +68,11 @@ public:
     void gapElapsed();
     void dictationFinished(int score);
     void dictationCancelled();
+    // The drill's record or compare step has ended.
+    void takeStepEnded();
+    // What records and compares the learner's takes; without it those
+    // steps of a recipe are passed over.
+    void setTakeSteps(PracticeTakeSteps *steps) { m_takeSteps = steps; }
 
 private:
     struct Drill {
@@ -95,6 +100,7 @@ private:
     PracticeClock &m_clock;
     PracticeView &m_view;
     PracticeJournal &m_journal;
+    PracticeTakeSteps *m_takeSteps = nullptr;
     PracticeMaterial m_material;
     int m_current = 0;
     double m_speed = 1.0;

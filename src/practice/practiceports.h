@@ -43,7 +43,23 @@ public:
     virtual int remainingMs() const = 0; // of the running one; 0 when none
 };
 
-enum class PracticeState { Idle, Playing, Paused, Gap, Dictation };
+// Takes: a record or compare step of a drill is under way.
+enum class PracticeState { Idle, Playing, Paused, Gap, Dictation, Takes };
+
+// The learner's takes, for the drill steps that record and compare them.
+// The end of each is reported through the controller's takeStepEnded().
+class PracticeTakeSteps {
+public:
+    virtual ~PracticeTakeSteps() = default;
+    // Records a take of the sentence, at most `maxMs` long (it ends sooner
+    // when the learner stops speaking). False when nothing records.
+    virtual bool recordTake(const PracticeSentence &sentence, int maxMs) = 0;
+    // The model, then the sentence's last take at the model's loudness.
+    // False when there is nothing to compare.
+    virtual bool compareTake(const PracticeSentence &sentence) = 0;
+    // Ends either without reporting its end.
+    virtual void cancelTakeStep() = 0;
+};
 
 // What the learner sees.
 class PracticeView {

@@ -11,7 +11,8 @@ struct KindName {
 constexpr KindName kKinds[] = {
     {RecipeStep::Kind::Listen, "listen"},       {RecipeStep::Kind::Gap, "gap"},
     {RecipeStep::Kind::Dictation, "dictation"}, {RecipeStep::Kind::ShowText, "showText"},
-    {RecipeStep::Kind::Advance, "advance"},
+    {RecipeStep::Kind::Advance, "advance"},     {RecipeStep::Kind::Record, "record"},
+    {RecipeStep::Kind::Compare, "compare"},
 };
 
 QString number(double value)
@@ -50,6 +51,10 @@ QString describeStep(const RecipeStep &step)
         return QStringLiteral("显示全文");
     case RecipeStep::Kind::Advance:
         return QStringLiteral("下一句");
+    case RecipeStep::Kind::Record:
+        return QStringLiteral("录音，最长 %1 秒 + %2 × 句长").arg(number(step.seconds), number(step.factor));
+    case RecipeStep::Kind::Compare:
+        return QStringLiteral("与原声对比");
     }
     return {};
 }
@@ -72,6 +77,11 @@ QStringList validateRecipe(const Recipe &recipe)
         } else if (s.kind == RecipeStep::Kind::Gap) {
             if (s.seconds < 0 || s.factor < 0)
                 faults << QStringLiteral("第%1步：停顿不能是负数。").arg(n);
+        } else if (s.kind == RecipeStep::Kind::Record) {
+            if (s.seconds < 0 || s.factor < 0)
+                faults << QStringLiteral("第%1步：录音时间不能是负数。").arg(n);
+            else if (s.seconds + s.factor <= 0)
+                faults << QStringLiteral("第%1步：录音要有时间。").arg(n);
         }
     }
     return faults;
@@ -93,6 +103,12 @@ const QVector<Recipe> &builtInRecipes()
         {QStringLiteral("背诵"),
          {RecipeStep::gap(2.0, 1.5), RecipeStep::listen(1), RecipeStep::advance()},
          HidingLevel::ChineseOnly,
+         true},
+        // Shadowing: the learner's take right after the model, then both
+        // back to back at the same loudness.
+        {QStringLiteral("跟读录音"),
+         {RecipeStep::listen(1), RecipeStep::record(1.0, 1.5), RecipeStep::compare(), RecipeStep::advance()},
+         std::nullopt,
          true},
     };
     return recipes;

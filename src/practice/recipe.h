@@ -20,7 +20,9 @@ namespace orvalen {
 //  ShowText:  the whole text appears, whatever is hidden.
 //  Advance:   the next sentence of the drill starts from the first step.
 struct RecipeStep {
-    enum class Kind { Listen, Gap, Dictation, ShowText, Advance };
+    // Record: a take of the sentence, for at most seconds + factor × its
+    // length; Compare: the model, then the last take at its loudness.
+    enum class Kind { Listen, Gap, Dictation, ShowText, Advance, Record, Compare };
     Kind kind = Kind::Listen;
     int count = 1;
     double speed = 1.0;
@@ -32,6 +34,8 @@ struct RecipeStep {
     static RecipeStep dictation() { return {Kind::Dictation, 1, 1.0, 0, 0}; }
     static RecipeStep showText() { return {Kind::ShowText, 1, 1.0, 0, 0}; }
     static RecipeStep advance() { return {Kind::Advance, 1, 1.0, 0, 0}; }
+    static RecipeStep record(double seconds, double factor) { return {Kind::Record, 1, 1.0, seconds, factor}; }
+    static RecipeStep compare() { return {Kind::Compare, 1, 1.0, 0, 0}; }
 
     friend bool operator==(const RecipeStep &, const RecipeStep &) = default;
 };

@@ -128,4 +128,28 @@ private:
     QStringList &m_log;
 };
 
+// Takes that record and compare when asked, unless told there is no
+// microphone or no take.
+class ScriptedTakeSteps final : public PracticeTakeSteps {
+public:
+    explicit ScriptedTakeSteps(QStringList &log) : m_log(log) {}
+    bool recordTake(const PracticeSentence &s, int maxMs) override
+    {
+        m_log << QStringLiteral("record %1:%2 max %3").arg(s.course).arg(s.row).arg(maxMs);
+        return microphone;
+    }
+    bool compareTake(const PracticeSentence &s) override
+    {
+        m_log << QStringLiteral("compare %1:%2").arg(s.course).arg(s.row);
+        return hasTake;
+    }
+    void cancelTakeStep() override { m_log << QStringLiteral("cancel take"); }
+
+    bool microphone = true;
+    bool hasTake = true;
+
+private:
+    QStringList &m_log;
+};
+
 } // namespace orvalen::test

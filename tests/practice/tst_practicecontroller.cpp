@@ -44,6 +44,9 @@ Recipe recipeNamed(const QString &name)
         return {name, {RecipeStep::listen(1, 0.9), RecipeStep::gap(0.5, 2.0)}, {}, false};
     if (name == QLatin1String("once"))
         return {name, {RecipeStep::listen(1)}, {}, false};
+    if (name == QLatin1String("shadow"))
+        return {name, {RecipeStep::listen(1), RecipeStep::record(1.0, 1.5), RecipeStep::compare(), RecipeStep::advance()},
+                {}, false};
     return {};
 }
 
@@ -140,6 +143,25 @@ private Q_SLOTS:
         QTest::newRow("dictation outside a drill")
             << "900" << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"d", "space", "dict 50", "space"}
             << QStringList{"dictation 900:2", "log dictation 900:2@1 =50", "play 900:150-400@1", "log listen 900:2@1"};
+        QTest::newRow("record after each sentence, then compare, then on")
+            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0
+            << QStringList{"end", "taken", "taken", "end", "taken", "taken"}
+            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
+                           "compare 900:2", "show 900:3 0", "play 900:400-700@1", "log listen 900:3@1",
+                           "record 900:3 max 5500", "compare 900:3", "drill done"};
+        QTest::newRow("a take's time follows the learner's speed")
+            << "900" << "shadow" << QVector<int>{1} << 0.5 << 0 << QStringList{"end", "taken", "taken"}
+            << QStringList{"show 900:2 0", "play 900:150-400@0.5", "log listen 900:2@0.5", "record 900:2 max 8500",
+                           "compare 900:2", "drill done"};
+        QTest::newRow("no microphone and no take: the drill goes on")
+            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"nomic", "end", "end"}
+            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
+                           "compare 900:2", "show 900:3 0", "play 900:400-700@1", "log listen 900:3@1",
+                           "record 900:3 max 5500", "compare 900:3", "drill done"};
+        QTest::newRow("Esc while a take records; a late end changes nothing")
+            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"end", "esc", "taken", "space"}
+            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
+                           "cancel take", "drill stopped", "play 900:150-400@1", "log listen 900:2@1"};
         QTest::newRow("H cycles the hiding levels")
             << "900" << "" << QVector<int>{0} << 1.0 << 0 << QStringList{"h", "h", "h", "h"}
             << QStringList{"show 900:1 1", "show 900:1 2", "show 900:1 3", "show 900:1 0"};
@@ -160,7 +182,9 @@ private Q_SLOTS:
         FakeClock clock(log);
         RecordingView view(log);
         RecordingJournal journal(log);
+        ScriptedTakeSteps takes(log);
         PracticeController c(engine, clock, view, journal);
+        c.setTakeSteps(&takes);
         const PracticeMaterial m = material == QLatin1String("notebook") ? notebookOf({course365(), course900()})
                                                                           : course900();
         c.setMaterial(m, recipe.isEmpty() ? indices.value(0) : 0);
@@ -179,6 +203,10 @@ private Q_SLOTS:
                 clock.advance(e.mid(5).toInt());
             else if (e.startsWith(QLatin1String("dict ")))
                 c.dictationFinished(e.mid(5).toInt());
+            else if (e == QLatin1String("taken"))
+                c.takeStepEnded();
+            else if (e == QLatin1String("nomic"))
+                takes.microphone = false, takes.hasTake = false;
             else if (e == QLatin1String("failnext"))
                 engine.failNext = true;
             else if (e == QLatin1String("space"))

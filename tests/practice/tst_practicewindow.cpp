@@ -245,6 +245,28 @@ private Q_SLOTS:
         QVERIFY(rig.window->noteText().isEmpty());
     }
 
+    // Up and Down move within a focused box or the list; the window's speed
+    // keys have them everywhere else.
+    void arrowsMoveWithinTheFocusedControl()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *recipe = rig.window->findChild<QComboBox *>(QStringLiteral("recipe"));
+        recipe->setFocus();
+        const int before = recipe->currentIndex();
+        rig.key(Qt::Key_Down);
+        QCOMPARE(recipe->currentIndex(), before + 1);
+        auto *list = rig.window->findChild<QListView *>(QStringLiteral("sentenceList"));
+        list->setFocus();
+        list->setCurrentIndex(list->model()->index(0, 0));
+        rig.key(Qt::Key_Down);
+        QCOMPARE(list->currentIndex().row(), 1);
+        QCOMPARE(rig.window->controller().speed(), 1.0);
+        rig.window->findChild<QWidget *>(QStringLiteral("sentencePane"))->setFocus();
+        rig.key(Qt::Key_Down);
+        QCOMPARE(rig.window->controller().speed(), 0.95);
+    }
+
     void dictationFromTheKeyboard()
     {
         QTemporaryDir dir;

@@ -27,6 +27,10 @@ private Q_SLOTS:
         QTest::newRow("speed 0.45") << r({RecipeStep::listen(1, 0.45)}) << QStringList{"0.5 到 1.5"};
         QTest::newRow("speed 1.55") << r({RecipeStep::listen(1, 1.55)}) << QStringList{"0.5 到 1.5"};
         QTest::newRow("edges 0.5 and 1.5") << r({RecipeStep::listen(1, 0.5), RecipeStep::listen(1, 1.5)}) << QStringList{};
+        QTest::newRow("record and compare") << r({RecipeStep::listen(1), RecipeStep::record(1, 1.2), RecipeStep::compare()})
+                                            << QStringList{};
+        QTest::newRow("record with no time") << r({RecipeStep::record(0, 0)}) << QStringList{"第1步", "录音要有时间"};
+        QTest::newRow("record negative") << r({RecipeStep::record(2, -1)}) << QStringList{"第1步", "负数"};
         QTest::newRow("no name") << Recipe{QStringLiteral("  "), {RecipeStep::advance()}, {}, false} << QStringList{"名字"};
     }
     void validation()
@@ -60,6 +64,10 @@ private Q_SLOTS:
                             << QVector<DrillAction>{{Kind::Gap, 0, 1, 1, 1.0, 2.0, 1.5}, {Kind::Play, 1, 1, 1, 1.0},
                                                     {Kind::Advance, 2}}
                             << int(HidingLevel::ChineseOnly);
+        QTest::newRow("跟读录音") << 3 << "跟读录音"
+                              << QVector<DrillAction>{{Kind::Play, 0, 1, 1, 1.0}, {Kind::Record, 1, 1, 1, 1.0, 1.0, 1.5},
+                                                      {Kind::Compare, 2}, {Kind::Advance, 3}}
+                              << -1;
     }
     void builtInRecipes()
     {

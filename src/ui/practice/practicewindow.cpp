@@ -16,11 +16,13 @@
 #include <QComboBox>
 #include <QDockWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QSet>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -173,6 +175,10 @@ void PracticeWindow::buildWidgets()
     pane->addStretch();
     pane->addWidget(m_dictation);
     split->addWidget(m_list);
+    // The arrow keys move within a focused list, box or number field; the
+    // window's keys have them everywhere else.
+    for (QWidget *w : std::initializer_list<QWidget *>{m_picker, m_recipe, m_scope, m_from, m_to, m_list})
+        w->installEventFilter(this);
     split->addWidget(m_sentencePane);
     split->setStretchFactor(1, 2);
     layout->addWidget(split, 1);
@@ -533,6 +539,21 @@ void PracticeWindow::saveWindow()
     prefs.setValue(kTextSizeKey, m_textSize);
 }
 
+bool PracticeWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        static const QSet<int> moving = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
+        static const QSet<int> listKeys = {Qt::Key_Home, Qt::Key_End, Qt::Key_Return, Qt::Key_Enter};
+        const bool inList = watched == m_list;
+        if (key->modifiers() == Qt::NoModifier && (moving.contains(key->key()) || (inList && listKeys.contains(key->key())))) {
+            event->accept(); // the widget gets the key, not the window's action
+            return false;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
 void PracticeWindow::closeEvent(QCloseEvent *event)
 {
     m_controller->stop();
@@ -603,7 +624,7 @@ void PracticeWindow::showProgress(int k, int n, const QString &step)
 void PracticeWindow::showState(PracticeState state)
 {
     static const QString names[] = {QStringLiteral("停止"), QStringLiteral("播放中"), QStringLiteral("暂停"),
-                                    QStringLiteral("停顿"), QStringLiteral("听写")};
+                                    QStringLiteral("停顿"), QStringLiteral("听写"), QStringLiteral("录音")};
     m_state->setText(names[int(state)]);
     Q_EMIT stateShown(state);
 }

@@ -3,6 +3,8 @@
 #include "app/dialogs.h"
 #include "learner/recipestore.h"
 
+#include <iterator>
+
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -151,11 +153,15 @@ void RecipeEditor::addStep(const RecipeStep &step)
     m_steps->insertRow(row);
     auto *kind = new QComboBox(m_steps);
     kind->setAccessibleName(QStringLiteral("第%1步的种类").arg(row + 1));
-    const RecipeStep::Kind kinds[] = {RecipeStep::Kind::Listen, RecipeStep::Kind::Gap, RecipeStep::Kind::Dictation,
-                                      RecipeStep::Kind::ShowText, RecipeStep::Kind::Advance};
-    const QString names[] = {QStringLiteral("听"), QStringLiteral("停顿"), QStringLiteral("听写"),
-                             QStringLiteral("显示全文"), QStringLiteral("下一句")};
-    for (int i = 0; i < 5; ++i) {
+    const RecipeStep::Kind kinds[] = {RecipeStep::Kind::Listen,   RecipeStep::Kind::Gap,
+                                      RecipeStep::Kind::Dictation, RecipeStep::Kind::ShowText,
+                                      RecipeStep::Kind::Advance,   RecipeStep::Kind::Record,
+                                      RecipeStep::Kind::Compare};
+    const QString names[] = {QStringLiteral("听"),     QStringLiteral("停顿"),   QStringLiteral("听写"),
+                             QStringLiteral("显示全文"), QStringLiteral("下一句"), QStringLiteral("录音"),
+                             QStringLiteral("对比")};
+    static_assert(std::size(kinds) == std::size(names));
+    for (int i = 0; i < int(std::size(kinds)); ++i) {
         kind->addItem(names[i], stepKindKey(kinds[i]));
         if (kinds[i] == step.kind)
             kind->setCurrentIndex(i);
@@ -195,7 +201,7 @@ Recipe RecipeEditor::formRecipe() const
         if (s.kind == RecipeStep::Kind::Listen) {
             s.count = int(number(row, CountCol));
             s.speed = number(row, SpeedCol);
-        } else if (s.kind == RecipeStep::Kind::Gap) {
+        } else if (s.kind == RecipeStep::Kind::Gap || s.kind == RecipeStep::Kind::Record) {
             s.seconds = number(row, SecondsCol);
             s.factor = number(row, FactorCol);
         }

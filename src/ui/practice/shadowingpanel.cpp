@@ -379,6 +379,7 @@ void ShadowingPanel::compareTake()
         const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
         if (!last) {
             showMessage(QStringLiteral("这句还没有可以对比的录音。"));
+            Q_EMIT compareEnded();
             return;
         }
         takePath = last->path;
@@ -416,10 +417,13 @@ void ShadowingPanel::compareTake()
 
 void ShadowingPanel::compareFinished(const CompareResult &result)
 {
-    if (result.sentence.course != m_sentence.course || result.sentence.row != m_sentence.row)
-        return; // the learner moved on
+    if (result.sentence.course != m_sentence.course || result.sentence.row != m_sentence.row) {
+        Q_EMIT compareEnded(); // the learner moved on
+        return;
+    }
     if (!result.comparison) {
         showMessage(QStringLiteral("无法对比：%1").arg(result.error));
+        Q_EMIT compareEnded();
         return;
     }
     m_view->setComparison(result.comparison, result.sentence.audioPath, result.sentence.start, result.takePath);
@@ -441,7 +445,10 @@ void ShadowingPanel::playbackFinished()
         m_playback->playFile(m_matchedPath, 0);
         return;
     }
+    const bool compared = m_playing == Playing::MatchedTake;
     m_playing = Playing::Nothing;
+    if (compared)
+        Q_EMIT compareEnded();
 }
 
 } // namespace orvalen

@@ -70,6 +70,9 @@ Q_SIGNALS:
     void takesChanged();
     void comparisonShown();
     void recordingChanged(bool recording);
+    // A comparison asked for has ended: the matched take has been played,
+    // or there was nothing to compare, or it could not be made.
+    void compareEnded();
 
 private:
     struct CompareResult;
