@@ -41,9 +41,10 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
     connect(&m_engine, &PlayerPracticeEngine::spanEnded, this, &PracticeTakes::spanEnded);
     connect(m_panel, &ShadowingPanel::recordingChanged, this, [this](bool recording) {
         m_recording = recording;
-        if (!recording)
-            endStep(Step::Record);
     });
+    // The record step ends once its take is kept (or refused), so the
+    // compare step after it finds it.
+    connect(m_panel, &ShadowingPanel::takeSettled, this, [this] { endStep(Step::Record); });
     connect(m_panel, &ShadowingPanel::compareEnded, this, [this] { endStep(Step::Compare); });
     m_window.controller().setTakeSteps(this);
 }

@@ -131,6 +131,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     connect(&m_recorder, &TakeRecorder::refused, this, [this](const QString &why) {
         recordingEnded();
         showMessage(why);
+        Q_EMIT takeSettled();
     });
     connect(m_view, &ComparisonView::playRequested, this, [this](const QString &path, std::int32_t position) {
         m_playing = Playing::Take;
@@ -228,6 +229,7 @@ void ShadowingPanel::startRecording(bool whileListening)
         return;
     m_playback->stopPlayback();
     m_playing = Playing::Nothing;
+    m_recordingFor = m_sentence;
     QString error;
     const double modelSeconds = double(m_sentence.end - m_sentence.start) / 100.0;
     if (!m_recorder.start(QMediaDevices::defaultAudioInput(), TakeRecorder::maxSeconds(modelSeconds, m_limit), true,
@@ -263,9 +265,12 @@ void ShadowingPanel::takeRecorded(TakeAudio take)
     take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
     if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
         showMessage(QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
+        Q_EMIT takeSettled();
         return;
     }
-    saveTake(take);
+    // The sentence it was recorded for, even when the learner (or a drill)
+    // has moved on while it ended.
+    saveTakeOf(take, m_recordingFor);
 }
 
 void ShadowingPanel::recordingEnded()
@@ -295,7 +300,11 @@ void ShadowingPanel::showLevel(double peakDb, double rmsDb, bool clipping, bool 
 
 void ShadowingPanel::saveTake(const TakeAudio &take)
 {
-    const ShadowingSentence sentence = m_sentence;
+    saveTakeOf(take, m_sentence);
+}
+
+void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &sentence)
+{
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QString path = m_store->newTakePath(sentence.course, sentence.row, now);
     auto *watcher = new QFutureWatcher<QString>(this);
@@ -304,17 +313,20 @@ void ShadowingPanel::saveTake(const TakeAudio &take)
         const QString error = watcher->result();
         if (!error.isEmpty()) {
             showMessage(error);
+            Q_EMIT takeSettled();
             return;
         }
         QString dbError;
         if (!m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError)) {
             QFile::remove(path); // a file no list shows would be lost from sight
             showMessage(dbError);
+            Q_EMIT takeSettled();
             return;
         }
         if (sentence.course == m_sentence.course && sentence.row == m_sentence.row)
             refresh();
         Q_EMIT takesChanged();
+        Q_EMIT takeSettled();
     });
     watcher->setFuture(QtConcurrent::run([path, take]() {
         QString error;

@@ -64,6 +64,7 @@ public Q_SLOTS:
     // The host's playback of what this panel asked for has ended.
     void playbackFinished();
     // Keeps a take: written on a worker, then listed.
+    // Keeps a take of the sentence on show.
     void saveTake(const orvalen::TakeAudio &take);
 
 Q_SIGNALS:
@@ -73,6 +74,9 @@ Q_SIGNALS:
     // A comparison asked for has ended: the matched take has been played,
     // or there was nothing to compare, or it could not be made.
     void compareEnded();
+    // What a recording came to is settled: its take is kept and listed, or
+    // it was refused or could not be kept (the panel has said why).
+    void takeSettled();
 
 private:
     struct CompareResult;
@@ -82,6 +86,7 @@ private:
     void startRecording(bool whileListening);
     void takeRecorded(orvalen::TakeAudio take);
     void recordingEnded();
+    void saveTakeOf(const orvalen::TakeAudio &take, const ShadowingSentence &sentence);
     std::int64_t selectedTakeId() const;
     QString selectedTakePath() const;
     void compareFinished(const CompareResult &result);
@@ -89,6 +94,7 @@ private:
     TakeStore *m_store;
     ShadowingPlayback *m_playback;
     ShadowingSentence m_sentence;
+    ShadowingSentence m_recordingFor; // the sentence the take under way belongs to
     TakeRecorder::Limit m_limit;
     TakeRecorder m_recorder;
     QTemporaryDir m_scratch; // level-matched copies of takes for playback
