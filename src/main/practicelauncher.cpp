@@ -64,6 +64,8 @@ PracticeLauncher::~PracticeLauncher()
     // The media keys point at the controller, the controller at the engine
     // and the clock: in that order they go.
     m_mpris.reset();
+    if (m_takes)
+        m_takes->detach();
     m_window.reset();
     m_takes.reset();
 }

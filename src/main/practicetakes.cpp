@@ -49,9 +49,15 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
     m_window.controller().setTakeSteps(this);
 }
 
-PracticeTakes::~PracticeTakes()
+PracticeTakes::~PracticeTakes() = default;
+
+void PracticeTakes::detach()
 {
+    m_step = Step::None;
     m_window.controller().setTakeSteps(nullptr);
+    disconnect(m_panel, nullptr, this, nullptr);
+    disconnect(&m_window, nullptr, this, nullptr);
+    disconnect(&m_engine, nullptr, this, nullptr);
 }
 
 bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs)

@@ -28,6 +28,9 @@ public:
     ~PracticeTakes() override;
 
     ShadowingPanel *panel() const { return m_panel; }
+    // Before the window goes (taking the panel with it): nothing of the
+    // window or the panel reaches back here any more.
+    void detach();
 
     // PracticeTakeSteps
     bool recordTake(const PracticeSentence &sentence, int maxMs) override;
