@@ -5,11 +5,30 @@
 #include <QFileInfo>
 
 #include <pocketsphinx.h>
+#include <sphinxbase/err.h>
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace orvalen::import {
+
+namespace {
+
+// The recogniser's log is one file for the whole process: naming it per
+// decoder ("-logfn") closes and reopens it under decoders running on other
+// threads, which corrupted the heap when the import heard two stretches at
+// once. It is silenced once, before the first decoder; decoders are made and
+// freed one at a time.
+std::mutex &decoderLifeMutex()
+{
+    static std::mutex mutex;
+    static std::once_flag silenced;
+    std::call_once(silenced, [] { err_set_logfp(nullptr); });
+    return mutex;
+}
+
+} // namespace
 
 struct SpeechRecognizer::Private {
     ps_decoder_t *decoder = nullptr;
@@ -30,9 +49,9 @@ SpeechRecognizer::SpeechRecognizer(const QString &languageModel)
                            .arg(QFile::decodeName(path));
             return;
         }
+    const std::lock_guard lock(decoderLifeMutex());
     cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                   "-dict", dict.constData(), "-samprate", "16000", "-logfn", "/dev/null",
-                                   nullptr);
+                                   "-dict", dict.constData(), "-samprate", "16000", nullptr);
     if (!config) {
         d->error = QStringLiteral("cannot configure the speech recognizer");
         return;
@@ -45,8 +64,10 @@ SpeechRecognizer::SpeechRecognizer(const QString &languageModel)
 
 SpeechRecognizer::~SpeechRecognizer()
 {
-    if (d->decoder)
+    if (d->decoder) {
+        const std::lock_guard lock(decoderLifeMutex());
         ps_free(d->decoder);
+    }
 }
 
 bool SpeechRecognizer::isOk() const
