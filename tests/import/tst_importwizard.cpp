@@ -37,6 +37,14 @@ class TestImportWizard : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // The spoken fixture takes seconds to make: once for every test.
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        m_fixture = orvalen::test::makeImportFixture(m_dir.path());
+        QVERIFY2(m_fixture.ok, qPrintable(m_fixture.error));
+    }
+
     void editorFromTheKeyboard()
     {
         BoundaryEditor editor;
@@ -82,9 +90,7 @@ private Q_SLOTS:
 
     void wizardImportsAndHandsOver()
     {
-        QTemporaryDir dir;
-        const auto fixture = orvalen::test::makeImportFixture(dir.path());
-        QVERIFY(fixture.ok);
+        const orvalen::test::ImportFixture &fixture = m_fixture;
         orvalen::test::ScriptedDialogs dialogs;
         ImportWizard wizard(dialogs);
         QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
@@ -110,9 +116,7 @@ private Q_SLOTS:
 
     void wizardCancelAddsNothing()
     {
-        QTemporaryDir dir;
-        const auto fixture = orvalen::test::makeImportFixture(dir.path());
-        QVERIFY(fixture.ok);
+        const orvalen::test::ImportFixture &fixture = m_fixture;
         orvalen::test::ScriptedDialogs dialogs;
         ImportWizard wizard(dialogs);
         QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
@@ -134,6 +138,10 @@ private Q_SLOTS:
         wizard.reject();
         QCOMPARE(accepted.size(), 0);
     }
+
+private:
+    QTemporaryDir m_dir;
+    orvalen::test::ImportFixture m_fixture;
 };
 
 QTEST_MAIN(TestImportWizard)
