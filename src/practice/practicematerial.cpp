@@ -37,23 +37,23 @@ std::int32_t carriedEnd(const SentenceList &list, int k)
 // main window never shows them; a database without notes gives none.
 using Notes = QHash<QPair<QString, std::int32_t>, QString>;
 
-Notes readNotes(const AppContext &app, const QString &code)
+// Every course's notes, read from the database once.
+QHash<QString, Notes> readNotes(const AppContext &app)
 {
-    Notes notes;
+    QHash<QString, Notes> notes;
     QString error;
     const auto courses = readCourses(app.learnerFile(u"cEnglish.mdb"), &error);
     if (!courses)
         return notes;
-    const auto it = courses->find(code);
-    if (it == courses->end())
-        return notes;
-    for (const CourseRecord &r : it->second)
-        if (!r.note.isEmpty())
-            notes.insert({r.chinese, std::int32_t(r.sndbegin)}, r.note);
+    for (const auto &[code, records] : *courses)
+        for (const CourseRecord &r : records)
+            if (!r.note.isEmpty())
+                notes[code].insert({r.chinese, std::int32_t(r.sndbegin)}, r.note);
     return notes;
 }
 
-PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString &code, const QString &title)
+PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString &code, const QString &title,
+                            const Notes &notes)
 {
     SentenceList all;
     LoadMaterialList(db, all, code, false);
@@ -67,7 +67,6 @@ PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString
         if (const auto end = notebook.EndMark(k))
             marked.insert({notebook.row(k)->chinese, *end});
 
-    const Notes notes = readNotes(app, code);
     PracticeMaterial material{code, title, {}};
     const QString audio = app.file(QString(QStringLiteral("source/") + code + QStringLiteral(".sec")));
     material.sentences.reserve(all.count());
@@ -96,8 +95,9 @@ QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app)
     NoDialogs dialogs;
     MaterialDb db(app, dialogs);
     QVector<PracticeMaterial> out;
-    out << loadCourse(db, app, QStringLiteral("900"), QStringLiteral("英语900句"));
-    out << loadCourse(db, app, QStringLiteral("365"), QStringLiteral("每日一句"));
+    const QHash<QString, Notes> notes = readNotes(app);
+    out << loadCourse(db, app, QStringLiteral("900"), QStringLiteral("英语900句"), notes.value(QStringLiteral("900")));
+    out << loadCourse(db, app, QStringLiteral("365"), QStringLiteral("每日一句"), notes.value(QStringLiteral("365")));
     out << notebookOf({out[1], out[0]});
     return out;
 }
