@@ -60,6 +60,20 @@ bool writeTone(const QString &path, int units)
     return out.status() == QDataStream::Ok;
 }
 
+// The program's whole wiring over `folder`, with its settings and recovery
+// folder in `scratch`, playing into a WAV file there and recording nothing.
+std::unique_ptr<Trainer> wiredTrainer(ProgramFolder &folder, const QTemporaryDir &scratch, Dialogs &dialogs,
+                                      const QString &rendered)
+{
+    MciDevice::Setup setup;
+    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
+    setup.input = QAudioDevice(); // no microphone needed here
+    return std::make_unique<Trainer>(
+        folder.app, dialogs,
+        SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")), QStringLiteral("orvalen")),
+        std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(rendered)), std::make_unique<MciDevice>(setup));
+}
+
 } // namespace
 
 class TestTrainer : public QObject {
@@ -89,14 +103,8 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     QTemporaryDir scratch;
     const QString rendered = scratch.filePath(QStringLiteral("out.wav"));
     ScriptedDialogs dialogs;
-    MciDevice::Setup setup;
-    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
-    setup.input = QAudioDevice(); // no microphone needed here
-    Trainer trainer(folder.app, dialogs,
-                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
-                                          QStringLiteral("orvalen")),
-                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(rendered)),
-                    std::make_unique<MciDevice>(setup));
+    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, rendered);
+    Trainer &trainer = *wired;
     trainer.window().load();
 
     // What the window shows at every notification, after the player's own handling.
@@ -136,15 +144,8 @@ void TestTrainer::everyControlReachesItsCommand()
     const QString other = scratch.filePath(QStringLiteral("other.wav"));
     QVERIFY(writeTone(other, 120));
     ScriptedDialogs dialogs;
-    MciDevice::Setup setup;
-    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
-    setup.input = QAudioDevice();
-    Trainer trainer(folder.app, dialogs,
-                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
-                                          QStringLiteral("orvalen")),
-                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
-                        scratch.filePath(QStringLiteral("out.wav")))),
-                    std::make_unique<MciDevice>(setup));
+    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
+    Trainer &trainer = *wired;
     frmTrue &w = trainer.window();
     int ended = 0;
     w.hooks.EndProgram = [&] { ++ended; };
@@ -281,15 +282,8 @@ void TestTrainer::cutShortCourseFile_isNamed()
     QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 350));
     QTemporaryDir scratch;
     ScriptedDialogs dialogs;
-    MciDevice::Setup setup;
-    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
-    setup.input = QAudioDevice();
-    Trainer trainer(folder.app, dialogs,
-                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
-                                          QStringLiteral("orvalen")),
-                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
-                        scratch.filePath(QStringLiteral("out.wav")))),
-                    std::make_unique<MciDevice>(setup));
+    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
+    Trainer &trainer = *wired;
     trainer.window().load();
     trainer.window().menu().mnu365->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(trainer.Mp3Play1().state() == AudioPlayer::State::Stopped, 20000);
@@ -303,14 +297,8 @@ void TestTrainer::lostSoundOutput_isToldOnce()
     ProgramFolder folder;
     QTemporaryDir scratch;
     ScriptedDialogs dialogs;
-    MciDevice::Setup setup;
-    setup.recoveryFolder = scratch.filePath(QStringLiteral("recovery"));
-    setup.input = QAudioDevice();
-    Trainer trainer(folder.app, dialogs,
-                    SettingsStore::atFile(scratch.filePath(QStringLiteral("settings.ini")),
-                                          QStringLiteral("orvalen")),
-                    std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(scratch.filePath(QStringLiteral("o.wav")))),
-                    std::make_unique<MciDevice>(setup));
+    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("o.wav")));
+    Trainer &trainer = *wired;
     trainer.window().load();
     dialogs.calls.clear();
     Q_EMIT trainer.Mp3Play1().OutputLost(QStringLiteral("the server went away"));
