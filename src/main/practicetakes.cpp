@@ -60,13 +60,16 @@ void PracticeTakes::detach()
     disconnect(&m_engine, nullptr, this, nullptr);
 }
 
-bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs)
+bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs, bool whileListening)
 {
     if (m_recording || sentence.course != m_sentence.course || sentence.row != m_sentence.row)
         return false;
     m_panel->setTakeLimit({0.0, maxMs / 1000.0});
     m_step = Step::Record;
-    m_panel->toggleRecording();
+    if (whileListening)
+        m_panel->recordWhileListening();
+    else
+        m_panel->toggleRecording();
     m_panel->setTakeLimit({});
     if (!m_recording)
         m_step = Step::None; // no microphone: the panel has said why
@@ -110,6 +113,11 @@ void PracticeTakes::playFile(const QString &path, std::int32_t position)
 {
     // To the file's end: the engine reports it as the span's end.
     play(path, std::max(0, position), std::int32_t(kMaxPosition));
+}
+
+std::optional<std::chrono::steady_clock::time_point> PracticeTakes::modelHeardFrom() const
+{
+    return m_engine.heardFrom();
 }
 
 void PracticeTakes::stopPlayback()

@@ -33,7 +33,7 @@ public:
     void detach();
 
     // PracticeTakeSteps
-    bool recordTake(const PracticeSentence &sentence, int maxMs) override;
+    bool recordTake(const PracticeSentence &sentence, int maxMs, bool whileListening) override;
     bool compareTake(const PracticeSentence &sentence) override;
     void cancelTakeStep() override;
 
@@ -45,6 +45,7 @@ private:
     void playModel(std::int32_t position) override;
     void playFile(const QString &path, std::int32_t position) override;
     void stopPlayback() override;
+    std::optional<std::chrono::steady_clock::time_point> modelHeardFrom() const override;
 
     void play(const QString &path, std::int32_t start, std::int32_t end);
     void spanEnded();

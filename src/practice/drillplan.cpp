@@ -37,6 +37,9 @@ QVector<DrillAction> planDrill(const Recipe &recipe)
         case RecipeStep::Kind::Record:
             plan.push_back({DrillAction::Kind::Record, i, 1, 1, 1.0, s.seconds, s.factor});
             break;
+        case RecipeStep::Kind::Shadow:
+            plan.push_back({DrillAction::Kind::Shadow, i, 1, 1, 1.0, s.seconds, s.factor});
+            break;
         case RecipeStep::Kind::Compare:
             plan.push_back({DrillAction::Kind::Compare, i});
             break;
@@ -71,6 +74,8 @@ QString describeAction(const DrillAction &action)
         return QStringLiteral("录音，请说这一句");
     case DrillAction::Kind::Compare:
         return QStringLiteral("原声和你的录音");
+    case DrillAction::Kind::Shadow:
+        return QStringLiteral("边听边说，正在录音");
     }
     return {};
 }

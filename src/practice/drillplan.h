@@ -12,7 +12,7 @@ namespace orvalen {
 // step of count n becomes n plays, each followed by the gap steps right
 // after it.
 struct DrillAction {
-    enum class Kind { Play, Gap, Dictation, ShowText, Advance, Record, Compare };
+    enum class Kind { Play, Gap, Dictation, ShowText, Advance, Record, Compare, Shadow };
     Kind kind = Kind::Play;
     int step = 0;       // the recipe step it comes from, from 0
     int repeat = 1;     // which play of a listen step, from 1

@@ -13,6 +13,11 @@ PlayerPracticeEngine::PlayerPracticeEngine(AudioPlayer &player, QObject *parent)
     connect(&m_player, &AudioComponent::PlaybackEnded, this, &PlayerPracticeEngine::onEnded);
 }
 
+std::optional<std::chrono::steady_clock::time_point> PlayerPracticeEngine::heardFrom() const
+{
+    return m_player.runHeardFrom();
+}
+
 bool PlayerPracticeEngine::playSpan(const QString &audioPath, std::int32_t start, std::int32_t end, double speed)
 {
     m_active = false;

@@ -6,6 +6,9 @@
 #include <QString>
 #include <QTimer>
 
+#include <chrono>
+#include <optional>
+
 namespace orvalen {
 
 class AudioPlayer;
@@ -26,6 +29,9 @@ public:
     void setSpeed(double speed) override;
 
     bool isPlaying() const { return m_active && !m_paused; }
+    // When the span last started began to be heard (the output's latency
+    // included); nothing while it has not been heard yet.
+    std::optional<std::chrono::steady_clock::time_point> heardFrom() const;
 
 Q_SIGNALS:
     // Before any sound: whoever else plays makes way.

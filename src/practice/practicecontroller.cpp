@@ -347,11 +347,14 @@ void PracticeController::runDrill()
             showCurrent();
             break;
         case DrillAction::Kind::Record:
+        case DrillAction::Kind::Shadow:
             if (s && s->hasAudio() && m_takeSteps) {
+                // The learner speaks along with the model at its own pace.
+                const bool along = a.kind == DrillAction::Kind::Shadow;
                 DrillAction limit = a;
-                limit.speed = combinedSpeed(1.0, m_speed);
+                limit.speed = along ? 1.0 : combinedSpeed(1.0, m_speed);
                 setState(PracticeState::Takes);
-                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10))
+                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10, along))
                     return;
                 setState(PracticeState::Idle); // no microphone: the drill goes on without the take
             }

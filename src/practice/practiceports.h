@@ -52,8 +52,9 @@ class PracticeTakeSteps {
 public:
     virtual ~PracticeTakeSteps() = default;
     // Records a take of the sentence, at most `maxMs` long (it ends sooner
-    // when the learner stops speaking). False when nothing records.
-    virtual bool recordTake(const PracticeSentence &sentence, int maxMs) = 0;
+    // when the learner stops speaking); `whileListening`: the model plays
+    // meanwhile and the take is lined up with it. False when nothing records.
+    virtual bool recordTake(const PracticeSentence &sentence, int maxMs, bool whileListening) = 0;
     // The model, then the sentence's last take at the model's loudness.
     // False when there is nothing to compare.
     virtual bool compareTake(const PracticeSentence &sentence) = 0;

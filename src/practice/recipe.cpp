@@ -12,7 +12,7 @@ constexpr KindName kKinds[] = {
     {RecipeStep::Kind::Listen, "listen"},       {RecipeStep::Kind::Gap, "gap"},
     {RecipeStep::Kind::Dictation, "dictation"}, {RecipeStep::Kind::ShowText, "showText"},
     {RecipeStep::Kind::Advance, "advance"},     {RecipeStep::Kind::Record, "record"},
-    {RecipeStep::Kind::Compare, "compare"},
+    {RecipeStep::Kind::Compare, "compare"},     {RecipeStep::Kind::Shadow, "shadow"},
 };
 
 QString number(double value)
@@ -55,6 +55,8 @@ QString describeStep(const RecipeStep &step)
         return QStringLiteral("录音，最长 %1 秒 + %2 × 句长").arg(number(step.seconds), number(step.factor));
     case RecipeStep::Kind::Compare:
         return QStringLiteral("与原声对比");
+    case RecipeStep::Kind::Shadow:
+        return QStringLiteral("边听边录，最长 %1 秒 + %2 × 句长").arg(number(step.seconds), number(step.factor));
     }
     return {};
 }
@@ -77,7 +79,7 @@ QStringList validateRecipe(const Recipe &recipe)
         } else if (s.kind == RecipeStep::Kind::Gap) {
             if (s.seconds < 0 || s.factor < 0)
                 faults << QStringLiteral("第%1步：停顿不能是负数。").arg(n);
-        } else if (s.kind == RecipeStep::Kind::Record) {
+        } else if (s.kind == RecipeStep::Kind::Record || s.kind == RecipeStep::Kind::Shadow) {
             if (s.seconds < 0 || s.factor < 0)
                 faults << QStringLiteral("第%1步：录音时间不能是负数。").arg(n);
             else if (s.seconds + s.factor <= 0)
@@ -108,6 +110,12 @@ const QVector<Recipe> &builtInRecipes()
         // back to back at the same loudness.
         {QStringLiteral("跟读录音"),
          {RecipeStep::listen(1), RecipeStep::record(1.0, 1.5), RecipeStep::compare(), RecipeStep::advance()},
+         std::nullopt,
+         true},
+        // True shadowing: the learner speaks along with the model (with
+        // headphones), then hears both.
+        {QStringLiteral("同步跟读"),
+         {RecipeStep::shadow(1.5, 1.2), RecipeStep::compare(), RecipeStep::advance()},
          std::nullopt,
          true},
     };

@@ -21,8 +21,9 @@ namespace orvalen {
 //  Advance:   the next sentence of the drill starts from the first step.
 struct RecipeStep {
     // Record: a take of the sentence, for at most seconds + factor × its
-    // length; Compare: the model, then the last take at its loudness.
-    enum class Kind { Listen, Gap, Dictation, ShowText, Advance, Record, Compare };
+    // length; Shadow: the same while the model plays (the learner speaks
+    // along with it); Compare: the model, then the last take at its loudness.
+    enum class Kind { Listen, Gap, Dictation, ShowText, Advance, Record, Compare, Shadow };
     Kind kind = Kind::Listen;
     int count = 1;
     double speed = 1.0;
@@ -36,6 +37,7 @@ struct RecipeStep {
     static RecipeStep advance() { return {Kind::Advance, 1, 1.0, 0, 0}; }
     static RecipeStep record(double seconds, double factor) { return {Kind::Record, 1, 1.0, seconds, factor}; }
     static RecipeStep compare() { return {Kind::Compare, 1, 1.0, 0, 0}; }
+    static RecipeStep shadow(double seconds, double factor) { return {Kind::Shadow, 1, 1.0, seconds, factor}; }
 
     friend bool operator==(const RecipeStep &, const RecipeStep &) = default;
 };

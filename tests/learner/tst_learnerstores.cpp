@@ -19,7 +19,7 @@ class TestLearnerStores : public QObject {
     Recipe own(const QString &name)
     {
         return {name, {RecipeStep::listen(3, 0.75), RecipeStep::gap(0.5, 2.0), RecipeStep::showText(),
-                       RecipeStep::dictation(), RecipeStep::advance()},
+                       RecipeStep::dictation(), RecipeStep::shadow(1.5, 1.2), RecipeStep::advance()},
                 HidingLevel::FirstLetters, false};
     }
 
@@ -66,7 +66,7 @@ private Q_SLOTS:
         for (const Recipe &r : store.load())
             names << r.name;
         QCOMPARE(names, (QStringList{"two", "uno"}));
-        QCOMPARE(store.load()[1].steps.size(), 4);
+        QCOMPARE(store.load()[1].steps.size(), own(QString()).steps.size() - 1);
         QVERIFY(store.remove(QStringLiteral("two"), &error));
         QCOMPARE(store.load().size(), 1);
     }

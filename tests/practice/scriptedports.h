@@ -133,9 +133,12 @@ private:
 class ScriptedTakeSteps final : public PracticeTakeSteps {
 public:
     explicit ScriptedTakeSteps(QStringList &log) : m_log(log) {}
-    bool recordTake(const PracticeSentence &s, int maxMs) override
+    bool recordTake(const PracticeSentence &s, int maxMs, bool whileListening) override
     {
-        m_log << QStringLiteral("record %1:%2 max %3").arg(s.course).arg(s.row).arg(maxMs);
+        m_log << QStringLiteral("%1 %2:%3 max %4")
+                     .arg(whileListening ? QStringLiteral("shadow") : QStringLiteral("record"), s.course)
+                     .arg(s.row)
+                     .arg(maxMs);
         return microphone;
     }
     bool compareTake(const PracticeSentence &s) override

@@ -31,6 +31,7 @@ private Q_SLOTS:
                                             << QStringList{};
         QTest::newRow("record with no time") << r({RecipeStep::record(0, 0)}) << QStringList{"第1步", "录音要有时间"};
         QTest::newRow("record negative") << r({RecipeStep::record(2, -1)}) << QStringList{"第1步", "负数"};
+        QTest::newRow("shadow with no time") << r({RecipeStep::shadow(0, 0)}) << QStringList{"第1步", "录音要有时间"};
         QTest::newRow("no name") << Recipe{QStringLiteral("  "), {RecipeStep::advance()}, {}, false} << QStringList{"名字"};
     }
     void validation()
@@ -67,6 +68,10 @@ private Q_SLOTS:
         QTest::newRow("跟读录音") << 3 << "跟读录音"
                               << QVector<DrillAction>{{Kind::Play, 0, 1, 1, 1.0}, {Kind::Record, 1, 1, 1, 1.0, 1.0, 1.5},
                                                       {Kind::Compare, 2}, {Kind::Advance, 3}}
+                              << -1;
+        QTest::newRow("同步跟读") << 4 << "同步跟读"
+                              << QVector<DrillAction>{{Kind::Shadow, 0, 1, 1, 1.0, 1.5, 1.2}, {Kind::Compare, 1},
+                                                      {Kind::Advance, 2}}
                               << -1;
     }
     void builtInRecipes()

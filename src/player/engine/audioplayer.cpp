@@ -224,6 +224,7 @@ void AudioPlayer::setEndLimit(std::int32_t position)
 
 bool AudioPlayer::startRun(std::int64_t frame)
 {
+    const auto asked = HeardClock::now();
     endRun();
     const bool wasPlaying = m_state == State::Playing;
     // A run that cannot start leaves the component paused there (if it was
@@ -261,6 +262,8 @@ bool AudioPlayer::startRun(std::int64_t frame)
     m_wake.notify_all();
     m_nextUnit = unitAtFrame(frame, format.sampleRate);
     m_lastHeard = -1;
+    m_runHeardFrom.reset();
+    m_runAskedAt = asked;
     m_state = State::Playing;
     m_timer.start(0);
     return true;
@@ -367,6 +370,21 @@ void AudioPlayer::feedLocked(std::int64_t sourceBound)
     }
 }
 
+void AudioPlayer::noteHeardFrom(std::int64_t outHeard, std::int64_t outWritten, int rate)
+{
+    // A device's first reports of a run are coarse (a sink may take a whole
+    // block at once, or report the latency before the flush has reached it),
+    // so the latest reading of the run's first second counts; a reading
+    // pinned at all that was written says nothing of when it was heard.
+    const auto now = HeardClock::now();
+    if (outHeard <= 0 || outHeard >= outWritten || now - m_runAskedAt > std::chrono::seconds(1))
+        return;
+    const auto heardFor = std::chrono::duration<double>(double(outHeard) / rate); // at the output's rate
+    const auto from = std::max(m_runAskedAt, now - std::chrono::duration_cast<HeardClock::duration>(heardFor));
+    if (!m_runHeardFrom || from > *m_runHeardFrom)
+        m_runHeardFrom = from;
+}
+
 void AudioPlayer::pump()
 {
     if (m_state != State::Playing)
@@ -422,6 +440,7 @@ void AudioPlayer::pump()
             finishRun();
         return;
     }
+    noteHeardFrom(outHeard, outWritten, rate);
     const std::int64_t heard = m_runStart + sourceHeard;
     const std::int64_t reached = unitAtFrame(heard, rate);
     while (m_nextUnit <= reached) {

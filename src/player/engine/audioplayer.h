@@ -8,11 +8,13 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -99,6 +101,13 @@ public:
     std::int32_t position() const;
     std::int32_t length() const;
 
+    // When the first frame of the current (or last) run of playback was
+    // heard, on the steady clock, from how much of it the output says has
+    // been heard, so the output's latency is in it; nothing before that.
+    // A recording made while the learner listens is lined up by it.
+    using HeardClock = std::chrono::steady_clock;
+    std::optional<HeardClock::time_point> runHeardFrom() const { return m_runHeardFrom; }
+
 private:
     bool failNotOpen();
     bool seekFrame(std::int64_t frame);
@@ -106,6 +115,7 @@ private:
     void endRun();
     void finishRun();
     void pump();
+    void noteHeardFrom(std::int64_t outHeard, std::int64_t outWritten, int rate);
     void feedLocked(std::int64_t sourceBound);
     bool outputDrainedLocked() const;
     std::int64_t sourceHeardLocked(std::int64_t outHeard) const;
@@ -147,6 +157,8 @@ private:
     TimeStretcher m_stretch;
     bool m_stretching = false;
 
+    std::optional<HeardClock::time_point> m_runHeardFrom;
+    HeardClock::time_point m_runAskedAt;
     std::int64_t m_nextUnit = 0; // first unit not yet notified
     std::int64_t m_lastHeard = -1;
     QElapsedTimer m_sinceHeardMoved;

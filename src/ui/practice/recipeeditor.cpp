@@ -156,10 +156,10 @@ void RecipeEditor::addStep(const RecipeStep &step)
     const RecipeStep::Kind kinds[] = {RecipeStep::Kind::Listen,   RecipeStep::Kind::Gap,
                                       RecipeStep::Kind::Dictation, RecipeStep::Kind::ShowText,
                                       RecipeStep::Kind::Advance,   RecipeStep::Kind::Record,
-                                      RecipeStep::Kind::Compare};
+                                      RecipeStep::Kind::Compare,   RecipeStep::Kind::Shadow};
     const QString names[] = {QStringLiteral("听"),     QStringLiteral("停顿"),   QStringLiteral("听写"),
                              QStringLiteral("显示全文"), QStringLiteral("下一句"), QStringLiteral("录音"),
-                             QStringLiteral("对比")};
+                             QStringLiteral("对比"),   QStringLiteral("边听边录")};
     static_assert(std::size(kinds) == std::size(names));
     for (int i = 0; i < int(std::size(kinds)); ++i) {
         kind->addItem(names[i], stepKindKey(kinds[i]));
@@ -201,7 +201,8 @@ Recipe RecipeEditor::formRecipe() const
         if (s.kind == RecipeStep::Kind::Listen) {
             s.count = int(number(row, CountCol));
             s.speed = number(row, SpeedCol);
-        } else if (s.kind == RecipeStep::Kind::Gap || s.kind == RecipeStep::Kind::Record) {
+        } else if (s.kind == RecipeStep::Kind::Gap || s.kind == RecipeStep::Kind::Record
+                   || s.kind == RecipeStep::Kind::Shadow) {
             s.seconds = number(row, SecondsCol);
             s.factor = number(row, FactorCol);
         }

@@ -244,11 +244,9 @@ void ShadowingPanel::startRecording(bool whileListening)
     m_meter->show();
     // Only while the model plays can it leak from the speakers into the take.
     m_headphones->setVisible(whileListening);
-    m_trimSeconds = 0.0;
+    m_listening = whileListening;
+    m_recordingFrom = std::chrono::steady_clock::now();
     if (whileListening) {
-        // The learner follows what they hear, which comes out of the device
-        // this late: that much of the take's start is before the model.
-        m_trimSeconds = std::max(0.0, m_playback->outputLatencySeconds());
         m_playing = Playing::ModelUnderTake;
         m_playback->playModel(m_sentence.start);
         showMessage(QStringLiteral("原声开始播放，跟着说……"));
@@ -260,7 +258,12 @@ void ShadowingPanel::startRecording(bool whileListening)
 
 void ShadowingPanel::takeRecorded(TakeAudio take)
 {
-    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(m_trimSeconds * take.sampleRate)) *
+    // The learner follows what they hear, which comes out of the device
+    // later than it was asked for: the take's start before that is cut.
+    double trimSeconds = 0.0;
+    if (const auto heard = m_playback->modelHeardFrom(); m_listening && heard && *heard > m_recordingFrom)
+        trimSeconds = std::chrono::duration<double>(*heard - m_recordingFrom).count();
+    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(trimSeconds * take.sampleRate)) *
                                                         std::size_t(take.channels));
     take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
     if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {

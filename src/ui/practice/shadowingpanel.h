@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QWidget>
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 
@@ -100,7 +101,10 @@ private:
     QTemporaryDir m_scratch; // level-matched copies of takes for playback
     enum class Playing { Nothing, Model, MatchedTake, Take, ModelUnderTake } m_playing = Playing::Nothing;
     QString m_matchedPath;
-    double m_trimSeconds = 0.0; // cut from the start of a take recorded while listening
+    // A take recorded while the model plays, and about when its first sample
+    // was taken: what it holds from before the model was heard is cut.
+    bool m_listening = false;
+    std::chrono::steady_clock::time_point m_recordingFrom;
 
     QTreeWidget *m_list;
     QPushButton *m_record;

@@ -2,7 +2,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 
 namespace orvalen {
 
@@ -19,9 +21,10 @@ public:
     // units from the file's start) to its end.
     virtual void playFile(const QString &path, std::int32_t position) = 0;
     virtual void stopPlayback() = 0;
-    // How late what is played is heard (the output's latency), so a take
-    // recorded while the model plays can be lined up with it.
-    virtual double outputLatencySeconds() const { return 0.0; }
+    // When the model last asked for began to be heard, the output's latency
+    // included (steady clock); nothing while it has not been heard yet. A
+    // take recorded while the model plays is lined up with it by this.
+    virtual std::optional<std::chrono::steady_clock::time_point> modelHeardFrom() const { return std::nullopt; }
 };
 
 } // namespace orvalen

@@ -5,6 +5,7 @@
 #include "player/engine/audioplayer.h"
 #include "player/engine/positionunits.h"
 #include "player/engine/pulseoutput.h"
+#include "player/engine/silentclockoutput.h"
 #include "soundfixtures.h"
 
 #include <QElapsedTimer>
@@ -335,6 +336,52 @@ private Q_SLOTS:
         QVERIFY(monitor.start());
         QVERIFY(playSentence(player, kSentences[2]));
         checkWholeSentence(monitor.stop(), kSentences[2], 0.75);
+    }
+
+    // When a run began to be heard: through the device, after its buffer and
+    // the silence a flush puts before the first frame; through the silent
+    // clock, at once. A take recorded while listening is lined up by it.
+    void heardFromCarriesTheOutputsLatency_data()
+    {
+        QTest::addColumn<bool>("device");
+        QTest::addColumn<double>("minMs");
+        QTest::addColumn<double>("maxMs");
+        QTest::newRow("device") << true << 30.0 << 500.0;
+        QTest::newRow("silent clock") << false << 0.0 << 5.0;
+    }
+    void heardFromCarriesTheOutputsLatency()
+    {
+        QFETCH(bool, device);
+        QFETCH(double, minMs);
+        QFETCH(double, maxMs);
+        std::unique_ptr<AudioOutput> output;
+        if (device)
+            output = std::make_unique<PulseOutput>();
+        else
+            output = std::make_unique<SilentClockOutput>();
+        AudioPlayer player(std::move(output));
+        QVERIFY(player.Open(m_course));
+        // The stream is made and settles (a sink that was idle renders far
+        // ahead at first); the runs after it flush it.
+        QVERIFY(player.Play());
+        QTest::qWait(2500);
+        QVERIFY(player.Pause());
+        for (int run = 0; run < 3; ++run) {
+            const auto asked = std::chrono::steady_clock::now();
+            QVERIFY(player.Seek(kSentences[run].start) && player.Play());
+            QVERIFY(!player.runHeardFrom()); // not the last run's
+            QTRY_VERIFY_WITH_TIMEOUT(player.runHeardFrom().has_value(), 2000);
+            QTest::qWait(1100); // the readings of the run's first second
+            const double ms = std::chrono::duration<double, std::milli>(*player.runHeardFrom() - asked).count();
+            QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QStringLiteral("heard %1 ms after Play").arg(ms)));
+            const double positionMs = (player.position() - kSentences[run].start) * 10.0;
+            const double sinceHeardMs =
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *player.runHeardFrom()).count();
+            // The position heard agrees with when the run began to be heard.
+            QVERIFY2(std::abs(positionMs - sinceHeardMs) <= 30.0,
+                     qPrintable(QStringLiteral("position %1 ms, %2 ms since heard").arg(positionMs).arg(sinceHeardMs)));
+            QVERIFY(player.Pause());
+        }
     }
 
     // The server stops in the middle of a sentence and comes back: the loss

@@ -16,18 +16,25 @@ namespace orvalen::test {
 // Records what the panel asks to play.
 class FakePlayback : public ShadowingPlayback {
 public:
-    void playModel(std::int32_t position) override { calls << QStringLiteral("model@%1").arg(position); }
+    void playModel(std::int32_t position) override
+    {
+        calls << QStringLiteral("model@%1").arg(position);
+        heardFrom = std::chrono::steady_clock::now()
+            + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(latency));
+    }
     void playFile(const QString &path, std::int32_t position) override
     {
         calls << QStringLiteral("file@%1").arg(position);
         files << path;
     }
     void stopPlayback() override { calls << QStringLiteral("stop"); }
-    double outputLatencySeconds() const override { return latency; }
+    // The model is heard `latency` seconds after it was asked for.
+    std::optional<std::chrono::steady_clock::time_point> modelHeardFrom() const override { return heardFrom; }
 
     QStringList calls;
     QStringList files;
     double latency = 0.0;
+    std::optional<std::chrono::steady_clock::time_point> heardFrom;
 };
 
 // A vowel-like take: a harmonic tone at 150 Hz, `seconds` long, at `amplitude`.
