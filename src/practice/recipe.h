@@ -65,7 +65,7 @@ inline constexpr double kMaxSpeed = 1.5;
 // What is wrong with a recipe, one message per fault; empty when it can run.
 QStringList validateRecipe(const Recipe &recipe);
 
-// The three recipes that ship with the program: 跟读, 听写, 背诵.
+// The recipes that ship with the program: 跟读, 听写, 背诵, 跟读录音, 同步跟读.
 const QVector<Recipe> &builtInRecipes();
 
 } // namespace orvalen
