@@ -116,7 +116,7 @@ void analyseAndDraw(int runs, const QString &picture)
     if (!sentenceAndTake(&model, &take))
         return;
     ComparisonView view;
-    view.resize(900, 260);
+    view.resize(560, 400); // about the panel docked beside the sentence
     view.show(); // lays the canvas out at its size
     QCoreApplication::processEvents();
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);

@@ -25,7 +25,7 @@ public:
     double modelSecondsAtX(int x) const;
     Lane laneAtY(int y) const;
 
-    QSize sizeHint() const override { return {520, 220}; }
+    QSize sizeHint() const override { return {360, 220}; }
     QSize minimumSizeHint() const override { return {240, 120}; }
 
 Q_SIGNALS:

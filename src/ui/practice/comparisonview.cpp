@@ -5,7 +5,7 @@
 #include "ui/practice/comparisontext.h"
 
 #include <QFormLayout>
-#include <QHBoxLayout>
+#include <QVBoxLayout>
 #include <QLabel>
 
 #include <cmath>
@@ -24,9 +24,11 @@ ComparisonView::ComparisonView(QWidget *parent) : QWidget(parent), m_canvas(new 
         m_values[k]->setFocusPolicy(Qt::TabFocus); // read by a screen reader in turn
         numbers->addRow(m_labels[k], m_values[k]);
     }
-    auto *layout = new QHBoxLayout(this);
-    layout->addWidget(m_canvas, 3);
-    layout->addLayout(numbers, 2);
+    // The numbers under the waveforms, so they read in whole lines in a
+    // panel docked beside the sentence.
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_canvas, 1);
+    layout->addLayout(numbers);
     connect(m_canvas, &ComparisonCanvas::playRequested, this, [this](ComparisonCanvas::Lane lane, double seconds) {
         const auto units = std::int32_t(std::lround(seconds * 100.0));
         if (lane == ComparisonCanvas::Lane::Model)
