@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 #include <pocketsphinx.h>
 #include <sphinxbase/err.h>
@@ -35,10 +36,10 @@ struct SpeechRecognizer::Private {
     QString error;
 };
 
-SpeechRecognizer::SpeechRecognizer(const QString &languageModel)
+SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &modelDir)
     : d(std::make_unique<Private>())
 {
-    const QDir dir(QStringLiteral(ORVALEN_SPHINX_MODEL_DIR));
+    const QDir dir(modelDir.isEmpty() ? QStringLiteral(ORVALEN_SPHINX_MODEL_DIR) : modelDir);
     const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us/en-us")));
     const QByteArray lm = QFile::encodeName(
         languageModel.isEmpty() ? dir.filePath(QStringLiteral("en-us/en-us.lm.bin")) : languageModel);
@@ -108,6 +109,14 @@ std::vector<HeardWord> SpeechRecognizer::recognize(const float *samples, std::si
         words.push_back({word, startFrame, endFrame + 1});
     }
     return words;
+}
+
+QString SpeechRecognizer::recognizeText(const float *samples, std::size_t count)
+{
+    QStringList words;
+    for (const HeardWord &w : recognize(samples, count))
+        words << w.word;
+    return words.join(u' ');
 }
 
 } // namespace orvalen::import

@@ -20,8 +20,10 @@ struct HeardWord {
 class SpeechRecognizer {
 public:
     // `languageModel` is an ARPA or binary model file; empty for the
-    // general model of US English.
-    explicit SpeechRecognizer(const QString &languageModel = {});
+    // general model of US English. `modelDir` holds en-us/ (the acoustic
+    // model, the general language model and the dictionary); empty for the
+    // models Debian installs.
+    explicit SpeechRecognizer(const QString &languageModel = {}, const QString &modelDir = {});
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer &) = delete;
     SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;
@@ -29,8 +31,11 @@ public:
     bool isOk() const;
     QString error() const;
 
-    // The words heard in mono samples at kAnalysisRate, with their times.
+    // The words heard in mono samples in [-1, 1] at 16 kHz (kAnalysisRate),
+    // with their times.
     std::vector<HeardWord> recognize(const float *samples, std::size_t count);
+    // The same words alone, separated by single spaces.
+    QString recognizeText(const float *samples, std::size_t count);
 
 private:
     struct Private;

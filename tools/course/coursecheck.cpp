@@ -3,7 +3,7 @@
 #include "courseaudio.h"
 #include "coursesource.h"
 #include "material/materialschema.h"
-#include "recognizer.h"
+#include "import/speechrecognizer.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -253,7 +253,7 @@ CourseCheck checkCourse(const CheckOptions &options, const std::function<void(in
     if (records.empty())
         refuse({QStringLiteral("%1: the table %2 holds no sentences").arg(dbFile, *table)});
 
-    Recognizer recognizer(options.modelDir);
+    import::SpeechRecognizer recognizer({}, options.modelDir);
     if (!recognizer.isOk())
         refuse({recognizer.error()});
     std::vector<float> audio;
@@ -276,7 +276,7 @@ CourseCheck checkCourse(const CheckOptions &options, const std::function<void(in
             SentenceCheck s;
             s.row = int(i) + 1;
             s.english = records[i].english;
-            s.heard = recognizer.recognize(segment);
+            s.heard = recognizer.recognizeText(segment.data(), segment.size());
             const QStringList said = wordsOf(s.english);
             s.words = int(said.size());
             s.errors = compareWords(said, heardAsWritten(s.heard, said));
