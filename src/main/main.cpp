@@ -1,3 +1,4 @@
+#include "app/startuptrace.h"
 #include "main/commandline.h"
 #include "main/startup.h"
 #include "main/trainer.h"
@@ -15,8 +16,11 @@ int main(int argc, char *argv[])
     if (const std::optional<int> exitCode = orvalen::answerCommandLine(arguments))
         return *exitCode;
 
+    orvalen::startupCheckpoint("main");
     QApplication application(argc, argv);
+    orvalen::startupCheckpoint("application made");
     orvalen::prepareApplication();
+    orvalen::startupCheckpoint("application prepared");
 
     // Settings and the single-instance lock go by the executable's base name.
     const QString baseName = QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();

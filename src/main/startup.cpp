@@ -1,6 +1,7 @@
 #include "main/startup.h"
 
 #include "app/installlayout.h"
+#include "app/startuptrace.h"
 #include "main/trainer.h"
 #include "material/learnercopies.h"
 #include "ui/icons.h"
@@ -67,6 +68,7 @@ std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
                         MsgIcon::None);
         return nullptr;
     }
+    startupCheckpoint("single instance");
     app.AppTitle = appTitle();
     app.AppDir = appDirOfExecutable();
     // An installed program folder is read-only: the learner's notebook and
@@ -78,6 +80,7 @@ std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
         dialogs.message(copies.notice, app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 
     auto trainer = std::make_unique<Trainer>(app, dialogs, settings);
+    startupCheckpoint("window made");
     trainer->start();
     return trainer;
 }

@@ -1,5 +1,6 @@
 #include "main/trainer.h"
 
+#include "app/startuptrace.h"
 #include "main/practicelauncher.h"
 #include "main/windowviews.h"
 #include "player/engine/audioplayer.h"
@@ -7,6 +8,7 @@
 #include "recorder/mcidevice.h"
 #include "recorder/recorder.h"
 #include "recorder/widgets/recorderbar.h"
+#include "ui/afterfirstpaint.h"
 #include "ui/frmtrue.h"
 #include "ui/look.h"
 #include "ui/picturebutton.h"
@@ -119,21 +121,27 @@ void Trainer::connectRecorder()
 
 void Trainer::start()
 {
-    // The course files' indexes are read while the window comes up, so that
-    // choosing a course does not wait for them.
-    AudioPlayer::prefetch(m_window->app().file(u"source/900.sec"));
-    AudioPlayer::prefetch(m_window->app().file(u"source/365.sec"));
     m_window->load();
+    startupCheckpoint("window loaded");
     m_timer1.start();
     centreOnScreen(m_window.get());
     m_window->show();
-    // The sound server is asked on a worker thread while the window comes
-    // up; its answer is waited for only once the window is there.
-    QTimer::singleShot(0, m_window.get(), [this] {
+    startupCheckpoint("window shown");
+    // What the first picture does not need waits until it is on the screen.
+    // The course files' index readers would take the processor from the
+    // window on a machine with two cores; a course cannot be chosen before
+    // the window is seen, so choosing one still does not wait for them. The
+    // sound server is asked on a worker thread from the start; its answer
+    // is waited for only here.
+    runAfterFirstPaint(m_window.get(), [this] {
+        startupCheckpoint("window painted");
+        AudioPlayer::prefetch(m_window->app().file(u"source/900.sec"));
+        AudioPlayer::prefetch(m_window->app().file(u"source/365.sec"));
         if (m_component->usesSilentClock())
             m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
                               m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
         m_practice->startUp();
+        startupCheckpoint("start-up finished");
     });
 }
 

@@ -32,8 +32,10 @@ public:
             std::unique_ptr<AudioPlayer> component = {}, std::unique_ptr<MciDevice> device = {});
     ~Trainer();
 
-    // Runs the window's load sequence and shows it centred. A machine without
-    // sound output is told to the learner once, here.
+    // Runs the window's load sequence and shows it centred. Once the window
+    // has been painted, a machine without sound output is told to the learner
+    // (once), the course files' indexes are read ahead and the practice
+    // window's start-up runs.
     void start();
 
     frmTrue &window() { return *m_window; }

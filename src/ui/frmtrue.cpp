@@ -9,6 +9,7 @@
 #include "ui/twips.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -50,7 +51,10 @@ frmTrue::frmTrue(AppContext &app, Dialogs &dialogs, SettingsStore settings, QWid
 {
     setObjectName(QStringLiteral("frmTrue"));
     setWindowTitle(m_app.AppTitle);
-    setWindowIcon(appIcon());
+    // The application's icon is every window's; drawn again only where the
+    // program did not set it (tests make the window alone).
+    if (QApplication::windowIcon().isNull())
+        setWindowIcon(appIcon());
     setFont(designFont(QStringLiteral("宋体"), 9, true));
     setBackground(this, kLightBlue);
     resize(twipsSize(7155, 3330));

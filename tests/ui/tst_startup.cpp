@@ -1,4 +1,5 @@
 #include "app/singleinstance.h"
+#include "main/practicelauncher.h"
 #include "main/startup.h"
 #include "main/trainer.h"
 #include "player/engine/audioplayer.h"
@@ -147,10 +148,15 @@ private Q_SLOTS:
 
         QVERIFY(trainer);
         frmTrue *window = &trainer->window();
+        // What the first picture does not need waits for it: the learner
+        // database is opened once the window has been painted (well before
+        // the step's fallback of a second).
+        QVERIFY(!trainer->practice().learnerDb().isOpen());
         // Only a machine without sound output has something to tell, once
         // the window is up.
         QTest::qWait(100);
         QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
+        QVERIFY(trainer->practice().learnerDb().isOpen());
         QCOMPARE(app.AppTitle, builtTitle());
         QCOMPARE(app.AppDir, appDirOfExecutable());
         QVERIFY(window->isLoaded());

@@ -3,7 +3,6 @@
 #include "recorder/mcidevice.h"
 
 #include <QHBoxLayout>
-#include <QImageReader>
 #include <QPainter>
 #include <QStyle>
 #include <QToolButton>
@@ -26,8 +25,12 @@ QIcon iconFor(const ButtonLook &look, const QStyle *style)
 {
     // Our drawings need Qt's SVG plugin; without it the style's own media
     // pictures stand in (the style has no record picture: a red dot is drawn).
-    if (QImageReader::supportedImageFormats().contains("svg"))
-        return QIcon(QStringLiteral(":/icons/recorder/%1.svg").arg(QLatin1String(look.icon)));
+    // An icon that cannot be read is null. Asking the image reader which
+    // formats it knows would load every image plugin on the way to the
+    // first window.
+    const QIcon drawing(QStringLiteral(":/icons/recorder/%1.svg").arg(QLatin1String(look.icon)));
+    if (!drawing.isNull())
+        return drawing;
     if (look.fallback != QStyle::SP_CustomBase)
         return style->standardIcon(look.fallback);
     QPixmap dot(16, 16);
