@@ -388,18 +388,6 @@ int memoryChild(const QString &path, const QString &warmUp)
     return 0;
 }
 
-QString concatenate(const QString &piece, int times, const QString &path)
-{
-    QFile in(piece);
-    QFile dest(path);
-    if (!in.open(QIODevice::ReadOnly) || !dest.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
-    for (int i = 0; i < times; ++i)
-        dest.write(bytes);
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -480,8 +468,8 @@ int main(int argc, char **argv)
     // Open time against length: header-less VBR joined end to end (no index
     // in the file, so the whole file is scanned).
     out << "\nOpen time (warm cache, median of 3), header-less VBR unless noted\n";
-    const QString raw60 = concatenate(kinds[2].path, 6, dir + "/raw60.mp3");
-    const QString raw160 = concatenate(kinds[2].path, 16, dir + "/raw160.mp3");
+    const QString raw60 = repeatFile(kinds[2].path, 6, dir + "/raw60.mp3");
+    const QString raw160 = repeatFile(kinds[2].path, 16, dir + "/raw160.mp3");
     const QList<QPair<QString, QString>> opens{{QStringLiteral("10 min (CBR, Info header)"), kinds[0].path},
                                                {QStringLiteral("10 min (VBR, Xing header)"), kinds[1].path},
                                                {QStringLiteral("10 min"), kinds[2].path},
