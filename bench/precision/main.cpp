@@ -9,9 +9,11 @@
 // from Play after a deep Seek to the first frame handed to the output, CPU
 // time per minute of audio, peak memory for a 60-minute file.
 //
-// Usage: bench_precision [--segments N] [--keep DIR]
+// Usage: bench_precision [--segments N] [--keep DIR] [--stalls]
+// (--stalls prints only the window-stall table of long files.)
 // (--memory FILE WARMUP is the child process that measures memory.)
 #include "devicebench.h"
+#include "stallbench.h"
 #include "player/engine/audioplayer.h"
 #include "player/engine/pulseoutput.h"
 #include "player/engine/positionunits.h"
@@ -411,6 +413,18 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (args.contains(QStringLiteral("--stalls"))) {
+        const QString raw10 = dir + "/raw10.mp3";
+        if (!QFile::exists(raw10) && !writeMp3(raw10, Mp3Kind::VbrHeaderless, makeSignal(600, kRate, kChannels, 42), kRate, kChannels)) {
+            out << "cannot write " << raw10 << "\n";
+            return 1;
+        }
+        bench::printUiStallTable(out, {{raw10, 10},
+                                       {repeatFile(raw10, 6, dir + "/raw60.mp3"), 60},
+                                       {repeatFile(raw10, 16, dir + "/raw160.mp3"), 160}});
+        return 0;
+    }
+
     out << "Making 10-minute MP3 files in " << dir << " ...\n";
     out.flush();
     const Pcm source = makeSignal(600, kRate, kChannels, 42);
@@ -504,6 +518,7 @@ int main(int argc, char **argv)
                firstSampleMs(raw160, std::make_unique<PulseOutput>(), 900000, 959000, rng));
 
     bench::printOpenStallTable(out, dir, {kinds[2].path, raw60, raw160});
+    bench::printUiStallTable(out, {{kinds[2].path, 10}, {raw60, 60}, {raw160, 160}});
     bench::printSpeedTable(out, dir, kinds[1].path);
     bench::printRestartTable(out, dir);
 
