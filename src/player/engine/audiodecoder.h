@@ -63,8 +63,8 @@ public:
         AllowLater, // a long MP3 whose index is not stored opens without it
     };
 
-    // Opens and positions at frame 0. On failure the decoder is closed and
-    // errorString() says why. Every failure that does not depend on the
+    // Opens and, with the index at hand, positions at frame 0. On failure
+    // the decoder is closed and errorString() says why. Every failure that does not depend on the
     // index (missing, empty, unreadable, undecodable file, a folder) comes
     // here, whatever the index reading.
     bool open(const QString &path, IndexReading reading = IndexReading::AtOpen);

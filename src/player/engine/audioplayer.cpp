@@ -384,9 +384,7 @@ bool AudioPlayer::outputDrainedLocked() const
     return m_readyPos >= m_ready.size() && (!m_stretching || m_stretch.available() == 0);
 }
 
-// Moves audio from the file (through the stretch, when the speed is not 1)
-// to the output, as much as the output takes, never past the gate nor past
-// sourceBound (a frame of the file; -1 for none).
+// A run started before the index was there seeks as soon as it is.
 void AudioPlayer::seekOnceIndexedLocked()
 {
     if (!m_seekPending || !m_decoder.hasIndex())
@@ -396,6 +394,9 @@ void AudioPlayer::seekOnceIndexedLocked()
     m_seekPending = false;
 }
 
+// Moves audio from the file (through the stretch, when the speed is not 1)
+// to the output, as much as the output takes, never past the gate nor past
+// sourceBound (a frame of the file; -1 for none).
 void AudioPlayer::feedLocked(std::int64_t sourceBound)
 {
     seekOnceIndexedLocked();

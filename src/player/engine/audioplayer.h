@@ -55,7 +55,8 @@ namespace orvalen {
 // with the index at hand. When the index shows a file longer than the last
 // position unit (or one that cannot be indexed), the component closes it:
 // errorString() says why, later operations fail with that reason, and a
-// playback started meanwhile ends (PlaybackEnded) without a position told.
+// playback started meanwhile ends (PlaybackEnded, from the event that brings
+// the index, never inside an operation) without a position told.
 // Only the extras beyond the component's interface that need the exact
 // length (length(), lengthMs(), SeekMs(), and position() of a held position
 // past the start) wait for the index on the calling thread.
@@ -76,7 +77,7 @@ public:
     ~AudioPlayer() override;
 
     // Reads the packet index of a long file on a worker thread now, so that
-    // opening it later does not hold up the window.
+    // when it is opened later its first play need not wait for the index.
     static void prefetch(const QString &path) { AudioDecoder::prefetch(path); }
 
     // The second argument is accepted and ignored. Fails for a missing,
