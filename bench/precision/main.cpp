@@ -6,7 +6,8 @@
 // position past the end) and compares them with a reference decode of the
 // whole file; renders the same segments with mpv (default hr-seek, and with a
 // demuxer pre-roll) for comparison. Then: Open time against file length, time
-// from Play after a deep Seek to the first frame handed to the output, CPU
+// from Play after a deep Seek to the first frame handed to the output, the
+// longest stall of the window's thread while long files open and seek, CPU
 // time per minute of audio, peak memory for a 60-minute file.
 //
 // Usage: bench_precision [--segments N] [--keep DIR] [--stalls]
