@@ -167,7 +167,7 @@ void printRestartTable(QTextStream &out, const QString &dir)
 void printOpenStallTable(QTextStream &out, const QString &dir, const QStringList &files)
 {
     out << "\nHow long Open holds the window (median of 3)\n";
-    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("file"), -24).arg(QStringLiteral("index read at Open"), 20)
+    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("file"), -24).arg(QStringLiteral("index not read ahead"), 20)
                .arg(QStringLiteral("index read ahead"), 18);
     int copyNo = 0;
     for (const QString &file : files) {

@@ -13,8 +13,8 @@ namespace orvalen::bench {
 void printRestartTable(QTextStream &out, const QString &dir);
 
 // How long Open holds the calling thread (the window) for long files: the
-// first opening that reads the packet index itself, and one after the index
-// was read ahead on a worker thread.
+// first opening of a file whose packet index is not known (it is read on a
+// worker after Open), and one after the index was read ahead.
 void printOpenStallTable(QTextStream &out, const QString &dir, const QStringList &files);
 
 // CPU of real-time playback at speed 1 and 0.75, and sentence lengths and

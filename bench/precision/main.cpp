@@ -6,12 +6,15 @@
 // position past the end) and compares them with a reference decode of the
 // whole file; renders the same segments with mpv (default hr-seek, and with a
 // demuxer pre-roll) for comparison. Then: Open time against file length, time
-// from Play after a deep Seek to the first frame handed to the output, CPU
+// from Play after a deep Seek to the first frame handed to the output, the
+// longest stall of the window's thread while long files open and seek, CPU
 // time per minute of audio, peak memory for a 60-minute file.
 //
-// Usage: bench_precision [--segments N] [--keep DIR]
+// Usage: bench_precision [--segments N] [--keep DIR] [--stalls]
+// (--stalls prints only the window-stall table of long files.)
 // (--memory FILE WARMUP is the child process that measures memory.)
 #include "devicebench.h"
+#include "stallbench.h"
 #include "player/engine/audioplayer.h"
 #include "player/engine/pulseoutput.h"
 #include "player/engine/positionunits.h"
@@ -388,18 +391,6 @@ int memoryChild(const QString &path, const QString &warmUp)
     return 0;
 }
 
-QString concatenate(const QString &piece, int times, const QString &path)
-{
-    QFile in(piece);
-    QFile dest(path);
-    if (!in.open(QIODevice::ReadOnly) || !dest.open(QIODevice::WriteOnly))
-        return {};
-    const QByteArray bytes = in.readAll();
-    for (int i = 0; i < times; ++i)
-        dest.write(bytes);
-    return path;
-}
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -421,6 +412,18 @@ int main(int argc, char **argv)
     if (findProgram(QStringLiteral("ffmpeg")).isEmpty() || findProgram(QStringLiteral("lame")).isEmpty()) {
         out << "needs the ffmpeg and lame programs\n";
         return 1;
+    }
+
+    if (args.contains(QStringLiteral("--stalls"))) {
+        const QString raw10 = dir + "/raw10.mp3";
+        if (!QFile::exists(raw10) && !writeMp3(raw10, Mp3Kind::VbrHeaderless, makeSignal(600, kRate, kChannels, 42), kRate, kChannels)) {
+            out << "cannot write " << raw10 << "\n";
+            return 1;
+        }
+        bench::printUiStallTable(out, {{raw10, 10},
+                                       {repeatFile(raw10, 6, dir + "/raw60.mp3"), 60},
+                                       {repeatFile(raw10, 16, dir + "/raw160.mp3"), 160}});
+        return 0;
     }
 
     out << "Making 10-minute MP3 files in " << dir << " ...\n";
@@ -480,8 +483,8 @@ int main(int argc, char **argv)
     // Open time against length: header-less VBR joined end to end (no index
     // in the file, so the whole file is scanned).
     out << "\nOpen time (warm cache, median of 3), header-less VBR unless noted\n";
-    const QString raw60 = concatenate(kinds[2].path, 6, dir + "/raw60.mp3");
-    const QString raw160 = concatenate(kinds[2].path, 16, dir + "/raw160.mp3");
+    const QString raw60 = repeatFile(kinds[2].path, 6, dir + "/raw60.mp3");
+    const QString raw160 = repeatFile(kinds[2].path, 16, dir + "/raw160.mp3");
     const QList<QPair<QString, QString>> opens{{QStringLiteral("10 min (CBR, Info header)"), kinds[0].path},
                                                {QStringLiteral("10 min (VBR, Xing header)"), kinds[1].path},
                                                {QStringLiteral("10 min"), kinds[2].path},
@@ -516,6 +519,7 @@ int main(int argc, char **argv)
                firstSampleMs(raw160, std::make_unique<PulseOutput>(), 900000, 959000, rng));
 
     bench::printOpenStallTable(out, dir, {kinds[2].path, raw60, raw160});
+    bench::printUiStallTable(out, {{kinds[2].path, 10}, {raw60, 60}, {raw160, 160}});
     bench::printSpeedTable(out, dir, kinds[1].path);
     bench::printRestartTable(out, dir);
 

@@ -26,6 +26,8 @@ namespace orvalen {
 
 namespace {
 
+constexpr int kImportedFilesReadAhead = 4;
+
 // The notebook mark of a course sentence, through the sentence database's
 // own marking (by the record's Chinese text, one transaction).
 bool markInNotebook(const AppContext &app, Dialogs &dialogs, const PracticeSentence &s, bool flag)
@@ -139,8 +141,14 @@ void PracticeLauncher::loadMaterials()
         QVector<PracticeMaterial> materials = watcher->result();
         // The library is a handful of rows in the learner database, read
         // where that database is open.
-        if (m_library)
+        if (m_library) {
             materials += m_library->materials();
+            // Their long audio files are read ahead as the trainer reads its
+            // courses, so that the first sentence played opens at once. The
+            // two built-in courses keep their places among the indexes kept.
+            for (const QString &audio : m_library->longAudioFiles(kImportedFilesReadAhead))
+                AudioPlayer::prefetch(audio);
+        }
         m_window->setMaterials(materials);
         m_loaded = true;
         Q_EMIT materialsReady();

@@ -1,6 +1,11 @@
 #include "main/practicelibrary.h"
 
 #include "learner/learnerdb.h"
+#include "player/engine/audiodecoder.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
 
 namespace orvalen {
 
@@ -28,6 +33,21 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
         out.push_back(std::move(material));
     }
     return out;
+}
+
+QStringList PracticeLibrary::longAudioFiles(int most)
+{
+    std::vector<import::LibraryCourse> courses = m_store.courses();
+    std::reverse(courses.begin(), courses.end()); // the latest import first
+    QStringList files;
+    for (const import::LibraryCourse &course : courses) {
+        if (files.size() >= most)
+            break;
+        // A short file's index is read at Open in a few milliseconds.
+        if (!files.contains(course.audioPath) && QFileInfo(course.audioPath).size() > AudioDecoder::kInlineScanBytes)
+            files << course.audioPath;
+    }
+    return files;
 }
 
 bool PracticeLibrary::holds(const PracticeSentence &sentence)

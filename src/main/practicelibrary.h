@@ -18,6 +18,10 @@ public:
     PracticeLibrary(LearnerDb &learner, QString audioFolder);
 
     QVector<PracticeMaterial> materials();
+    // The courses' audio files worth reading ahead (an MP3's packet index,
+    // see AudioPlayer::prefetch): the long ones, at most `most` of them, the
+    // latest courses first.
+    QStringList longAudioFiles(int most);
     // Whether the sentence is one of the library's (its course key says so).
     static bool holds(const PracticeSentence &sentence);
     bool setMarked(const PracticeSentence &sentence, bool marked);

@@ -6,7 +6,9 @@
 #include "main/practicelauncher.h"
 #include "main/practicetakes.h"
 #include "materialfixture.h"
+#include "player/engine/audiodecoder.h"
 #include "player/engine/audioplayer.h"
+#include "player/engine/packetscan.h"
 #include "player/engine/wavfileoutput.h"
 #include "scripteddialogs.h"
 #include "soundfixtures.h"
@@ -16,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFileInfo>
 #include <QDockWidget>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -160,6 +163,29 @@ private Q_SLOTS:
         QVERIFY(!rows[0].marked);
         QVERIFY(rows[2].marked);
         QVERIFY(rig.dialogs.messages().isEmpty());
+    }
+
+    // An imported course's long MP3 is read ahead once the courses are
+    // known, so that its first sentence does not wait for the index.
+    void importedCoursesLongAudioIsReadAhead()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        const QString piece = rig.work.filePath(QStringLiteral("piece.mp3"));
+        QVERIFY(writeMp3(piece, Mp3Kind::VbrHeaderless, makeSignal(10, 44100, 2), 44100, 2));
+        const QString audio = repeatFile(piece, 10, rig.work.filePath(QStringLiteral("lecture.mp3")));
+        QVERIFY(QFileInfo(audio).size() > AudioDecoder::kInlineScanBytes);
+        QVERIFY(!PacketScanCache::instance().stored(audio));
+
+        PracticeWindow &window = *rig.launcher->window();
+        Q_EMIT window.importRequested();
+        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        QVERIFY(wizard);
+        Q_EMIT wizard->courseAccepted(import::NewCourse{
+            QStringLiteral("讲座"), audio, false,
+            {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
+        QTRY_COMPARE(window.materials().size(), 4);
+        QTRY_VERIFY(PacketScanCache::instance().stored(audio));
     }
 
     void aDamagedLearnerDatabaseIsTold()

@@ -55,6 +55,10 @@ bool renderWav(const ClipSpan &span, const QString &wavPath, QString *error)
     if (!player.Seek(span.start) || !player.Play())
         return fail(error, player.errorString());
     loop.exec();
+    // The component closes a file its index shows it cannot play (one too
+    // long, found only once the index of a long MP3 was read).
+    if (!player.isOpen())
+        return fail(error, player.errorString());
     const bool failed = wav->hasFailed();
     const QString outputError = wav->errorString();
     player.Close();

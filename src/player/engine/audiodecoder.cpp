@@ -17,6 +17,7 @@ extern "C" {
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -140,8 +141,7 @@ void AudioDecoder::close()
     m_inChannels = 0;
     m_inSampleFormat = -1;
     m_indexed = false;
-    m_index.clear();
-    m_index.shrink_to_fit();
+    m_scan.reset();
     m_startSkip = m_length = m_origin = m_preroll = 0;
     m_pending.clear();
     m_pendingPos = 0;
@@ -176,7 +176,7 @@ bool AudioDecoder::openInput(const QString &path, AVFormatContext **format, int 
     return true;
 }
 
-bool AudioDecoder::open(const QString &path)
+bool AudioDecoder::open(const QString &path, IndexReading reading)
 {
     close();
     m_error.clear();
@@ -208,12 +208,35 @@ bool AudioDecoder::open(const QString &path)
         return fail(QStringLiteral("Out of memory"));
 
     m_indexed = std::strcmp(m_format->iformat->name, "mp3") == 0;
-    if (m_indexed) // our own index serves the seeks; FFmpeg's would only take memory
-        m_format->max_index_size = 16 * 1024;
-    if (m_indexed ? !scanPackets(path) : !measureByTimestamps())
+    std::shared_ptr<const PacketScan> scan;
+    if (m_indexed) {
+        m_format->max_index_size = 16 * 1024; // our own index serves the seeks; FFmpeg's would only take memory
+        // A scan made ahead of time (or at an earlier opening) serves as it is.
+        scan = PacketScanCache::instance().stored(path);
+        if (!scan && (reading == IndexReading::AtOpen || info.size() <= kInlineScanBytes)) {
+            scan = PacketScanCache::instance().find(path); // one under way
+            if (!scan) {
+                auto fresh = std::make_shared<PacketScan>(scanMp3Packets(m_format, m_stream, m_out.sampleRate, m_packet));
+                if (fresh->ok)
+                    PacketScanCache::instance().store(path, fresh);
+                scan = std::move(fresh);
+            }
+        }
+    } else if (!measureByTimestamps()) {
         return false;
+    }
     if (!openCodec())
         return false;
+
+    if (m_indexed && !scan) {
+        // The index comes later; that the file decodes is known now.
+        if (!probeFirstFrame())
+            return fail(QStringLiteral("%1 holds no sound that can be decoded").arg(path));
+        qCDebug(lcEngine) << "opened" << path << "without its index yet";
+        return true;
+    }
+    if (m_indexed && !adoptIndex(std::move(scan)))
+        return fail(m_error);
 
     // Decode the first frame: a file that yields none is no sound file.
     if (!seek(0))
@@ -226,24 +249,95 @@ bool AudioDecoder::open(const QString &path)
     return true;
 }
 
-bool AudioDecoder::scanPackets(const QString &path)
+// Decodes from the first packet on without an index (packets numbered from
+// frame 0, no delay removed), then forgets what it decoded: the reading
+// state is set again by the first seek once the index is there.
+bool AudioDecoder::probeFirstFrame()
 {
-    // A scan made ahead of time (or at an earlier opening) serves as it is.
-    std::shared_ptr<const PacketScan> scan = PacketScanCache::instance().find(path);
-    if (!scan) {
-        auto fresh = std::make_shared<PacketScan>(scanMp3Packets(m_format, m_stream, m_out.sampleRate, m_packet));
-        if (fresh->ok)
-            PacketScanCache::instance().store(path, fresh);
-        scan = std::move(fresh);
+    m_length = std::numeric_limits<std::int64_t>::max();
+    m_startSkip = 0;
+    m_nextPacketFrame = 0;
+    m_expectPos = -1;
+    const bool decoded = decodeMore() || m_silence > 0;
+    m_length = 0;
+    m_pending.clear();
+    m_pendingPos = 0;
+    m_silence = 0;
+    m_produced = m_expectedFrame = 0;
+    m_eof = true;
+    m_draining = false;
+    m_failures = 0;
+    avcodec_flush_buffers(m_codec);
+    return decoded;
+}
+
+std::int64_t AudioDecoder::startSkipOf(const PacketScan &scan) const
+{
+    if (scan.headerSaysDelay)
+        return scan.skip;
+    return m_format->streams[m_stream]->codecpar->codec_id == AV_CODEC_ID_MP3 ? kLameDefaultDelay : 0;
+}
+
+std::int64_t AudioDecoder::lengthOf(const PacketScan &scan) const
+{
+    if (!scan.ok || !m_format)
+        return 0;
+    return std::max<std::int64_t>(0, scan.frames - startSkipOf(scan) - scan.padding);
+}
+
+bool AudioDecoder::adoptIndex(std::shared_ptr<const PacketScan> scan)
+{
+    if (!m_format || !m_indexed || !scan)
+        return false;
+    if (!scan->ok) {
+        m_error = scan->error;
+        return false;
     }
-    if (!scan->ok)
-        return fail(scan->error);
-    const AVStream *st = m_format->streams[m_stream];
-    m_index = scan->index;
-    m_startSkip = scan->headerSaysDelay ? scan->skip
-                                        : (st->codecpar->codec_id == AV_CODEC_ID_MP3 ? kLameDefaultDelay : 0);
-    m_length = std::max<std::int64_t>(0, scan->frames - m_startSkip - scan->padding);
+    if (lengthOf(*scan) <= 0) {
+        m_error = QStringLiteral("The file holds no sound that can be decoded");
+        return false;
+    }
+    m_startSkip = startSkipOf(*scan);
+    m_length = lengthOf(*scan);
+    m_scan = std::move(scan);
     return true;
+}
+
+PacketScan AudioDecoder::scanFile(const QString &path)
+{
+    PacketScan scan;
+    AVFormatContext *format = nullptr;
+    int stream = -1;
+    AVPacket *packet = av_packet_alloc();
+    if (!packet) {
+        scan.error = QStringLiteral("Out of memory");
+    } else if (openInput(path, &format, &stream, &scan.error)) {
+        if (std::strcmp(format->iformat->name, "mp3") == 0)
+            scan = scanMp3Packets(format, stream, format->streams[stream]->codecpar->sample_rate, packet);
+        else
+            scan.error = QStringLiteral("%1 is not an MP3 file").arg(path);
+    }
+    av_packet_free(&packet);
+    avformat_close_input(&format);
+    return scan;
+}
+
+std::shared_ptr<const PacketScan> AudioDecoder::readIndex(const QString &path)
+{
+    routeFfmpegLog();
+    PacketScanCache &cache = PacketScanCache::instance();
+    for (;;) {
+        if (auto scan = cache.find(path))
+            return scan;
+        if (!cache.claim(path))
+            continue; // another thread began a scan since: wait for it
+        auto scan = std::make_shared<const PacketScan>(scanFile(path));
+        if (scan->ok)
+            cache.store(path, scan);
+        else
+            cache.abandon(path);
+        return scan;
+    }
 }
 
 void AudioDecoder::prefetch(const QString &path)
@@ -251,23 +345,12 @@ void AudioDecoder::prefetch(const QString &path)
     if (!PacketScanCache::instance().claim(path))
         return;
     std::thread([path] {
-        AVFormatContext *format = nullptr;
-        int stream = -1;
-        QString error;
-        AVPacket *packet = av_packet_alloc();
-        if (packet && openInput(path, &format, &stream, &error)
-            && std::strcmp(format->iformat->name, "mp3") == 0) {
-            auto scan = std::make_shared<PacketScan>(
-                scanMp3Packets(format, stream, format->streams[stream]->codecpar->sample_rate, packet));
-            if (scan->ok)
-                PacketScanCache::instance().store(path, std::move(scan));
-            else
-                PacketScanCache::instance().abandon(path);
-        } else {
+        routeFfmpegLog();
+        auto scan = std::make_shared<const PacketScan>(scanFile(path));
+        if (scan->ok)
+            PacketScanCache::instance().store(path, std::move(scan));
+        else
             PacketScanCache::instance().abandon(path);
-        }
-        av_packet_free(&packet);
-        avformat_close_input(&format);
     }).detach();
 }
 
@@ -338,6 +421,10 @@ bool AudioDecoder::seek(std::int64_t frame)
 {
     if (!isOpen())
         return false;
+    if (!hasIndex()) {
+        m_error = QStringLiteral("The file's packet index is not read yet");
+        return false;
+    }
     frame = std::clamp<std::int64_t>(frame, 0, m_length);
     m_pending.clear();
     m_pendingPos = 0;
@@ -352,7 +439,7 @@ bool AudioDecoder::seek(std::int64_t frame)
     }
     int r = 0;
     if (m_indexed) {
-        const IndexPoint &from = m_index[planSeek(m_index, frame + m_startSkip)];
+        const IndexPoint &from = m_scan->index[planSeek(m_scan->index, frame + m_startSkip)];
         r = av_seek_frame(m_format, -1, from.bytePos, AVSEEK_FLAG_BYTE);
         m_nextPacketFrame = from.frame;
         m_expectPos = from.bytePos;
@@ -379,7 +466,7 @@ bool AudioDecoder::atEnd() const
 
 std::int64_t AudioDecoder::read(std::int16_t *out, std::int64_t maxFrames)
 {
-    if (!isOpen())
+    if (!isOpen() || !hasIndex())
         return 0;
     const int channels = m_out.channels;
     std::int64_t done = 0;

@@ -2,10 +2,12 @@
 
 #include "player/engine/audiooutput.h"
 #include "player/engine/packetindex.h"
+#include "player/engine/packetscan.h"
 
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 struct AVCodecContext;
@@ -24,15 +26,17 @@ namespace orvalen {
 // the start and its padding at the end, so frame 0 is the first frame of the
 // audio that was encoded.
 //
-// Raw MPEG audio (MP3) gets a packet index at open (packet positions only, no
-// decoding), or takes the one prefetch() made ahead of time. A seek goes to an indexed packet far enough before the target to
-// warm the decoder up (bit reservoir, overlap), decodes from there and drops
-// everything before the target, so the result is the very frames a decode
-// from the start gives. The encoder delay comes from the LAME/Info header;
-// a file without one is taken to have the usual LAME delay (576 frames of the
-// encoder plus 529 of the decoder). Other formats seek by their timestamps,
-// which are exact for PCM (WAV, AIFF) and close for the rest; they keep
-// FFmpeg's own handling of delay and padding.
+// Raw MPEG audio (MP3) gets a packet index (packet positions only, no
+// decoding): read at open, taken from the one prefetch() made ahead of time,
+// or, for a long file opened with IndexReading::AllowLater, read on a worker
+// thread and handed over later (adoptIndex). A seek goes to an indexed packet
+// far enough before the target to warm the decoder up (bit reservoir,
+// overlap), decodes from there and drops everything before the target, so the
+// result is the very frames a decode from the start gives. The encoder delay
+// comes from the LAME/Info header; a file without one is taken to have the
+// usual LAME delay (576 frames of the encoder plus 529 of the decoder). Other
+// formats seek by their timestamps, which are exact for PCM (WAV, AIFF) and
+// close for the rest; they keep FFmpeg's own handling of delay and padding.
 //
 // Damaged data never stops decoding early by itself: a packet that fails to
 // decode becomes silence of its length, and the stream ends at the end of
@@ -47,16 +51,41 @@ public:
     // Scans an MP3 file's packets on a worker thread, so that a later open()
     // of the same file finds its index ready instead of scanning it then.
     static void prefetch(const QString &path);
+    // The packet scan of an MP3 file: the one stored or under way, else made
+    // now on the calling thread (and stored). Blocks; for worker threads.
+    static std::shared_ptr<const PacketScan> readIndex(const QString &path);
 
-    // Opens and positions at frame 0. On failure the decoder is closed and
-    // errorString() says why.
-    bool open(const QString &path);
+    // Files up to this size are scanned at open even when the index may come
+    // later: their scan takes a few milliseconds at most.
+    static constexpr std::int64_t kInlineScanBytes = 1 << 20;
+    enum class IndexReading {
+        AtOpen,     // open() reads the index (or waits for the scan under way)
+        AllowLater, // a long MP3 whose index is not stored opens without it
+    };
+
+    // Opens and, with the index at hand, positions at frame 0. On failure
+    // the decoder is closed and errorString() says why. Every failure that does not depend on the
+    // index (missing, empty, unreadable, undecodable file, a folder) comes
+    // here, whatever the index reading.
+    bool open(const QString &path, IndexReading reading = IndexReading::AtOpen);
     void close();
     bool isOpen() const { return m_format != nullptr; }
     QString errorString() const { return m_error; }
 
     PcmFormat format() const { return m_out; }
+    // Zero until the index is there.
     std::int64_t lengthFrames() const { return m_length; }
+
+    // False only for an MP3 opened without its index, until adoptIndex().
+    // Without the index, seek() fails and read() gives nothing.
+    bool hasIndex() const { return !m_indexed || m_scan != nullptr; }
+    // Takes the scan made for this file (by readIndex()) as its index. False
+    // (with errorString()) when the scan failed or found no sound; the
+    // decoder then stays without an index.
+    bool adoptIndex(std::shared_ptr<const PacketScan> scan);
+    // The length the scan gives this file, without taking it; 0 for a
+    // failed scan.
+    std::int64_t lengthOf(const PacketScan &scan) const;
 
     // The next read() starts at this frame (clamped to the length).
     bool seek(std::int64_t frame);
@@ -68,7 +97,9 @@ private:
     bool fail(const QString &message);
     bool openCodec();
     static bool openInput(const QString &path, AVFormatContext **format, int *stream, QString *error);
-    bool scanPackets(const QString &path);
+    static PacketScan scanFile(const QString &path);
+    bool probeFirstFrame();
+    std::int64_t startSkipOf(const PacketScan &scan) const;
     bool measureByTimestamps();
     bool decodeMore();
     bool preparePacket();
@@ -87,7 +118,7 @@ private:
     int m_inSampleFormat = -1;
 
     bool m_indexed = false;
-    std::vector<IndexPoint> m_index;
+    std::shared_ptr<const PacketScan> m_scan; // the index, when indexed
     std::int64_t m_startSkip = 0; // frames of the decoded stream before gapless frame 0
     std::int64_t m_length = 0;
     std::int64_t m_origin = 0;    // timestamp of frame 0 (timestamp mode)

@@ -5,6 +5,7 @@
 #include "player/engine/silentclockoutput.h"
 
 #include <QScopedValueRollback>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +21,11 @@ constexpr int kMaxTickMs = 10;
 constexpr qint64 kStallMs = 5000;
 // How often the worker tops the output up.
 constexpr int kFeedIntervalMs = 4;
+
+QString tooLongMessage(const QString &path)
+{
+    return QStringLiteral("%1 is longer than the player can address (2 h 46 min)").arg(path);
+}
 } // namespace
 
 AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
@@ -94,28 +100,88 @@ void AudioPlayer::feederLoop()
 
 bool AudioPlayer::failNotOpen()
 {
-    m_error = QStringLiteral("No sound file is open");
+    m_error = m_refusal.isEmpty() ? QStringLiteral("No sound file is open") : m_refusal;
     return false;
+}
+
+bool AudioPlayer::longerThanAddressable() const
+{
+    return unitAtFrame(m_decoder.lengthFrames(), m_decoder.format().sampleRate) > kMaxPosition;
 }
 
 bool AudioPlayer::Open(const QString &path, const QString &)
 {
     takeOutput();
     Close();
-    if (!m_decoder.open(path)) {
+    if (!m_decoder.open(path, AudioDecoder::IndexReading::AllowLater)) {
         m_error = m_decoder.errorString();
         return false;
     }
-    const PcmFormat format = m_decoder.format();
-    if (unitAtFrame(m_decoder.lengthFrames(), format.sampleRate) > kMaxPosition) {
+    if (m_decoder.hasIndex() && longerThanAddressable()) {
         m_decoder.close();
-        m_error = QStringLiteral("%1 is longer than the player can address (2 h 46 min)").arg(path);
+        m_error = tooLongMessage(path);
         return false;
     }
     m_state = State::Stopped;
     m_held = 0;
     m_error.clear();
+    m_path = path;
+    if (!m_decoder.hasIndex())
+        readIndexInBackground(path);
     return true;
+}
+
+void AudioPlayer::readIndexInBackground(const QString &path)
+{
+    const std::uint64_t serial = m_openSerial;
+    m_indexJob = QtConcurrent::run(&AudioDecoder::readIndex, path);
+    // Delivered on this thread; dropped with the player or for a file closed since.
+    m_indexJob.then(this, [this, serial](std::shared_ptr<const PacketScan> scan) {
+        if (serial == m_openSerial)
+            indexArrived(std::move(scan));
+    });
+}
+
+void AudioPlayer::indexArrived(std::shared_ptr<const PacketScan> scan)
+{
+    if (m_state == State::Closed || m_decoder.hasIndex())
+        return;
+    QString why;
+    {
+        const std::lock_guard lock(m_runMutex);
+        if (!m_decoder.adoptIndex(std::move(scan))) {
+            why = m_decoder.errorString();
+        } else if (longerThanAddressable()) {
+            why = tooLongMessage(m_path);
+        } else {
+            // Positions past the end were held as asked; now they go to the end.
+            const std::int64_t length = m_decoder.lengthFrames();
+            m_held = std::min(m_held, length);
+            if (m_state == State::Playing) {
+                m_runStart = std::min(m_runStart, length);
+                m_nextUnit = unitAtFrame(m_runStart, m_decoder.format().sampleRate);
+                m_runAskedAt = std::max(m_runAskedAt, HeardClock::now()); // nothing was heard before
+            }
+        }
+    }
+    if (!why.isEmpty()) {
+        refuse(why);
+        return;
+    }
+    m_wake.notify_all();
+}
+
+// The file turned out not to be playable after Open said yes: it is closed as
+// if Open had failed, and a playback started meanwhile ends.
+void AudioPlayer::refuse(const QString &why)
+{
+    qCWarning(lcEngine) << "closing" << m_path << ":" << why;
+    const bool started = m_state == State::Playing || m_state == State::Paused;
+    Close();
+    m_error = why;
+    m_refusal = why;
+    if (started)
+        Q_EMIT PlaybackEnded();
 }
 
 bool AudioPlayer::Play()
@@ -163,7 +229,10 @@ bool AudioPlayer::SeekMs(qint64 ms)
 
 bool AudioPlayer::seekFrame(std::int64_t frame)
 {
-    frame = std::min(frame, m_decoder.lengthFrames());
+    // Without the index the end is not known yet: the frame is held as asked
+    // and brought to the end when the index arrives.
+    if (m_decoder.hasIndex())
+        frame = std::min(frame, m_decoder.lengthFrames());
     if (m_state == State::Playing)
         return startRun(frame);
     m_held = frame;
@@ -183,10 +252,15 @@ bool AudioPlayer::Stop()
 
 void AudioPlayer::Close()
 {
+    m_refusal.clear();
     if (m_state == State::Closed)
         return;
+    ++m_openSerial;
     endRun();
-    m_decoder.close();
+    {
+        const std::lock_guard lock(m_runMutex);
+        m_decoder.close();
+    }
     m_state = State::Closed;
     m_held = 0;
 }
@@ -239,7 +313,9 @@ bool AudioPlayer::startRun(std::int64_t frame)
     const PcmFormat format = m_decoder.format();
     {
         const std::lock_guard lock(m_runMutex);
-        if (!m_decoder.seek(frame))
+        // Without the index the feeding side seeks once it is there.
+        m_seekPending = !m_decoder.hasIndex();
+        if (!m_seekPending && !m_decoder.seek(frame))
             return cannotStart(m_decoder.errorString());
         if (!m_output->start(format))
             return cannotStart(m_output->errorString());
@@ -308,11 +384,24 @@ bool AudioPlayer::outputDrainedLocked() const
     return m_readyPos >= m_ready.size() && (!m_stretching || m_stretch.available() == 0);
 }
 
+// A run started before the index was there seeks as soon as it is.
+void AudioPlayer::seekOnceIndexedLocked()
+{
+    if (!m_seekPending || !m_decoder.hasIndex())
+        return;
+    // A failed seek (the file went away) leaves nothing to read: the run ends.
+    m_decoder.seek(m_runStart);
+    m_seekPending = false;
+}
+
 // Moves audio from the file (through the stretch, when the speed is not 1)
 // to the output, as much as the output takes, never past the gate nor past
 // sourceBound (a frame of the file; -1 for none).
 void AudioPlayer::feedLocked(std::int64_t sourceBound)
 {
+    seekOnceIndexedLocked();
+    if (m_seekPending)
+        return;
     const int channels = m_decoder.format().channels;
     for (;;) {
         // What is ready goes out first.
@@ -398,6 +487,7 @@ void AudioPlayer::pump()
     const int rate = m_decoder.format().sampleRate;
     const bool paced = m_output->isPaced();
 
+    bool waiting = false;
     bool failed = false;
     bool allHeard = false;
     bool gateHeard = false;
@@ -407,7 +497,9 @@ void AudioPlayer::pump()
     {
         const std::lock_guard lock(m_runMutex);
         failed = m_output->hasFailed();
-        if (!failed) {
+        seekOnceIndexedLocked();
+        waiting = m_seekPending;
+        if (!failed && !waiting) {
             if (!paced) {
                 // One position unit per turn; with a stretch, a little more
                 // goes in so that the stretch can let the unit out.
@@ -428,6 +520,11 @@ void AudioPlayer::pump()
             if (allHeard || gateHeard)
                 outHeard = outWritten;
         }
+    }
+    if (waiting && !failed) {
+        // Nothing is heard before the index is there, so nothing is told.
+        m_timer.start(kMaxTickMs);
+        return;
     }
     if (failed) {
         m_error = m_output->errorString();
@@ -482,14 +579,31 @@ void AudioPlayer::pump()
     m_timer.start(ms);
 }
 
+std::int64_t AudioPlayer::lengthFrames() const
+{
+    if (m_decoder.hasIndex())
+        return m_decoder.lengthFrames();
+    return m_decoder.lengthOf(*m_indexJob.result()); // waits for the worker
+}
+
+// The current frame, brought to the end of the file; waits for the index
+// only for a frame past the start that may lie past the end.
+std::int64_t AudioPlayer::shownFrame() const
+{
+    const std::int64_t frame = currentFrame();
+    if (m_decoder.hasIndex() || frame == 0)
+        return frame;
+    return std::min(frame, lengthFrames());
+}
+
 qint64 AudioPlayer::lengthMs() const
 {
-    return isOpen() ? msAtFrame(m_decoder.lengthFrames(), m_decoder.format().sampleRate) : 0;
+    return isOpen() ? msAtFrame(lengthFrames(), m_decoder.format().sampleRate) : 0;
 }
 
 qint64 AudioPlayer::positionMs() const
 {
-    return isOpen() ? msAtFrame(currentFrame(), m_decoder.format().sampleRate) : 0;
+    return isOpen() ? msAtFrame(shownFrame(), m_decoder.format().sampleRate) : 0;
 }
 
 int AudioPlayer::sampleRate() const
@@ -499,12 +613,12 @@ int AudioPlayer::sampleRate() const
 
 std::int32_t AudioPlayer::position() const
 {
-    return isOpen() ? std::int32_t(unitAtFrame(currentFrame(), m_decoder.format().sampleRate)) : 0;
+    return isOpen() ? std::int32_t(unitAtFrame(shownFrame(), m_decoder.format().sampleRate)) : 0;
 }
 
 std::int32_t AudioPlayer::length() const
 {
-    return isOpen() ? std::int32_t(unitAtFrame(m_decoder.lengthFrames(), m_decoder.format().sampleRate)) : 0;
+    return isOpen() ? std::int32_t(unitAtFrame(lengthFrames(), m_decoder.format().sampleRate)) : 0;
 }
 
 } // namespace orvalen

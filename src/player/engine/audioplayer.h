@@ -6,6 +6,7 @@
 #include "player/engine/timestretcher.h"
 
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QTimer>
 
 #include <chrono>
@@ -46,6 +47,20 @@ namespace orvalen {
 // Play, Pause and Seek without an open file fail and sound nothing; Stop and
 // Close without one do nothing and succeed.
 //
+// A long MP3 whose packet index was not read ahead opens without it: Open
+// checks on the calling thread that the file decodes, and the index is read
+// on a worker. Until it is there, Play and Seek are taken as usual, but the
+// run waits for it on the feeding side (nothing is heard or told before the
+// first frame is known exactly), so positions and samples are the same as
+// with the index at hand. When the index shows a file longer than the last
+// position unit (or one that cannot be indexed), the component closes it:
+// errorString() says why, later operations fail with that reason, and a
+// playback started meanwhile ends (PlaybackEnded, from the event that brings
+// the index, never inside an operation) without a position told.
+// Only the extras beyond the component's interface that need the exact
+// length (length(), lengthMs(), SeekMs(), and position() of a held position
+// past the start) wait for the index on the calling thread.
+//
 // Speed: 0.5 to 1.5 without a change of pitch. Positions stay in the file's
 // own time. An end limit keeps the output from receiving anything past the
 // first unit after it, so a sentence ends where it ends even through a
@@ -62,12 +77,13 @@ public:
     ~AudioPlayer() override;
 
     // Reads the packet index of a long file on a worker thread now, so that
-    // opening it later does not hold up the window.
+    // when it is opened later its first play need not wait for the index.
     static void prefetch(const QString &path) { AudioDecoder::prefetch(path); }
 
     // The second argument is accepted and ignored. Fails for a missing,
     // unreadable, empty or undecodable file, a folder, and a file longer than
-    // the last position unit (999999, 2 h 46 min).
+    // the last position unit (999999, 2 h 46 min) whose length is known at
+    // once (any file but a long MP3 not read ahead: see above).
     bool Open(const QString &path, const QString &options = {}) override;
     bool Play() override;
     bool Pause() override;
@@ -86,6 +102,8 @@ public:
     void setEndLimit(std::int32_t position) override;
 
     State state() const { return m_state; }
+    // False while the open file's packet index is still being read.
+    bool hasIndex() const { return m_decoder.hasIndex(); }
     // Plays nothing, at real-time pace: the machine has no sound output.
     bool usesSilentClock() const;
     AudioOutput *output() const;
@@ -110,12 +128,19 @@ public:
 
 private:
     bool failNotOpen();
+    void readIndexInBackground(const QString &path);
+    void indexArrived(std::shared_ptr<const PacketScan> scan);
+    void refuse(const QString &why);
+    bool longerThanAddressable() const;
+    std::int64_t lengthFrames() const;
+    std::int64_t shownFrame() const;
     bool seekFrame(std::int64_t frame);
     bool startRun(std::int64_t frame);
     void endRun();
     void finishRun();
     void pump();
     void noteHeardFrom(std::int64_t outHeard, std::int64_t outWritten, int rate);
+    void seekOnceIndexedLocked();
     void feedLocked(std::int64_t sourceBound);
     bool outputDrainedLocked() const;
     std::int64_t sourceHeardLocked(std::int64_t outHeard) const;
@@ -133,6 +158,12 @@ private:
     AudioDecoder m_decoder;
     State m_state = State::Closed;
     QString m_error;
+    QString m_path;
+    QString m_refusal; // why the component closed the file itself
+    // The index read on a worker; each opening gets a serial, so that the
+    // index of a file opened before is never taken.
+    QFuture<std::shared_ptr<const PacketScan>> m_indexJob;
+    std::uint64_t m_openSerial = 0;
     std::int64_t m_held = 0; // frame held while not playing
     double m_speed = 1.0;
     std::int64_t m_endLimit = kNoEndLimit; // unit
@@ -143,6 +174,7 @@ private:
     mutable std::mutex m_runMutex;
     std::condition_variable m_wake;
     bool m_feeding = false;     // the feeder works on the run
+    bool m_seekPending = false; // the run waits for the index to seek to m_runStart
     bool m_quit = false;
     std::int64_t m_runStart = 0;
     std::int64_t m_sourceFed = 0;

@@ -43,6 +43,17 @@ std::shared_ptr<const PacketScan> PacketScanCache::find(const QString &path)
     }
 }
 
+std::shared_ptr<const PacketScan> PacketScanCache::stored(const QString &path)
+{
+    const QString key = keyOf(path);
+    const std::lock_guard lock(m_mutex);
+    const auto it = m_entries.find(key);
+    if (it == m_entries.end() || !it->second.scan)
+        return nullptr;
+    it->second.used = ++m_clock;
+    return it->second.scan;
+}
+
 bool PacketScanCache::claim(const QString &path)
 {
     const QString key = keyOf(path);

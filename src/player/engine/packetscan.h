@@ -36,6 +36,8 @@ public:
     // The scan of the file as it is now: a stored one, or the one under way
     // (waited for); null when there is none and the caller scans itself.
     std::shared_ptr<const PacketScan> find(const QString &path);
+    // The stored scan of the file as it is now, or null; never waits.
+    std::shared_ptr<const PacketScan> stored(const QString &path);
     void store(const QString &path, std::shared_ptr<const PacketScan> scan);
     // True when the caller should scan `path` now: neither stored nor under
     // way. It is then marked as under way until store() or abandon().

@@ -65,14 +65,15 @@ bool waitOperation(pa_threaded_mainloop *loop, pa_operation *op)
     return done;
 }
 
+} // namespace
+
 struct DrainRequest {
     std::atomic<std::int64_t> *drainedUpTo;
     std::int64_t upTo;
     std::uint64_t run;
     const std::atomic<std::uint64_t> *currentRun;
+    bool answered = false;
 };
-
-} // namespace
 
 PulseOutput::PulseOutput() = default;
 
@@ -175,6 +176,7 @@ bool PulseOutput::ensureStream(const PcmFormat &format)
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
+        m_drains.clear();
     }
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16NE;
@@ -240,6 +242,7 @@ void PulseOutput::dropStream()
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
+    m_drains.clear(); // the stream's operations went with it, unanswered
     m_running = false;
 }
 
@@ -369,20 +372,21 @@ void PulseOutput::endOfInput()
     if (streamBroken())
         return;
     m_drainRequested = m_written;
-    auto *request = new DrainRequest{&m_drainedUpTo, m_written, m_run, &m_run};
+    std::erase_if(m_drains, [](const std::unique_ptr<DrainRequest> &r) { return r->answered; });
+    auto request = std::make_unique<DrainRequest>(DrainRequest{&m_drainedUpTo, m_written, m_run, &m_run});
     pa_operation *op = pa_stream_drain(
         m_stream,
-        [](pa_stream *, int success, void *data) {
+        [](pa_stream *, int success, void *data) { // on the loop's thread, with its lock held
             auto *r = static_cast<DrainRequest *>(data);
             if (success && r->run == r->currentRun->load())
                 r->drainedUpTo->store(r->upTo);
-            delete r;
+            r->answered = true;
         },
-        request);
-    if (op)
+        request.get());
+    if (op) {
         pa_operation_unref(op);
-    else
-        delete request;
+        m_drains.push_back(std::move(request));
+    }
 }
 
 QString PulseOutput::errorString() const

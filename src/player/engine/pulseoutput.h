@@ -7,12 +7,15 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct pa_context;
 struct pa_stream;
 struct pa_threaded_mainloop;
 
 namespace orvalen {
+
+struct DrainRequest;
 
 // The sound device through the PulseAudio client library (PulseAudio and
 // PipeWire servers), holding ONE stream for as long as the format stays the
@@ -75,6 +78,9 @@ private:
     std::atomic<std::uint64_t> m_run{0}; // a drain answer of an earlier run is ignored
     std::atomic<std::int64_t> m_drainedUpTo{0}; // frames of the run known heard
     std::int64_t m_drainRequested = -1;
+    // Drains asked of the stream: held here, not by the server's answer, which
+    // never comes for a stream that goes away first.
+    std::vector<std::unique_ptr<DrainRequest>> m_drains;
     int m_streamsOpened = 0;
     QString m_error;
 };

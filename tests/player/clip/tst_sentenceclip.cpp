@@ -163,6 +163,23 @@ private Q_SLOTS:
         QVERIFY(!error.isEmpty());
         QVERIFY(!QFile::exists(out));
     }
+
+    // An MP3 longer than the last position unit, its index not read ahead:
+    // Open takes it, and the refusal that comes with the index fails the
+    // clip instead of leaving an empty one.
+    void refusesAFileFoundTooLongOnceIndexed()
+    {
+        const QString piece = m_dir.filePath(QStringLiteral("piece.mp3"));
+        QVERIFY(writeMp3WithLame(piece, {QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("8")},
+                                 makeSignal(10, 8000, 1), 8000, 1));
+        const QString longFile = repeatFile(piece, 1002, m_dir.filePath(QStringLiteral("2h47.mp3")));
+        QVERIFY(!longFile.isEmpty());
+        const QString out = m_dir.filePath(QStringLiteral("long.wav"));
+        QString error;
+        QVERIFY(!renderClip({longFile, 150, 300, 1.0}, out, &error));
+        QVERIFY2(error.contains(QLatin1String("longer")), qPrintable(error));
+        QVERIFY(!QFile::exists(out));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestSentenceClip)

@@ -95,6 +95,19 @@ bool writeMp3(const QString &path, Mp3Kind kind, const Pcm &pcm, int rate, int c
     return sf_close(file) == 0 && ok;
 }
 
+QString repeatFile(const QString &piece, int times, const QString &path)
+{
+    QFile in(piece);
+    QFile dest(path);
+    if (!in.open(QIODevice::ReadOnly) || !dest.open(QIODevice::WriteOnly))
+        return {};
+    const QByteArray bytes = in.readAll();
+    for (int i = 0; i < times; ++i)
+        if (dest.write(bytes) != bytes.size())
+            return {};
+    return path;
+}
+
 Pcm referenceDecode(const QString &path, int channels, std::int64_t trimFrames)
 {
     QProcess ffmpeg;

@@ -32,6 +32,10 @@ bool writeMp3(const QString &path, Mp3Kind kind, const Pcm &pcm, int rate, int c
 // unlike libsndfile's encoder, it gives the same bytes on every run.
 bool writeMp3WithLame(const QString &path, const QStringList &options, const Pcm &pcm, int rate, int channels);
 
+// `piece` written `times` times over into `path`: a long MP3 from a short
+// header-less one (LAME's -t files join into one stream). Empty on failure.
+QString repeatFile(const QString &piece, int times, const QString &path);
+
 // The delay a header-less LAME file carries (encoder 576 + decoder 529);
 // the engine removes it, so the reference drops it too.
 constexpr std::int64_t kHeaderlessDelay = 1105;

@@ -2,6 +2,7 @@
 // WAV writer and the silent clock, and once more (with ORVALEN_DEVICE_OUTPUT)
 // for the sound device, run against the PulseAudio null sink of test.sh.
 #include "player/engine/audioplayer.h"
+#include "player/engine/packetscan.h"
 #include "player/engine/positionunits.h"
 #include "player/engine/silentclockoutput.h"
 #include "player/engine/wavfileoutput.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,6 +111,9 @@ class TestAudioPlayer : public QObject {
     QString m_song;  // 1.5 s VBR MP3 with header
     QString m_other; // 1.0 s CBR MP3, same format
     Pcm m_songReference;
+    QString m_longPiece; // 10 s header-less VBR, made into files over 1 MB
+    Pcm m_longReference;
+    int m_longCopies = 0;
     int m_wavCount = 0;
     WavFileOutput *m_wav = nullptr; // output of the last player made, when it is the WAV writer
 
@@ -125,6 +130,12 @@ class TestAudioPlayer : public QObject {
             return std::make_unique<AudioPlayer>(std::make_unique<PulseOutput>());
 #endif
         return std::make_unique<AudioPlayer>(std::make_unique<SilentClockOutput>());
+    }
+
+    // A fresh copy of the long MP3 each time: no index of it is known yet.
+    QString copyOfLongMp3()
+    {
+        return repeatFile(m_longPiece, 10, m_dir.filePath(QStringLiteral("long%1.mp3").arg(++m_longCopies)));
     }
 
     Pcm rendered()
@@ -185,6 +196,12 @@ private Q_SLOTS:
         QVERIFY(!m_song.isEmpty() && !m_other.isEmpty());
         m_songReference = referenceDecode(m_song, 2);
         QCOMPARE(qsizetype(m_songReference.size()), qsizetype(1.5 * kRate) * 2);
+#ifndef ORVALEN_DEVICE_OUTPUT
+        m_longPiece = makeMp3(QStringLiteral("piece.mp3"), Mp3Kind::VbrHeaderless, 10, 5);
+        QVERIFY(!m_longPiece.isEmpty());
+        m_longReference = referenceDecode(copyOfLongMp3(), 2, kHeaderlessDelay);
+        QVERIFY(!m_longReference.empty());
+#endif
     }
 
     void openFailsCleanly_data()
@@ -676,6 +693,103 @@ private Q_SLOTS:
         QTest::qWait(50);
         QCOMPARE(events.ended, 1);
         QCOMPARE(events.positions.size(), 151);
+    }
+#endif
+
+#ifndef ORVALEN_DEVICE_OUTPUT
+    // A long MP3 whose index was not read ahead: Open returns while its scan
+    // is under way (the test holds the scan, as a slow disk would), nothing
+    // is played or told until the index is there, and then the sentence
+    // starts on its very frame. A position past the end goes to the end.
+    void longFileOpensBeforeItsIndexIsRead_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("start");
+        for (const char *output : {"wav", "clock"}) {
+            QTest::addRow("%s, into the middle", output) << QString::fromLatin1(output) << 4123;
+            QTest::addRow("%s, past the end", output) << QString::fromLatin1(output) << 999999;
+        }
+    }
+
+    void longFileOpensBeforeItsIndexIsRead()
+    {
+        QFETCH(QString, output);
+        QFETCH(int, start);
+        const QString path = copyOfLongMp3();
+        QVERIFY(!path.isEmpty());
+        QVERIFY(QFileInfo(path).size() > AudioDecoder::kInlineScanBytes);
+        QVERIFY(PacketScanCache::instance().claim(path)); // a scan under way that never ends by itself
+
+        auto player = makePlayer(output);
+        Events events;
+        const int endAt = start + 30;
+        events.onPosition = [&](int p) {
+            if (p > endAt)
+                player->Pause();
+        };
+        events.attach(*player);
+        QVERIFY2(player->Open(path, QString()), qPrintable(player->errorString()));
+        QVERIFY(!player->hasIndex());
+        QVERIFY(player->Seek(start));
+        QVERIFY(player->Play());
+        QTest::qWait(150);
+        QVERIFY(events.log.isEmpty());
+        if (m_wav)
+            QCOMPARE(m_wav->framesWritten(), std::int64_t(0));
+        QCOMPARE(player->state(), AudioPlayer::State::Playing);
+        QVERIFY(!player->hasIndex());
+
+        PacketScanCache::instance().abandon(path); // the player's worker reads it now
+        const int lastUnit = int(unitAtFrame(qint64(m_longReference.size()) / 2, kRate));
+        if (start > lastUnit) {
+            QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 10000);
+            QCOMPARE(events.positions, QList<int>{lastUnit});
+            QCOMPARE(player->length(), lastUnit);
+            return;
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(player->state(), AudioPlayer::State::Paused, 10000);
+        QVERIFY(player->hasIndex());
+        QCOMPARE(events.positions.value(0), start);
+        QVERIFY(events.consecutive(0, start));
+        QCOMPARE(events.ended, 0);
+        if (m_wav) {
+            const Pcm out = rendered();
+            QCOMPARE(qint64(out.size()) / 2, framesAtUnit(endAt + 1, kRate) - framesAtUnit(start, kRate));
+            QCOMPARE(countWrongFrames(out, m_longReference, framesAtUnit(start, kRate), 2), 0);
+        }
+    }
+
+    // The index shows a file longer than the last position unit: the
+    // component closes it and says why, a playback started meanwhile ends
+    // without a position told, and once the index is known, Open refuses
+    // the file at once.
+    void tooLongFileIsRefusedWhenItsIndexArrives()
+    {
+        const QString piece = m_dir.filePath(QStringLiteral("piece8k.mp3"));
+        QVERIFY(writeMp3WithLame(piece, {QStringLiteral("-t"), QStringLiteral("-b"), QStringLiteral("8")},
+                                 makeSignal(10, 8000, 1, 7), 8000, 1));
+        const QString path = repeatFile(piece, 1002, m_dir.filePath(QStringLiteral("2h47.mp3")));
+        QVERIFY(!path.isEmpty());
+        QVERIFY(PacketScanCache::instance().claim(path));
+
+        auto player = makePlayer(QStringLiteral("clock"));
+        Events events;
+        events.attach(*player);
+        QVERIFY2(player->Open(path, QString()), qPrintable(player->errorString()));
+        QVERIFY(player->Play());
+        PacketScanCache::instance().abandon(path);
+        QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 20000);
+        QVERIFY(events.positions.isEmpty());
+        QVERIFY(!player->isOpen());
+        QVERIFY2(player->errorString().contains(QLatin1String("longer")), qPrintable(player->errorString()));
+        QVERIFY(!player->Play());
+        QVERIFY(player->errorString().contains(QLatin1String("longer")));
+        QVERIFY(player->Stop());
+        QCOMPARE(events.ended, 1);
+
+        QVERIFY(!player->Open(path, QString()));
+        QVERIFY(player->errorString().contains(QLatin1String("longer")));
+        QVERIFY(!player->isOpen());
     }
 #endif
 
