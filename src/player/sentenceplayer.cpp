@@ -339,8 +339,16 @@ void SentencePlayer::holdAtFirstRow()
 void SentencePlayer::onPlaybackEnded()
 {
     m_view.setListPointer(kDefaultPointer);
-    if (!m_stopping && !m_outputLost)
+    if (!m_component.isOpen() && !m_state.CurrentFile.isEmpty()) {
+        // The component gave the file up after Open (a long file whose
+        // index showed it cannot be played): told as a file that cannot be
+        // opened, and Play tries it again, not the end of a file cut short.
+        m_unopenedFile = m_state.CurrentFile;
+        m_state.CurrentFile.clear();
+        reportOpenFailure(m_unopenedFile);
+    } else if (!m_stopping && !m_outputLost) {
         reportEarlyEnd();
+    }
     m_outputLost = false;
     m_state.EndLimit = kNoLimit;
     m_limitFile.clear();

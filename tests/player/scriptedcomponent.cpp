@@ -70,6 +70,13 @@ void ScriptedComponent::Close()
     held = 0;
 }
 
+void ScriptedComponent::giveUpFile()
+{
+    mode = Mode::Closed;
+    held = 0;
+    Q_EMIT PlaybackEnded();
+}
+
 void ScriptedComponent::endOfFile()
 {
     mode = Mode::Stopped;

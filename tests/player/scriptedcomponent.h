@@ -44,6 +44,9 @@ public:
 
     void deliver(std::int32_t position) { Q_EMIT PositionChanged(position); }
     void endOfFile();
+    // Gives the open file up as the real component does when a long file's
+    // index, read after Open, shows it cannot be played.
+    void giveUpFile();
     // Plays on: up to `units` notifications, one per unit from the held
     // position, while the component plays; the end of the file ends it.
     // Returns the positions reported.

@@ -31,6 +31,7 @@ private Q_SLOTS:
     void emptyNotebook_saysSoAndPlaysNothing();
     void unopenedAudioFile_isNamed_data();
     void unopenedAudioFile_isNamed();
+    void fileGivenUpAfterOpen_isNamed();
     void fileEndingEarly_isNamed_data();
     void fileEndingEarly_isNamed();
     void startRange_withoutRow_opensNothing();
@@ -309,6 +310,27 @@ void TestRangeStart::unopenedAudioFile_isNamed()
     h.player.image2Click(2);
     h.player.image2Click(0);
     QCOMPARE(h.dialogs.messages().last(), QStringLiteral("请先从右上角的菜单中选择文件的播放范围"));
+}
+
+// A file the component gives up after Open (found too long once indexed) is
+// told like one that cannot be opened, and Play tries it again.
+void TestRangeStart::fileGivenUpAfterOpen_isNamed()
+{
+    Harness h;
+    const QString path = h.folder.audio(QStringLiteral("365"));
+    h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
+    h.player.mnu365();
+    h.player.image2Click(0);
+    QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
+    h.component.giveUpFile();
+    const QString named = QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。").arg(QDir::toNativeSeparators(path));
+    QCOMPARE(h.dialogs.messages(), QStringList{named});
+    QCOMPARE(h.state().CurrentFile, QString());
+
+    h.component.calls.clear();
+    h.player.image2Click(0);
+    QCOMPARE(h.component.calls, (QStringList{"Open 365.sec", "Seek 0", "Play"}));
+    QCOMPARE(h.dialogs.messages(), QStringList{named});
 }
 
 void TestRangeStart::fileEndingEarly_isNamed_data()
