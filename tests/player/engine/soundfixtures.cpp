@@ -208,19 +208,34 @@ std::int64_t correlationLag(const Pcm &decoded, const Pcm &source, int channels,
 {
     const std::int64_t frames = std::min<std::int64_t>(std::int64_t(source.size()) / channels, 2 * 44100);
     const std::int64_t decodedFrames = std::int64_t(decoded.size()) / channels;
-    std::int64_t best = 0;
-    double bestScore = -1e300;
-    for (std::int64_t lag = -maxLag; lag <= maxLag; ++lag) {
+    const auto scoreAt = [&](std::int64_t lag) {
         double score = 0;
         for (std::int64_t i = maxLag; i < frames - maxLag; ++i) {
             const std::int64_t j = i + lag;
             if (j >= 0 && j < decodedFrames)
                 score += double(source[std::size_t(i * channels)]) * decoded[std::size_t(j * channels)];
         }
+        return score;
+    };
+    std::int64_t best = 0;
+    double bestScore = -1e300;
+    for (std::int64_t lag = -maxLag; lag <= maxLag; ++lag) {
+        const double score = scoreAt(lag);
         if (score > bestScore) {
             bestScore = score;
             best = lag;
         }
+    }
+    // A low bit rate leaves little but low tones, whose peak is flat over
+    // neighbouring lags, and the encoder does not give the same bytes twice:
+    // the top of a parabola through the peak and its neighbours is where the
+    // signals line up, rounded to the frame.
+    if (best > -maxLag && best < maxLag) {
+        const double before = scoreAt(best - 1);
+        const double after = scoreAt(best + 1);
+        const double curve = before - 2 * bestScore + after;
+        if (curve < 0)
+            return std::llround(double(best) + 0.5 * (before - after) / curve);
     }
     return best;
 }
