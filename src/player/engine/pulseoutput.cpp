@@ -67,12 +67,33 @@ bool waitOperation(pa_threaded_mainloop *loop, pa_operation *op)
 
 } // namespace
 
+// A drain asked of the stream. The server's answer comes on the loop's
+// thread and points at it, so it is freed only once the operation can no
+// longer call back: answered, or cancelled under the loop's lock.
 struct DrainRequest {
     std::atomic<std::int64_t> *drainedUpTo;
     std::int64_t upTo;
     std::uint64_t run;
     const std::atomic<std::uint64_t> *currentRun;
-    bool answered = false;
+    pa_operation *operation = nullptr;
+
+    DrainRequest(std::atomic<std::int64_t> *drained, std::int64_t frames, std::uint64_t ofRun,
+                 const std::atomic<std::uint64_t> *current)
+        : drainedUpTo(drained), upTo(frames), run(ofRun), currentRun(current)
+    {
+    }
+    DrainRequest(const DrainRequest &) = delete;
+    DrainRequest &operator=(const DrainRequest &) = delete;
+    // With the loop's lock held.
+    ~DrainRequest()
+    {
+        if (!operation)
+            return;
+        if (pa_operation_get_state(operation) == PA_OPERATION_RUNNING)
+            pa_operation_cancel(operation); // no callback comes after this
+        pa_operation_unref(operation);
+    }
+    bool answered() const { return !operation || pa_operation_get_state(operation) != PA_OPERATION_RUNNING; }
 };
 
 PulseOutput::PulseOutput() = default;
@@ -173,10 +194,13 @@ bool PulseOutput::ensureStream(const PcmFormat &format)
         return true;
     // Called with the lock held.
     if (m_stream) {
+        // The drains go first: a stream's operations are cancelled only when
+        // the server has confirmed the disconnection, and an answer to a
+        // drain may come before that.
+        m_drains.clear();
         pa_stream_disconnect(m_stream);
         pa_stream_unref(m_stream);
         m_stream = nullptr;
-        m_drains.clear();
     }
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16NE;
@@ -239,10 +263,10 @@ void PulseOutput::dropStream()
     if (!m_stream)
         return;
     LoopLock lock(m_loop);
+    m_drains.clear(); // cancelled before the stream goes, as in ensureStream
     pa_stream_disconnect(m_stream);
     pa_stream_unref(m_stream);
     m_stream = nullptr;
-    m_drains.clear(); // the stream's operations went with it, unanswered
     m_running = false;
 }
 
@@ -372,21 +396,18 @@ void PulseOutput::endOfInput()
     if (streamBroken())
         return;
     m_drainRequested = m_written;
-    std::erase_if(m_drains, [](const std::unique_ptr<DrainRequest> &r) { return r->answered; });
-    auto request = std::make_unique<DrainRequest>(DrainRequest{&m_drainedUpTo, m_written, m_run, &m_run});
-    pa_operation *op = pa_stream_drain(
+    std::erase_if(m_drains, [](const std::unique_ptr<DrainRequest> &r) { return r->answered(); });
+    auto request = std::make_unique<DrainRequest>(&m_drainedUpTo, m_written, m_run.load(), &m_run);
+    request->operation = pa_stream_drain(
         m_stream,
         [](pa_stream *, int success, void *data) { // on the loop's thread, with its lock held
             auto *r = static_cast<DrainRequest *>(data);
             if (success && r->run == r->currentRun->load())
                 r->drainedUpTo->store(r->upTo);
-            r->answered = true;
         },
         request.get());
-    if (op) {
-        pa_operation_unref(op);
+    if (request->operation)
         m_drains.push_back(std::move(request));
-    }
 }
 
 QString PulseOutput::errorString() const

@@ -78,8 +78,10 @@ private:
     std::atomic<std::uint64_t> m_run{0}; // a drain answer of an earlier run is ignored
     std::atomic<std::int64_t> m_drainedUpTo{0}; // frames of the run known heard
     std::int64_t m_drainRequested = -1;
-    // Drains asked of the stream: held here, not by the server's answer, which
-    // never comes for a stream that goes away first.
+    // Drains asked of the stream, with their operations: held here, not by
+    // the server's answer, which never comes for a stream that goes away
+    // first; cancelled under the loop's lock before the stream goes, so that
+    // no answer arriving later finds its request freed.
     std::vector<std::unique_ptr<DrainRequest>> m_drains;
     int m_streamsOpened = 0;
     QString m_error;

@@ -22,6 +22,7 @@
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <tuple>
 
 using namespace orvalen;
 using namespace orvalen::test;
@@ -382,6 +383,69 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("position %1 ms, %2 ms since heard").arg(positionMs).arg(sinceHeardMs)));
             QVERIFY(player.Pause());
         }
+    }
+
+    // A file at another rate than the sink's (the server resamples it): a
+    // sentence cut by its end limit, a pause of its own, then the next one,
+    // on the same stream. Between the end of the one and the start of the
+    // other the speakers get nothing at all of what was flushed; the same
+    // after a pause in the middle of a sentence.
+    void nothingOfOneRunBeforeTheNext_data()
+    {
+        QTest::addColumn<bool>("pauseInTheMiddle");
+        QTest::newRow("cut by the end limit") << false;
+        QTest::newRow("paused in the middle") << true;
+    }
+    void nothingOfOneRunBeforeTheNext()
+    {
+        QFETCH(bool, pauseInTheMiddle);
+        constexpr int rate = 16000;
+        // A tone from 0.5 s to 1.5 s and another from 2.5 s to 3.5 s.
+        Pcm pcm(std::size_t(framesAtUnit(400, rate)), 0);
+        for (const auto &[from, to, hz] : {std::tuple{50, 150, 330.0}, std::tuple{250, 350, 550.0}})
+            for (std::int64_t f = framesAtUnit(from, rate); f < framesAtUnit(to, rate); ++f)
+                pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hz * double(f) / rate)));
+        const QString path = m_dir.filePath(QStringLiteral("resampled.wav"));
+        QVERIFY(writeSound(path, pcm, rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+
+        AudioPlayer player(std::make_unique<PulseOutput>());
+        QVERIFY(player.Open(path));
+        QVERIFY(playSentence(player, {50, 150, 330.0})); // the stream is made and settles
+        MonitorCapture monitor;
+        QVERIFY(monitor.start());
+        if (pauseInTheMiddle) {
+            QVERIFY(player.Seek(60) && player.Play());
+            QTRY_VERIFY_WITH_TIMEOUT(player.position() >= 100, 5000);
+            QVERIFY(player.Pause());
+        } else {
+            QVERIFY(playSentence(player, {60, 120, 330.0})); // ends inside the tone
+        }
+        QTest::qWait(400);
+        QVERIFY(playSentence(player, {200, 300, 550.0})); // half a second of silence first
+        const Pcm capture = monitor.stop();
+
+        // The first tone's last loud sample, the second's first.
+        std::int64_t firstEnd = -1, secondStart = -1;
+        for (std::size_t i = 0; i < capture.size(); ++i)
+            if (std::abs(capture[i]) > 2000) {
+                if (secondStart < 0 && firstEnd >= 0 && std::int64_t(i) - firstEnd > kRate / 5)
+                    secondStart = std::int64_t(i);
+                if (secondStart < 0)
+                    firstEnd = std::int64_t(i);
+            }
+        QVERIFY(firstEnd >= 0 && secondStart > firstEnd);
+        // A few milliseconds after the cut may carry its own edge; after
+        // that nothing until the second tone rises.
+        int loudest = 0;
+        std::int64_t at = -1;
+        for (std::int64_t i = firstEnd + kRate / 100; i < secondStart - kRate / 100; ++i)
+            if (std::abs(capture[std::size_t(i)]) > loudest) {
+                loudest = std::abs(capture[std::size_t(i)]);
+                at = i;
+            }
+        QVERIFY2(loudest <= 4, qPrintable(QStringLiteral("a level of %1 heard %2 ms after the first run ended")
+                                              .arg(loudest)
+                                              .arg(double(at - firstEnd) * 1000.0 / kRate)));
     }
 
     // The server stops in the middle of a sentence and comes back: the loss
