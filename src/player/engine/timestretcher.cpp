@@ -22,7 +22,12 @@ TimeStretcher::~TimeStretcher() = default;
 void TimeStretcher::reset(const PcmFormat &format, double speed)
 {
     m_format = format;
-    m_touch->clear();
+    // A new stretcher every time: one cleared after a run does not start as
+    // a new one does (its output comes 2 ms earlier and the sentence is cut
+    // into other segments), so the same span would sound different at its
+    // first play and at every later one, and a clip, rendered by a new
+    // player, would not be what the window's player plays.
+    m_touch = std::make_unique<soundtouch::SoundTouch>();
     m_touch->setSampleRate(std::uint32_t(format.sampleRate));
     m_touch->setChannels(std::uint32_t(format.channels));
     m_touch->setTempo(speed);

@@ -30,7 +30,8 @@ public:
     TimeStretcher(const TimeStretcher &) = delete;
     TimeStretcher &operator=(const TimeStretcher &) = delete;
 
-    // Starts afresh for this format and speed; nothing of before is kept.
+    // Starts afresh for this format and speed; nothing of before is kept, so
+    // the same input gives the same output at every run.
     void reset(const PcmFormat &format, double speed);
     void put(const std::int16_t *frames, std::int64_t count);
     // Lets out what is held back: no more input comes for now.

@@ -2,10 +2,15 @@
 // pitch, the first sample where the sentence begins, and nothing of the
 // sentences around it.
 #include "player/clip/sentenceclip.h"
+#include "player/engine/audioplayer.h"
 #include "player/engine/positionunits.h"
+#include "player/engine/silentclockoutput.h"
+#include "player/engine/wavfileoutput.h"
 #include "soundfixtures.h"
 
+#include <QEventLoop>
 #include <QFile>
+#include <QMutex>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -80,6 +85,67 @@ double pitch(const Pcm &pcm)
     return bestHz;
 }
 
+// Paced like a device (the silent clock) and keeps every frame the player
+// hands over: what the learner would hear.
+class HeardOutput final : public AudioOutput {
+public:
+    bool start(const PcmFormat &format) override { return m_clock.start(format); }
+    void stop() override { m_clock.stop(); }
+    std::int64_t framesFree() const override { return m_clock.framesFree(); }
+    std::int64_t write(const std::int16_t *frames, std::int64_t count) override
+    {
+        const std::int64_t taken = m_clock.write(frames, count);
+        const QMutexLocker lock(&m_mutex); // written on the player's worker
+        m_frames.insert(m_frames.end(), frames, frames + taken);
+        return taken;
+    }
+    std::int64_t framesHeard() const override { return m_clock.framesHeard(); }
+    bool isPaced() const override { return true; }
+    Pcm frames() const
+    {
+        const QMutexLocker lock(&m_mutex);
+        return m_frames;
+    }
+
+private:
+    SilentClockOutput m_clock;
+    mutable QMutex m_mutex;
+    Pcm m_frames;
+};
+
+// Plays [start, end] as the practice window's engine does (speed, end
+// limit, seek, play, a pause at the first position past the end).
+bool playSpan(AudioPlayer &player, std::int32_t start, std::int32_t end, double speed)
+{
+    QEventLoop loop;
+    bool reached = false;
+    const auto connection = QObject::connect(&player, &AudioComponent::PositionChanged, &loop, [&](std::int32_t p) {
+        if (p > end && !reached) {
+            player.Pause();
+            reached = true;
+            loop.quit();
+        }
+    });
+    player.setEndLimit(end);
+    const bool started = player.setSpeed(speed) && player.Seek(start) && player.Play();
+    if (started)
+        loop.exec();
+    QObject::disconnect(connection);
+    return started && reached;
+}
+
+// The normalised correlation of two signals over their common length.
+double correlation(const Pcm &a, const Pcm &b)
+{
+    double ab = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
+        ab += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0.0;
+}
+
 } // namespace
 
 class TestSentenceClip : public QObject {
@@ -128,6 +194,69 @@ private Q_SLOTS:
         const double own = powerAt(clip, kTones[1].hz);
         QVERIFY(powerAt(clip, kTones[0].hz) < own * 1e-4);
         QVERIFY(powerAt(clip, kTones[2].hz) < own * 1e-4);
+    }
+
+    // The clip is what the player plays, at every speed: the practice
+    // window's player, which has played other sentences before (at other
+    // speeds), through the WAV output and paced like the device.
+    void clipIsWhatThePlayerPlays_data()
+    {
+        QTest::addColumn<double>("speed");
+        QTest::addColumn<bool>("paced");
+        for (int step = 10; step <= 30; ++step)
+            QTest::newRow(qPrintable(QStringLiteral("%1").arg(step * 0.05))) << step * 0.05 << false;
+        QTest::newRow("0.75, paced") << 0.75 << true;
+        QTest::newRow("1.5, paced") << 1.5 << true;
+    }
+    void clipIsWhatThePlayerPlays()
+    {
+        QFETCH(double, speed);
+        QFETCH(bool, paced);
+        // Speech-like: the pitch changes every 100 ms, over noise.
+        const QString speech = m_dir.filePath(QStringLiteral("speech.wav"));
+        if (!QFile::exists(speech))
+            QVERIFY(writeSound(speech, makeSignal(3.0, kRate, 1), kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
+        const std::int32_t start = 120, end = paced ? 180 : 230;
+
+        const QString clipPath = m_dir.filePath(QStringLiteral("said-%1.wav").arg(speed));
+        QString error;
+        QVERIFY2(renderClip({speech, start, end, speed}, clipPath, &error), qPrintable(error));
+        const Pcm clip = readSound(clipPath);
+
+        Pcm played;
+        if (paced) {
+            auto output = std::make_unique<HeardOutput>();
+            HeardOutput *heard = output.get();
+            AudioPlayer player(std::move(output));
+            QVERIFY(player.Open(speech));
+            QVERIFY(playSpan(player, 20, 60, 1.25));
+            const std::size_t before = heard->frames().size();
+            QVERIFY(playSpan(player, start, end, speed));
+            const Pcm all = heard->frames();
+            played.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        } else {
+            const QString wavPath = m_dir.filePath(QStringLiteral("played-%1.wav").arg(speed));
+            auto output = std::make_unique<WavFileOutput>(wavPath);
+            WavFileOutput *wav = output.get();
+            AudioPlayer player(std::move(output));
+            QVERIFY(player.Open(speech));
+            QVERIFY(playSpan(player, 20, 60, 0.75));
+            QVERIFY(playSpan(player, 250, 280, 1.25));
+            const std::int64_t before = wav->framesWritten();
+            QVERIFY(playSpan(player, start, end, speed));
+            player.Close();
+            wav->close();
+            const Pcm all = readSound(wavPath);
+            QVERIFY(std::int64_t(all.size()) > before);
+            played.assign(all.begin() + std::ptrdiff_t(before), all.end());
+        }
+        const double expected = double(framesAtUnit(end + 1 - start, kRate)) / speed;
+        QVERIFY2(std::abs(double(played.size()) - expected) <= 0.02 * expected,
+                 qPrintable(QStringLiteral("played %1 frames, not %2").arg(played.size()).arg(expected)));
+        QVERIFY2(std::abs(double(clip.size()) - double(played.size())) <= 0.01 * expected,
+                 qPrintable(QStringLiteral("clip %1 frames, played %2").arg(clip.size()).arg(played.size())));
+        const double r = correlation(clip, played);
+        QVERIFY2(r >= 0.99, qPrintable(QStringLiteral("the clip correlates %1 with what was played").arg(r)));
     }
 
     // At speed 1 the clip is the file's own samples, bit for bit.
