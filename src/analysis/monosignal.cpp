@@ -29,9 +29,20 @@ std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, st
             *error = decoder.errorString();
         return std::nullopt;
     }
+    const std::int64_t limit = std::int64_t(kMaxMonoSeconds) * format.sampleRate;
+    if (last - first > limit) {
+        if (error)
+            *error = QStringLiteral("%1 太长（文件头标明 %2 秒，最多 %3 秒），文件可能已损坏。")
+                         .arg(QDir::toNativeSeparators(path))
+                         .arg((last - first) / format.sampleRate)
+                         .arg(kMaxMonoSeconds);
+        return std::nullopt;
+    }
     MonoSignal signal;
     signal.sampleRate = format.sampleRate;
-    signal.samples.reserve(std::size_t(last - first));
+    // What the header says is only a hint: a minute at most is set aside
+    // ahead, the rest comes as it is decoded.
+    signal.samples.reserve(std::size_t(std::min<std::int64_t>(last - first, std::int64_t(60) * format.sampleRate)));
     std::vector<std::int16_t> block(std::size_t(4096 * format.channels));
     std::int64_t left = last - first;
     const float scale = 1.0f / (32768.0f * float(format.channels));

@@ -17,9 +17,15 @@ struct MonoSignal {
     double seconds() const { return sampleRate > 0 ? double(samples.size()) / sampleRate : 0.0; }
 };
 
+// The longest span decodeMono() takes: far more than any sentence or take,
+// and it bounds the memory a file whose header lies can ask for.
+constexpr int kMaxMonoSeconds = 600;
+
 // Decodes the span from position `start` to `end` (position units; `end` < 0
 // means the end of the file) of any file the player opens, mixed to one
-// channel. Slow: call it on a worker. On failure returns nothing and says why.
+// channel. The samples held grow with what is decoded, never with what the
+// header claims; a span longer than kMaxMonoSeconds is refused. Slow: call it
+// on a worker. On failure returns nothing and says why.
 std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, std::int32_t end,
                                      QString *error);
 

@@ -70,12 +70,32 @@ bool readTakeFile(const QString &path, TakeAudio *take, QString *error)
     if (!file)
         return fail(error, QStringLiteral("无法读取录音 %1：%2")
                                .arg(QDir::toNativeSeparators(path), QString::fromUtf8(sf_strerror(nullptr))));
-    take->sampleRate = info.samplerate;
-    take->channels = info.channels;
-    take->samples.resize(std::size_t(info.frames * info.channels));
-    const sf_count_t got = sf_readf_short(file, take->samples.data(), info.frames);
+    const auto cannotRead = [&](const QString &why) {
+        return fail(error, QStringLiteral("无法读取录音 %1：%2").arg(QDir::toNativeSeparators(path), why));
+    };
+    if (info.samplerate <= 0 || info.channels <= 0 || info.channels > 8) {
+        sf_close(file);
+        return cannotRead(QStringLiteral("录音格式不对。"));
+    }
+    // The header's length is not trusted: the samples grow with what is
+    // read, up to the longest take there can be.
+    const std::int64_t limit = std::int64_t(kMaxTakeSeconds) * info.samplerate;
+    TakeAudio read;
+    read.sampleRate = info.samplerate;
+    read.channels = info.channels;
+    std::vector<std::int16_t> block(std::size_t(4096 * info.channels));
+    for (;;) {
+        const sf_count_t got = sf_readf_short(file, block.data(), 4096);
+        if (got <= 0)
+            break;
+        if (read.frames() + got > limit) {
+            sf_close(file);
+            return cannotRead(QStringLiteral("录音长于 %1 秒，文件可能已损坏。").arg(kMaxTakeSeconds));
+        }
+        read.samples.insert(read.samples.end(), block.begin(), block.begin() + got * info.channels);
+    }
     sf_close(file);
-    take->samples.resize(std::size_t(std::max<sf_count_t>(got, 0) * info.channels));
+    *take = std::move(read);
     return true;
 }
 

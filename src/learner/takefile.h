@@ -23,7 +23,11 @@ struct TakeAudio {
 // in `error`. Safe on a worker thread.
 bool writeTakeFile(const QString &path, const TakeAudio &take, QString *error);
 
-// Reads a take file back (any format libsndfile reads).
+// The longest take readTakeFile() reads back.
+constexpr int kMaxTakeSeconds = 600;
+
+// Reads a take file back (any format libsndfile reads). A file longer than
+// kMaxTakeSeconds, whatever its header says, is refused.
 bool readTakeFile(const QString &path, TakeAudio *take, QString *error);
 
 } // namespace orvalen

@@ -113,6 +113,10 @@ void PracticeTakes::playFile(const QString &path, std::int32_t position)
 {
     // To the file's end: the engine reports it as the span's end.
     play(path, std::max(0, position), std::int32_t(kMaxPosition));
+    // Garbage, an empty file, a header claiming days of sound: the engine
+    // would not open it, and the learner hears why nothing plays.
+    if (!m_waiting && !path.isEmpty())
+        m_panel->showMessage(QStringLiteral("这遍录音无法播放，文件可能已损坏。"));
 }
 
 std::optional<std::chrono::steady_clock::time_point> PracticeTakes::modelHeardFrom() const

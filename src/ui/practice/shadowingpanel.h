@@ -51,6 +51,7 @@ public:
     QTreeWidget *takeList() const { return m_list; }
     ComparisonView *comparisonView() const { return m_view; }
     QString message() const;
+    void showMessage(const QString &text);
 
 public Q_SLOTS:
     void toggleRecording();  // key R
@@ -82,7 +83,6 @@ Q_SIGNALS:
 private:
     struct CompareResult;
     void refresh();
-    void showMessage(const QString &text);
     void showLevel(double peakDb, double rmsDb, bool clipping, bool tooQuiet);
     void startRecording(bool whileListening);
     void takeRecorded(orvalen::TakeAudio take);

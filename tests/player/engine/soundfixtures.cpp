@@ -49,6 +49,25 @@ bool writeSound(const QString &path, const Pcm &pcm, int rate, int channels, int
     return sf_close(file) == 0 && ok;
 }
 
+bool writeFlacClaiming(const QString &path, const Pcm &pcm, int rate, int channels, std::uint64_t claimedFrames)
+{
+    if (!writeSound(path, pcm, rate, channels, SF_FORMAT_FLAC | SF_FORMAT_PCM_16))
+        return false;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return false;
+    QByteArray bytes = file.readAll();
+    // "fLaC", then STREAMINFO first: a 4-byte block header and 34 bytes, in
+    // which the total of frames is the 36 bits from bit 4 of byte 13 on.
+    if (bytes.size() < 42 || !bytes.startsWith("fLaC") || (bytes[4] & 0x7f) != 0)
+        return false;
+    const int info = 8;
+    bytes[info + 13] = char((std::uint8_t(bytes[info + 13]) & 0xf0) | ((claimedFrames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        bytes[info + 14 + i] = char((claimedFrames >> (8 * (3 - i))) & 0xff);
+    return file.seek(0) && file.write(bytes) == bytes.size();
+}
+
 const char *mp3KindName(Mp3Kind kind)
 {
     switch (kind) {

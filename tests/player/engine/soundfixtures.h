@@ -19,6 +19,10 @@ Pcm makeSignal(double seconds, int rate, int channels, unsigned seed = 1);
 // libsndfile's major and sub format, e.g. SF_FORMAT_WAV | SF_FORMAT_PCM_16.
 bool writeSound(const QString &path, const Pcm &pcm, int rate, int channels, int format);
 
+// A FLAC file of `pcm` whose header claims `claimedFrames` frames (at most
+// 2^36 - 1, all the header can hold): a take damaged or made to lie.
+bool writeFlacClaiming(const QString &path, const Pcm &pcm, int rate, int channels, std::uint64_t claimedFrames);
+
 enum class Mp3Kind {
     Cbr,            // constant bit rate with an Info header (libsndfile)
     VbrXing,        // variable bit rate with a Xing/LAME header (libsndfile)
