@@ -104,6 +104,9 @@ void PracticeLauncher::open()
         PracticeController &c = m_window->controller();
         connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
         connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
+        // A lost sound output is told here, where the learner was listening,
+        // as the main window tells its own.
+        connect(m_engine.get(), &PlayerPracticeEngine::outputLost, m_window.get(), [&c] { c.outputLost(); });
         // The takes and the imported courses are kept in the learner
         // database: without it the window goes without both.
         if (m_db.isOpen()) {

@@ -11,6 +11,7 @@ PlayerPracticeEngine::PlayerPracticeEngine(AudioPlayer &player, QObject *parent)
 {
     connect(&m_player, &AudioComponent::PositionChanged, this, &PlayerPracticeEngine::onPosition);
     connect(&m_player, &AudioComponent::PlaybackEnded, this, &PlayerPracticeEngine::onEnded);
+    connect(&m_player, &AudioComponent::OutputLost, this, &PlayerPracticeEngine::outputLost);
 }
 
 std::optional<std::chrono::steady_clock::time_point> PlayerPracticeEngine::heardFrom() const

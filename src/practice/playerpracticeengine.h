@@ -37,6 +37,9 @@ Q_SIGNALS:
     // Before any sound: whoever else plays makes way.
     void aboutToPlay();
     void spanEnded();
+    // The sound output went away in the middle of a play; comes before the
+    // end of that play is reported.
+    void outputLost();
 
 private:
     void onPosition(std::int32_t position);

@@ -265,6 +265,14 @@ void PracticeController::stop()
     showProgress();
 }
 
+void PracticeController::outputLost()
+{
+    halt();
+    if (m_drill)
+        finishDrill(false);
+    m_view.showProblem(QStringLiteral("声音输出设备断开了，播放已停止。请检查声音设备，再按播放键继续。"));
+}
+
 bool PracticeController::startDrill(const Recipe &recipe, const QVector<int> &indices)
 {
     if (!validateRecipe(recipe).isEmpty())

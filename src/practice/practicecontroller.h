@@ -70,6 +70,9 @@ public:
     void dictationCancelled();
     // The drill's record or compare step has ended.
     void takeStepEnded();
+    // The sound output went away while the engine played: told once, and a
+    // drill stops instead of running on in silence.
+    void outputLost();
     // What records and compares the learner's takes; without it those
     // steps of a recipe are passed over.
     void setTakeSteps(PracticeTakeSteps *steps) { m_takeSteps = steps; }

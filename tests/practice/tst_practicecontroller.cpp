@@ -90,6 +90,14 @@ private Q_SLOTS:
             << "900" << "x2" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "tick 1500", "space", "space", "gap", "esc"}
             << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000", "cancel", "wait 2500",
                            "play 900:400-700@1", "log listen 900:3@1", "stop", "drill stopped"};
+        QTest::newRow("sound output lost in a drill: it stops, told once; the end after it changes nothing")
+            << "900" << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"lost", "end", "gap"}
+            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "stop", "drill stopped",
+                           "problem"};
+        QTest::newRow("sound output lost outside a drill")
+            << "900" << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"space", "lost", "end", "space"}
+            << QStringList{"play 900:150-400@1", "log listen 900:2@1", "stop", "problem", "play 900:150-400@1",
+                           "log listen 900:2@1"};
         QTest::newRow("pause and resume a play")
             << "900" << "once" << QVector<int>{0} << 1.0 << 0 << QStringList{"space", "space", "end"}
             << QStringList{"play 900:0-150@1", "log listen 900:1@1", "pause", "resume", "drill done"};
@@ -229,6 +237,8 @@ private Q_SLOTS:
                 c.stop();
             else if (e == QLatin1String("h"))
                 c.cycleHiding();
+            else if (e == QLatin1String("lost"))
+                c.outputLost();
             else if (e == QLatin1String("d"))
                 c.dictate();
             else

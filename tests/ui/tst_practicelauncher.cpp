@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 #include <QDockWidget>
 #include <QSignalSpy>
@@ -41,7 +42,7 @@ struct Rig {
     std::unique_ptr<AudioPlayer> main;
     std::unique_ptr<PracticeLauncher> launcher;
 
-    bool openWindow()
+    bool openWindow(std::unique_ptr<AudioOutput> practiceOutput = {})
     {
         folder.addTable(QStringLiteral("900"), {{"一", "One.", 300, 0}, {"二", "Two.", 600, 1}, {"三", "Three.", 900, 0}});
         folder.addTable(QStringLiteral("365"), {{"早", "Morning.", 400, 1}});
@@ -54,13 +55,41 @@ struct Rig {
             return false;
         launcher = std::make_unique<PracticeLauncher>(
             folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
-            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
+            std::make_unique<AudioPlayer>(practiceOutput ? std::move(practiceOutput)
+                                                         : std::make_unique<WavFileOutput>(
+                                                               work.filePath(QStringLiteral("practice.wav")))));
         launcher->startUp(); // not set to open at start
         if (launcher->window() || !launcher->learnerDb().isOpen())
             return false;
         launcher->open();
         return launcher->window()->isVisible() && QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
     }
+};
+
+// An output that takes everything at once until it is told the sound
+// server went away.
+class LosableOutput final : public AudioOutput {
+public:
+    bool lost = false;
+    bool start(const PcmFormat &) override
+    {
+        m_written = 0;
+        return !lost;
+    }
+    void stop() override {}
+    std::int64_t framesFree() const override { return 4096; }
+    std::int64_t write(const std::int16_t *, std::int64_t count) override
+    {
+        m_written += count;
+        return count;
+    }
+    std::int64_t framesHeard() const override { return m_written; }
+    bool isPaced() const override { return false; }
+    bool hasFailed() const override { return lost; }
+    QString errorString() const override { return lost ? QStringLiteral("the server went away") : QString(); }
+
+private:
+    std::int64_t m_written = 0;
 };
 
 } // namespace
@@ -128,6 +157,78 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.count(), 1);
         QTRY_COMPARE(ends.count(), 2); // the model stops at its end; then the take
         QCOMPARE(c.state(), PracticeState::Idle);
+    }
+
+    // The sound server goes away while the practice window plays: the
+    // window says so, once, and the drill does not run on in silence.
+    void aLostSoundOutputIsToldInThePracticeWindow()
+    {
+        Rig rig;
+        auto output = std::make_unique<LosableOutput>();
+        LosableOutput *losable = output.get();
+        QVERIFY(rig.openWindow(std::move(output)));
+        PracticeWindow &window = *rig.launcher->window();
+        PracticeController &c = window.controller();
+        QSignalSpy lost(&rig.launcher->player(), &AudioComponent::OutputLost);
+        c.select(1);
+        QVERIFY(window.startDrill());
+        QCOMPARE(c.state(), PracticeState::Playing);
+        losable->lost = true;
+        QTRY_COMPARE(lost.count(), 1);
+        const QString told = QStringLiteral("声音输出设备断开了，播放已停止。请检查声音设备，再按播放键继续。");
+        QCOMPARE(window.notice(), told);
+        QCOMPARE(c.state(), PracticeState::Idle);
+        QCOMPARE(c.drillPosition(), -1);
+        QCoreApplication::processEvents(); // the end of the play that follows changes nothing
+        QCOMPARE(window.notice(), told);
+        QCOMPARE(lost.count(), 1);
+        QVERIFY(rig.dialogs.messages().isEmpty());
+    }
+
+    // A take file that is garbage, empty or claims 2^36 frames: T says it
+    // cannot be played, C says why it cannot compare, and nothing aborts.
+    void badTakesAreToldNotPlayed_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("garbage") << QStringLiteral("garbage");
+        QTest::newRow("empty") << QStringLiteral("empty");
+        QTest::newRow("header claims 2^36 frames") << QStringLiteral("huge");
+    }
+    void badTakesAreToldNotPlayed()
+    {
+        QFETCH(QString, kind);
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        ShadowingPanel *panel = rig.launcher->takes()->panel();
+        window.controller().select(1);
+        TakeAudio take;
+        take.sampleRate = 16000;
+        take.samples = makeSignal(1.0, 16000, 1);
+        panel->saveTake(take);
+        QTRY_COMPARE(panel->takeList()->topLevelItemCount(), 1);
+        QDirIterator it(rig.work.filePath(QStringLiteral("learner/takes")), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(it.hasNext());
+        const QString path = it.next();
+        QVERIFY(!it.hasNext());
+        if (kind == u"huge") {
+            QVERIFY(writeFlacClaiming(path, take.samples, 16000, 1, (std::uint64_t(1) << 36) - 1));
+        } else {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            if (kind == u"garbage")
+                file.write(QByteArray("fLaC and nothing after it ").repeated(100));
+        }
+
+        window.keyAction(QStringLiteral("playTake"))->trigger();
+        QCOMPARE(panel->message(), QStringLiteral("这遍录音无法播放，文件可能已损坏。"));
+
+        QSignalSpy shown(panel, &ShadowingPanel::comparisonShown);
+        QSignalSpy ended(panel, &ShadowingPanel::compareEnded);
+        window.keyAction(QStringLiteral("compare"))->trigger();
+        QTRY_COMPARE(ended.count(), 1);
+        QCOMPARE(shown.count(), 0);
+        QVERIFY2(panel->message().startsWith(QStringLiteral("无法对比：")), qPrintable(panel->message()));
     }
 
     // A course the import wizard hands over joins the picker, plays from
