@@ -20,10 +20,12 @@
 #include <sndfile.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <numbers>
+#include <vector>
 
 namespace orvalen::bench {
 
@@ -133,7 +135,91 @@ double cpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
+// Milliseconds from Play to the first loud sample arriving from the monitor
+// (its 20 ms of capture latency included).
+double playToSoundMs(AudioPlayer &player, QProcess &monitor)
+{
+    monitor.readAllStandardOutput(); // what came before
+    bool paused = false;
+    const auto connection = QObject::connect(&player, &AudioComponent::PositionChanged, &player, [&](std::int32_t p) {
+        if (p > kStart + 50 && !paused) {
+            player.Pause();
+            paused = true;
+        }
+    });
+    QElapsedTimer clock;
+    clock.start();
+    player.setEndLimit(kStart + 50);
+    player.Seek(kStart);
+    player.Play();
+    double heardMs = -1;
+    spin([&] {
+        const QByteArray bytes = monitor.readAllStandardOutput();
+        const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
+        for (qsizetype i = 0; heardMs < 0 && i < bytes.size() / 2; ++i)
+            if (std::abs(pcm[i]) > 2000)
+                heardMs = double(clock.nsecsElapsed()) / 1e6;
+        return heardMs >= 0 && paused;
+    }, 10000);
+    QObject::disconnect(connection);
+    return heardMs;
+}
+
 } // namespace
+
+void printFirstSoundTable(QTextStream &out, const QString &dir, int rounds)
+{
+    if (!PulseOutput::isAvailable() || findProgram(QStringLiteral("parec")).isEmpty()) {
+        out << "\nFirst sound: needs the sound server (scripts/sound-server.sh) and parec\n";
+        return;
+    }
+    // A course's format and a take's.
+    const QString course = writeToneCourse(dir);
+    const QString take = dir + QStringLiteral("/take.wav");
+    {
+        Pcm pcm(std::size_t(framesAtUnit(400, 16000)), 0);
+        for (std::int64_t f = framesAtUnit(kStart, 16000); f < framesAtUnit(kEnd, 16000); ++f)
+            pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440.0 * double(f) / 16000)));
+        writeSound(take, pcm, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    }
+    QProcess monitor;
+    monitor.start(findProgram(QStringLiteral("parec")),
+                  {QStringLiteral("--device=speakers.monitor"), QStringLiteral("--format=s16le"),
+                   QStringLiteral("--rate=%1").arg(kToneRate), QStringLiteral("--channels=1"),
+                   QStringLiteral("--latency-msec=20"), QStringLiteral("--raw")});
+    monitor.waitForStarted();
+    std::vector<double> first, same, other, otherAtOnce;
+    for (int i = 0; i < rounds; ++i) {
+        // The sink idle for a while, as before the first sound of a session.
+        spin([] { return false; }, 3000);
+        AudioPlayer player(std::unique_ptr<AudioOutput>(PulseOutput::connectToServer()));
+        spin([] { return false; }, 1000); // the window opens; the learner reaches for a key
+        player.Open(course);
+        first.push_back(playToSoundMs(player, monitor));
+        spin([] { return false; }, 500);
+        player.Open(course);
+        same.push_back(playToSoundMs(player, monitor));
+        spin([] { return false; }, 500);
+        player.Open(take);
+        other.push_back(playToSoundMs(player, monitor));
+        player.Open(course); // at once, as a comparison plays the take after the model
+        otherAtOnce.push_back(playToSoundMs(player, monitor));
+    }
+    monitor.terminate();
+    monitor.waitForFinished();
+    const auto row = [&](const QString &what, std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        out << QStringLiteral("  %1 %2 %3\n").arg(what, -44).arg(v[v.size() / 2], 10, 'f', 1).arg(v.back(), 10, 'f', 1);
+    };
+    out << "\nFrom Play to the first sound at the monitor, ms (" << rounds << " rounds)\n";
+    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("run"), -44).arg(QStringLiteral("median"), 10)
+               .arg(QStringLiteral("worst"), 10);
+    row(QStringLiteral("first of the output, 1 s after it was made"), first);
+    row(QStringLiteral("same format, after a pause"), same);
+    row(QStringLiteral("another format, after a pause"), other);
+    row(QStringLiteral("another format, as the last run ends"), otherAtOnce);
+    out.flush();
+}
 
 void printRestartTable(QTextStream &out, const QString &dir)
 {

@@ -21,4 +21,10 @@ void printOpenStallTable(QTextStream &out, const QString &dir, const QStringList
 // onsets at 0.75 against the file's own time.
 void printSpeedTable(QTextStream &out, const QString &dir, const QString &file);
 
+// From Play to the first sound at the sound server's monitor, when the file
+// is in the format of the run before (the stream is kept) and when it is in
+// another (a course sentence after a take: the stream is replaced), with a
+// pause between the two runs as a learner makes one. Median and worst of N.
+void printFirstSoundTable(QTextStream &out, const QString &dir, int rounds);
+
 } // namespace orvalen::bench

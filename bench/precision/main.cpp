@@ -10,8 +10,9 @@
 // longest stall of the window's thread while long files open and seek, CPU
 // time per minute of audio, peak memory for a 60-minute file.
 //
-// Usage: bench_precision [--segments N] [--keep DIR] [--stalls]
-// (--stalls prints only the window-stall table of long files.)
+// Usage: bench_precision [--segments N] [--keep DIR] [--stalls] [--first-sound]
+// (--stalls prints only the window-stall table of long files; --first-sound
+// only the time from Play to the first sound at the sound server's monitor.)
 // (--memory FILE WARMUP is the child process that measures memory.)
 #include "devicebench.h"
 #include "stallbench.h"
@@ -414,6 +415,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (args.contains(QStringLiteral("--first-sound"))) {
+        bench::printFirstSoundTable(out, dir, 5);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--stalls"))) {
         const QString raw10 = dir + "/raw10.mp3";
         if (!QFile::exists(raw10) && !writeMp3(raw10, Mp3Kind::VbrHeaderless, makeSignal(600, kRate, kChannels, 42), kRate, kChannels)) {
