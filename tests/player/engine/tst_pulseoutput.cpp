@@ -5,7 +5,6 @@
 // AddressSanitizer build is where a fault here shows.
 #include "player/engine/pulseoutput.h"
 
-#include <QElapsedTimer>
 #include <QTest>
 
 #include <algorithm>
@@ -16,22 +15,13 @@ using namespace orvalen;
 namespace {
 
 // Writes `ms` of a low constant level (what is written does not matter,
-// only that the server holds it) and returns the frames written.
+// only that the server holds it) and returns the frames written. The server
+// takes more than the stream's target at once, so nothing here waits.
 std::int64_t writeFor(PulseOutput &output, const PcmFormat &format, int ms)
 {
     const std::int64_t wanted = std::int64_t(format.sampleRate) * ms / 1000;
-    std::vector<std::int16_t> frames(std::size_t(wanted * format.channels), 64);
-    std::int64_t written = 0;
-    QElapsedTimer clock;
-    clock.start();
-    while (written < wanted && clock.elapsed() < 3000) {
-        const std::int64_t room = std::min(output.framesFree(), wanted - written);
-        if (room > 0)
-            written += output.write(frames.data() + written * format.channels, room);
-        else
-            QTest::qWait(2);
-    }
-    return written;
+    const std::vector<std::int16_t> frames(std::size_t(wanted * format.channels), 64);
+    return output.write(frames.data(), wanted);
 }
 
 } // namespace
