@@ -718,7 +718,8 @@ void TestCourseTool::missingFestivalNamesPackages_data()
         "the program festival was not found: install the Debian packages festival and festvox-us-slt-hts");
     const QString noVoice = QStringLiteral("Festival has no voice cmu_us_slt_arctic_hts: install the Debian "
                                            "package festvox-us-slt-hts");
-    // What Festival without the voice prints; it still exits 0.
+    // What Festival without the voice prints; it still exits 0. (Its PATH is
+    // that folder alone: with a merged /usr, /bin holds the real festival.)
     const QByteArray voiceless = "#!/bin/sh\necho 'SIOD ERROR: unbound variable : voice_cmu_us_slt_arctic_hts'\n";
     QTest::newRow("no festival, no folder") << QByteArray() << false << noProgram;
     QTest::newRow("no festival, empty folder") << QByteArray() << true << noProgram;
@@ -749,7 +750,7 @@ void TestCourseTool::missingFestivalNamesPackages()
     const ToolRun run = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
                                  QStringLiteral("--sentences"), tsv, QStringLiteral("--out"), out,
                                  QStringLiteral("--voice"), QStringLiteral("slt-hts")},
-                                bin + QStringLiteral(":/bin"));
+                                bin);
     QCOMPARE(run.exitCode, 1);
     QVERIFY2(run.err.contains(message), qPrintable(run.err));
     if (outExists) {
