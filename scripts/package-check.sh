@@ -6,8 +6,8 @@
 # depend on and nothing more), a Chinese font found for the interface's
 # text, then the installed program started under a virtual display by a new
 # unprivileged user, who marks a sentence into the notebook. Last, the
-# packages are built a second time in a fresh build folder and must come out
-# byte for byte the same. Removes the packages and the user again on every
+# packages are built a second time from scratch and must come out byte for
+# byte the same. Removes the packages and the user again on every
 # way out.
 #
 #   scripts/package-check.sh [BUILD_DIR]     (default: build, the default preset)
@@ -63,6 +63,10 @@ cleanup() {
   if ((installed_here)); then
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get purge -y -qq orvalen orvalen-data >/dev/null
   fi
+  if [[ -n ${set_aside:-} && -d $set_aside ]]; then
+    rm -rf "$build_path"
+    mv "$set_aside" "$build_path"
+  fi
   rm -rf "$work"
 }
 trap cleanup EXIT
@@ -109,7 +113,7 @@ for code in $charset; do
 done
 font_package=$(dpkg-query -S "$(realpath "$font")" 2>/dev/null | cut -d: -f1 | head -n1)
 [[ -n $font_package ]] || font_package=$(dpkg-query -S "$font" 2>/dev/null | cut -d: -f1 | head -n1)
-dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed 's/[ (].*//; s/^ *//' | grep -qxF "$font_package" \
+dpkg-deb --field "$deb" Depends | tr ',|' '\n\n' | sed 's/^ *//; s/[ (].*//' | grep -qxF "$font_package" \
   || fail "the Chinese font $font comes from ${font_package:-no package}, which orvalen does not depend on"
 echo "package check: $text is drawn with $font ($font_package)"
 
@@ -145,30 +149,37 @@ shipped_marks=$(sqlite3 "file:$shipped?mode=ro" \
 ((shipped_marks == 0)) || fail "the installed database carries $shipped_marks notebook marks"
 
 if [[ ${ORVALEN_SKIP_REPRODUCIBLE:-0} != 1 ]]; then
-  step "building the packages a second time, in a fresh build folder"
-  # The same configuration as the first build, without the tests, which are
-  # not in the packages; the compiler cache makes the second build short.
-  again=$(realpath -m "$build")-again
-  rm -rf "$again"
-  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
-  cmake -S . -B "$again" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DBUILD_TESTING=OFF >/dev/null
-  cmake --build "$again" --target package
-  for first in "$deb" "$data_deb"; do
-    second=$again/$(basename "$first")
-    [[ -f $second ]] || fail "the second build made no $(basename "$first")"
+  step "building the packages a second time, from scratch, in the same place"
+  # The first build folder is set aside and a fresh one made at the same path
+  # (paths reach the programs' build ids through their debug information),
+  # with the same compiler and build type and without the tests, which are
+  # not in the packages. The first folder comes back on every way out.
+  mkdir -p "$work/first"
+  cp "$deb" "$data_deb" "$work/first/"
+  build_path=$(realpath "$build")
+  build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build_path/CMakeCache.txt")
+  compiler=$(sed -n 's/^CMAKE_CXX_COMPILER:[A-Z]*=//p' "$build_path/CMakeCache.txt")
+  set_aside=$build_path.first-$$
+  mv "$build_path" "$set_aside"
+  cmake -S . -B "$build_path" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" -DCMAKE_CXX_COMPILER="$compiler" \
+    -DBUILD_TESTING=OFF >/dev/null
+  cmake --build "$build_path" --target package
+  for first in "$work"/first/*.deb; do
+    name=$(basename "$first")
+    second=$build_path/$name
+    [[ -f $second ]] || fail "the second build made no $name"
     if ! cmp "$first" "$second"; then
       if command -v diffoscope >/dev/null; then
         diffoscope "$first" "$second" | head -n 200 || true
       else
         mkdir -p "$work/a" "$work/b"
-        dpkg-deb -R "$first" "$work/a/$(basename "$first")"
-        dpkg-deb -R "$second" "$work/b/$(basename "$first")"
+        dpkg-deb -R "$first" "$work/a/$name"
+        dpkg-deb -R "$second" "$work/b/$name"
         diff -r "$work/a" "$work/b" | head -n 50 || true
       fi
-      fail "two builds of the same sources gave different $(basename "$first")"
+      fail "two builds of the same sources gave different $name"
     fi
   done
-  rm -rf "$again"
   echo "package check: the second build gave the same bytes"
 fi
 
