@@ -9,6 +9,9 @@ if(ORVALEN_WARNINGS_AS_ERRORS)
   add_compile_options(-Werror)
 endif()
 
+# Every relocation is resolved at start, so the tables can be made read-only.
+add_link_options(LINKER:-z,relro LINKER:-z,now)
+
 if(ORVALEN_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

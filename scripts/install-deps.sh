@@ -1,24 +1,49 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Orvalen needs to build, test and run, and only
-# those that are missing. Uses sudo when not run as root.
+# those that are missing. Uses sudo when not run as root. With "build" it
+# installs only what building the programs and their packages needs.
 set -euo pipefail
 
-packages=(
+# What building the programs, the courses and the Debian packages needs
+# (cmake -DBUILD_TESTING=OFF, then the package target): the course tool
+# speaks the courses with flite and Festival's HTS voice during the build.
+build_packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
-  qt6-translations-l10n
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
-  libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont flite1-dev
+  libsndfile1-dev libfluidsynth-dev flite1-dev
   libpulse-dev libsoundtouch-dev
-  festival festvox-us-slt-hts libpocketsphinx-dev pocketsphinx-en-us
-  # practice, shadowing and import: loudness, pitch and spectra, media keys
-  libebur128-dev libaubio-dev dbus
-  fonts-noto-cjk pulseaudio
-  # tests, benchmarks and looking at the window
-  xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
-  # the Debian package: icons, dependencies, checks, driving the installed program
-  librsvg2-bin dpkg-dev lintian desktop-file-utils appstream xdotool
+  festival festvox-us-slt-hts libpocketsphinx-dev
+  libebur128-dev libaubio-dev
+  librsvg2-bin dpkg-dev
 )
+# What the trainer needs to run from the build folder (./run.sh): the Chinese
+# font, the window's platform plugin, the import's speech model, the recorder's
+# soundfont, Qt's Chinese buttons, media keys on the session bus.
+run_packages=(
+  qt6-qpa-plugins fonts-noto-cjk pocketsphinx-en-us timgm6mb-soundfont
+  qt6-translations-l10n dbus pulseaudio
+)
+# What the tests, the benchmarks, the clang build and the package check add.
+test_packages=(
+  xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
+  clang lintian desktop-file-utils appstream xdotool python3-debian
+)
+
+usage() {
+  cat <<USAGE
+Usage: scripts/install-deps.sh [all|build|test]
+  all    everything (the default): build, run and test
+  build  only what building the programs and the Debian packages needs
+  test   the same as all: what ./test.sh and .ci/run need
+USAGE
+}
+case ${1:-all} in
+  all | test) packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
+  build) packages=("${build_packages[@]}") ;;
+  -h | --help) usage; exit 0 ;;
+  *) usage >&2; exit 2 ;;
+esac
 
 # Not a Debian-like system: say what is needed instead of failing half-way.
 if ! command -v apt-get >/dev/null || ! command -v dpkg-query >/dev/null; then

@@ -32,9 +32,15 @@ sleep 1
 cd "$PROG" || exit 1
 ./orvalen >/dev/null 2>&1 &
 OPID=$!
-sleep 2
-WID=$(xdotool search --onlyvisible --name "Orvalen" | head -1)
+# A loaded machine takes a while to show the window: wait up to 60 s.
+WID=
+for _ in $(seq 1 300); do
+    WID=$(xdotool search --onlyvisible --name "Orvalen" 2>/dev/null | head -1)
+    [ -n "$WID" ] && break
+    sleep 0.2
+done
 [ -n "$WID" ] || { echo "the main window did not show" >&2; exit 1; }
+sleep 2
 eval "$(xdotool getwindowgeometry --shell "$WID")"
 MX=$X; MY=$Y
 # Window coordinates, in pixels at 96 dpi (15 twips to the pixel).

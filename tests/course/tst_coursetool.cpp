@@ -11,6 +11,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -23,6 +24,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 using namespace orvalen::test;
@@ -72,9 +74,15 @@ struct ToolRun {
     QString err;
 };
 
-ToolRun runTool(const QStringList &args)
+// `path`, when given, is the tool's whole PATH: the programs it may find.
+ToolRun runTool(const QStringList &args, const std::optional<QString> &path = std::nullopt)
 {
     QProcess p;
+    if (path) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PATH"), *path);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
     ToolRun run;
     if (!p.waitForFinished(10 * 60 * 1000) || p.exitStatus() != QProcess::NormalExit)
@@ -265,6 +273,8 @@ private Q_SLOTS:
     void eachVoiceReadsACourse();
     void alternateTakesTurnsByTopic();
     void noRespellSpeaksAsWritten();
+    void missingFestivalNamesPackages_data();
+    void missingFestivalNamesPackages();
     void commandLine_data();
     void commandLine();
 };
@@ -694,6 +704,61 @@ void TestCourseTool::noRespellSpeaksAsWritten()
     QVERIFY(!asWritten.isEmpty());
     QVERIFY(respelt != asWritten);
     QCOMPARE(asWritten, build(QStringLiteral("bare"), {}));
+}
+
+// Where Festival or its voice is missing the build names what to install,
+// and leaves the output folder as it was: no folder it made stays behind.
+void TestCourseTool::missingFestivalNamesPackages_data()
+{
+    QTest::addColumn<QByteArray>("festival"); // the script found as festival; empty: none
+    QTest::addColumn<bool>("outExists");
+    QTest::addColumn<QString>("message");
+
+    const QString noProgram = QStringLiteral(
+        "the program festival was not found: install the Debian packages festival and festvox-us-slt-hts");
+    const QString noVoice = QStringLiteral("Festival has no voice cmu_us_slt_arctic_hts: install the Debian "
+                                           "package festvox-us-slt-hts");
+    // What Festival without the voice prints; it still exits 0. (Its PATH is
+    // that folder alone: with a merged /usr, /bin holds the real festival.)
+    const QByteArray voiceless = "#!/bin/sh\necho 'SIOD ERROR: unbound variable : voice_cmu_us_slt_arctic_hts'\n";
+    QTest::newRow("no festival, no folder") << QByteArray() << false << noProgram;
+    QTest::newRow("no festival, empty folder") << QByteArray() << true << noProgram;
+    QTest::newRow("no voice, no folder") << voiceless << false << noVoice;
+    QTest::newRow("no voice, empty folder") << voiceless << true << noVoice;
+}
+
+void TestCourseTool::missingFestivalNamesPackages()
+{
+    QFETCH(QByteArray, festival);
+    QFETCH(bool, outExists);
+    QFETCH(QString, message);
+
+    QTemporaryDir tmp;
+    const QString bin = tmp.filePath(QStringLiteral("bin"));
+    QVERIFY(QDir().mkpath(bin));
+    if (!festival.isEmpty()) {
+        writeFile(bin + QStringLiteral("/festival"), festival);
+        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/festival"),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+    }
+    const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+    writeFile(tsv, "你好！\tHello!\n");
+    const QString out = tmp.filePath(QStringLiteral("program/courses"));
+    if (outExists)
+        QVERIFY(QDir().mkpath(out));
+
+    const ToolRun run = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
+                                 QStringLiteral("--sentences"), tsv, QStringLiteral("--out"), out,
+                                 QStringLiteral("--voice"), QStringLiteral("slt-hts")},
+                                bin);
+    QCOMPARE(run.exitCode, 1);
+    QVERIFY2(run.err.contains(message), qPrintable(run.err));
+    if (outExists) {
+        QVERIFY(QDir(out).exists());
+        QCOMPARE(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+    } else {
+        QVERIFY2(!QFileInfo::exists(tmp.filePath(QStringLiteral("program"))), "a folder the build made stayed");
+    }
 }
 
 void TestCourseTool::commandLine_data()

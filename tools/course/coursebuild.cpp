@@ -110,6 +110,32 @@ void moveIntoPlace(QTemporaryFile &temp, const QString &target)
     temp.setAutoRemove(false);
 }
 
+// The folders a build makes on the way to its output. Unless the build is
+// kept, they are taken away again (those still empty), so a refused build
+// leaves the output folder as it found it.
+class MadeFolders {
+public:
+    MadeFolders() = default;
+    MadeFolders(const MadeFolders &) = delete;
+    MadeFolders &operator=(const MadeFolders &) = delete;
+    ~MadeFolders()
+    {
+        for (auto it = m_made.crbegin(); it != m_made.crend(); ++it)
+            QDir().rmdir(*it);
+    }
+
+    bool make(const QString &path)
+    {
+        for (QFileInfo info(QDir(path).absolutePath()); !info.exists(); info = QFileInfo(info.absolutePath()))
+            m_made.prepend(info.absoluteFilePath());
+        return QDir().mkpath(path);
+    }
+    void keep() { m_made.clear(); }
+
+private:
+    QStringList m_made;
+};
+
 std::unique_ptr<QTemporaryFile> temporaryBeside(const QString &target)
 {
     const QFileInfo info(target);
@@ -138,7 +164,8 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
     BuildSummary summary;
     summary.warnings = duplicateWarnings(source);
     const QDir out(options.outDir);
-    if (!out.mkpath(QStringLiteral("source")))
+    MadeFolders madeFolders; // outlives the temporary files and the lock inside them
+    if (!madeFolders.make(out.absoluteFilePath(QStringLiteral("source"))))
         refuse({QStringLiteral("%1: cannot create the folder source").arg(options.outDir)});
     summary.audioPath = out.absoluteFilePath(QStringLiteral("source/%1.sec").arg(options.code));
     summary.databasePath = out.absoluteFilePath(schema::kDatabaseFile.toString());
@@ -212,6 +239,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
 
     moveIntoPlace(*audioFile, summary.audioPath);
     moveIntoPlace(*databaseFile, summary.databasePath);
+    madeFolders.keep();
     return summary;
 }
 

@@ -48,7 +48,8 @@ bool FestivalVoice::prepare(const QStringList &texts, QString *error)
     }
     const QString festival = QStandardPaths::findExecutable(QStringLiteral("festival"));
     if (festival.isEmpty()) {
-        *error = QStringLiteral("the program festival was not found (Debian: festival, festvox-us-slt-hts)");
+        *error = QStringLiteral("the program festival was not found: install the Debian packages festival and "
+                                "festvox-us-slt-hts, or choose a voice of flite's with --voice (rms, slt, ...)");
         return false;
     }
     QByteArray script = "(voice_cmu_us_slt_arctic_hts)\n"
@@ -86,6 +87,12 @@ bool FestivalVoice::prepare(const QStringList &texts, QString *error)
     // every file is looked for.
     for (auto it = planned.cbegin(); it != planned.cend(); ++it)
         if (!QFileInfo(it.value()).isFile()) {
+            if (output.contains(QLatin1String("unbound variable"))
+                && output.contains(QLatin1String("voice_cmu_us_slt_arctic_hts"))) {
+                *error = QStringLiteral("Festival has no voice cmu_us_slt_arctic_hts: install the Debian package "
+                                        "festvox-us-slt-hts, or choose a voice of flite's with --voice (rms, slt, ...)");
+                return false;
+            }
             *error = QStringLiteral("Festival did not speak \"%1\"%2%3")
                          .arg(it.key(), output.isEmpty() ? QString() : QStringLiteral(": "), output.left(300));
             return false;

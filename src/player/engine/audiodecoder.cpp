@@ -362,7 +362,8 @@ bool AudioDecoder::measureByTimestamps()
     if (st->duration != AV_NOPTS_VALUE && st->duration > 0) {
         m_length = av_rescale_q(st->duration, st->time_base, frameBase);
     } else if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0) {
-        m_length = av_rescale_q(m_format->duration, AV_TIME_BASE_Q, frameBase);
+        // Not AV_TIME_BASE_Q: that is a C compound literal, which C++ lacks.
+        m_length = av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, frameBase);
     } else {
         // No duration in the header: count the packets once.
         std::int64_t end = 0;

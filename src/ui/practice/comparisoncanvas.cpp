@@ -107,7 +107,10 @@ void ComparisonCanvas::paintEvent(QPaintEvent *)
     const Comparison &c = *m_comparison;
     const int w = width();
     const double perSecond = w / c.model.seconds();
-    const auto [pitchLow, pitchHigh] = pitchAxis(c);
+    // Plain names, not a structured binding: the lane lambda captures them.
+    const std::pair<float, float> pitchRange = pitchAxis(c);
+    const float pitchLow = pitchRange.first;
+    const float pitchHigh = pitchRange.second;
 
     // Both lanes take their peaks per hop from the analysis; the take's hops
     // go to the model time they line up with.
