@@ -17,6 +17,7 @@
 #include "ui/practice/shadowingpanel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
@@ -52,6 +53,13 @@ struct Rig {
         main = std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         if (!main->Open(audio))
             return false;
+        return reopen();
+    }
+
+    // The launcher anew over the same folders, as after a restart.
+    bool reopen()
+    {
+        launcher.reset();
         launcher = std::make_unique<PracticeLauncher>(
             folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
             std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
@@ -128,6 +136,19 @@ private Q_SLOTS:
         QTRY_COMPARE(shown.count(), 1);
         QTRY_COMPARE(ends.count(), 2); // the model stops at its end; then the take
         QCOMPARE(c.state(), PracticeState::Idle);
+    }
+
+    // The microphone the learner chose is the one shown (and recorded from)
+    // after a restart.
+    void microphoneChoiceIsKept()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        QCOMPARE(rig.launcher->takes()->panel()->microphoneChooser()->currentData().toString(), QString());
+        Q_EMIT rig.launcher->takes()->panel()->microphoneChosen(QStringLiteral("usb-headset"));
+        QVERIFY(rig.reopen());
+        QComboBox *chooser = rig.launcher->takes()->panel()->microphoneChooser();
+        QCOMPARE(chooser->currentData().toString(), QStringLiteral("usb-headset"));
     }
 
     // A course the import wizard hands over joins the picker, plays from
