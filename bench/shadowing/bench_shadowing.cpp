@@ -6,6 +6,7 @@
 // Usage: bench_shadowing [--runs N] [--picture FILE.png]
 // (--picture saves the drawn comparison view, for the README.)
 #include "analysis/comparison.h"
+#include "app/dialogs.h"
 #include "learner/takefile.h"
 #include "learner/takestore.h"
 #include "player/engine/timestretcher.h"
@@ -110,6 +111,18 @@ public:
     void stopPlayback() override {}
 };
 
+// The bench only lists takes: any question is answered no.
+class NoDialogs : public Dialogs {
+public:
+    MsgAnswer message(const QString &, const QString &, MsgButtons buttons, MsgIcon) override
+    {
+        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Cancel;
+    }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> openFile(const QString &, const QString &) override { return {}; }
+    std::optional<QString> saveFile(const QString &, const QString &, bool) override { return {}; }
+};
+
 void analyseAndDraw(int runs, const QString &picture)
 {
     MonoSignal model, take;
@@ -173,7 +186,8 @@ void thousandTakes()
         }
         db.commit();
         NoPlayback playback;
-        ShadowingPanel panel(&store, &playback);
+        NoDialogs dialogs;
+        ShadowingPanel panel(&store, &playback, dialogs, QStringLiteral("bench"));
         const long before = residentKb();
         const long heapBefore = heapBytes();
         QElapsedTimer clock;

@@ -1,6 +1,11 @@
 #include "learner/takerecorder.h"
 
+#include "learner/takeverdict.h"
+
+#include "learner/pulsecapture.h"
+
 #include <QAudioSource>
+#include <QMediaDevices>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +14,8 @@ namespace orvalen {
 
 namespace {
 constexpr int kDrainIntervalMs = 50;
+// The server converts from whatever the source runs at.
+constexpr int kSampleRate = 44100;
 
 double toDb(double linear)
 {
@@ -29,12 +36,38 @@ TakeRecorder::~TakeRecorder()
         m_source->stop();
 }
 
-bool TakeRecorder::start(const QAudioDevice &input, double maxSeconds, bool autoStop, QString *error)
+bool TakeRecorder::start(const QString &source, double maxSeconds, bool autoStop, QString *error)
 {
-    if (m_source) {
+    if (m_recording) {
         *error = QStringLiteral("正在录音。");
         return false;
     }
+    m_take = TakeAudio{};
+    m_take.sampleRate = kSampleRate;
+    m_take.channels = 1;
+    m_released = 0;
+    m_monitor = TakeMonitor(maxSeconds);
+    m_autoStop = autoStop;
+    auto pulse = std::make_unique<PulseCapture>();
+    switch (pulse->start(source, kSampleRate, error)) {
+    case PulseCapture::Start::Recording:
+        m_pulse = std::move(pulse);
+        break;
+    case PulseCapture::Start::Refused:
+        return false;
+    case PulseCapture::Start::NoServer:
+        if (!startDevice(QMediaDevices::defaultAudioInput(), error))
+            return false;
+        break;
+    }
+    m_recording = true;
+    m_clock.start();
+    m_timer.start();
+    return true;
+}
+
+bool TakeRecorder::startDevice(const QAudioDevice &input, QString *error)
+{
     if (input.isNull()) {
         *error = QStringLiteral("没有找到麦克风，无法录音。请接上麦克风后再试。");
         return false;
@@ -50,12 +83,7 @@ bool TakeRecorder::start(const QAudioDevice &input, double maxSeconds, bool auto
             return false;
         }
     }
-    m_take = TakeAudio{};
     m_take.sampleRate = format.sampleRate();
-    m_take.channels = 1;
-    m_released = 0;
-    m_monitor = TakeMonitor(maxSeconds);
-    m_autoStop = autoStop;
     m_source = std::make_unique<QAudioSource>(input, format);
     m_pipe = m_source->start();
     if (!m_pipe || m_source->error() != QAudio::NoError) {
@@ -64,22 +92,34 @@ bool TakeRecorder::start(const QAudioDevice &input, double maxSeconds, bool auto
         *error = QStringLiteral("无法打开麦克风，录音设备可能正被占用或已断开。");
         return false;
     }
-    m_clock.start();
-    m_timer.start();
     return true;
+}
+
+QByteArray TakeRecorder::readArrived()
+{
+    if (m_pulse)
+        return m_pulse->readAll();
+    return m_pipe ? m_pipe->readAll() : QByteArray();
+}
+
+bool TakeRecorder::captureFailed() const
+{
+    if (m_pulse)
+        return m_pulse->hasFailed();
+    return m_source && m_source->error() != QAudio::NoError;
 }
 
 void TakeRecorder::drain()
 {
-    if (m_pipe && (m_source->error() != QAudio::NoError || absorb()))
+    if (m_recording && (captureFailed() || absorb()))
         finish();
 }
 
 bool TakeRecorder::absorb()
 {
-    if (!m_pipe)
+    if (!m_recording)
         return false;
-    const QByteArray data = m_pipe->readAll();
+    const QByteArray data = readArrived();
     const auto *arrived = reinterpret_cast<const std::int16_t *>(data.constData());
     m_take.samples.insert(m_take.samples.end(), arrived, arrived + data.size() / qsizetype(sizeof(std::int16_t)));
     // Some sources hand audio over ahead of time in large blocks: the take
@@ -107,27 +147,33 @@ bool TakeRecorder::absorb()
 
 void TakeRecorder::stop()
 {
-    if (m_source)
+    if (m_recording)
         finish();
 }
 
 void TakeRecorder::finish()
 {
     absorb();
+    const double ranSeconds = double(m_clock.elapsed()) / 1000.0;
     m_timer.stop();
-    const bool broken = m_source && m_source->error() != QAudio::NoError;
+    const bool broken = captureFailed();
+    if (m_pulse) {
+        m_pulse->stop();
+        m_pulse.reset();
+    }
     if (m_source) {
         m_source->stop();
         m_source.reset();
     }
     m_pipe = nullptr;
+    m_recording = false;
     m_take.samples.resize(m_released);
     TakeAudio take = std::move(m_take);
     m_take = TakeAudio{};
-    if (take.frames() < std::int64_t(kMinTakeSeconds * take.sampleRate)) {
-        Q_EMIT refused(broken                ? QStringLiteral("麦克风出错，没有录下声音。")
-                       : take.frames() == 0 ? QStringLiteral("麦克风没有送来任何声音，请检查麦克风。")
-                                            : QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
+    const TakeRefusal refusal =
+        refusalOnEnd(broken, ranSeconds, take.sampleRate > 0 ? double(take.frames()) / take.sampleRate : 0.0);
+    if (refusal != TakeRefusal::None) {
+        Q_EMIT refused(refusalMessage(refusal));
         return;
     }
     Q_EMIT finished(take);

@@ -15,8 +15,13 @@ class QIODevice;
 
 namespace orvalen {
 
+class PulseCapture;
+
 // Records one take of the current sentence from a microphone into memory
-// (mono, 16-bit), reporting its level as it goes. It ends when stop() is
+// (mono, 16-bit), reporting its level as it goes. It records through the
+// sound server, from the source the learner chose or from whatever the
+// server's default source is when the take starts; without such a server,
+// from the platform's default input. It ends when stop() is
 // called, when the learner has stopped speaking, or at the time limit; then
 // `finished` hands over the take, or `refused` says why there is none.
 // Writing the take to disk is the caller's (on a worker).
@@ -38,11 +43,11 @@ public:
         return limit.factor * modelSeconds + limit.extraSeconds;
     }
 
-    // A null `input` means there is no microphone. `autoStop` ends the take
-    // when the learner stops speaking.
-    bool start(const QAudioDevice &input, double maxSeconds, bool autoStop, QString *error);
+    // `source`: the sound server's name of the source, "" for its default.
+    // `autoStop` ends the take when the learner stops speaking.
+    bool start(const QString &source, double maxSeconds, bool autoStop, QString *error);
     void stop();
-    bool isRecording() const { return m_source != nullptr; }
+    bool isRecording() const { return m_recording; }
 
 Q_SIGNALS:
     // Several times a second while recording, in dBFS.
@@ -51,11 +56,17 @@ Q_SIGNALS:
     void refused(const QString &message);
 
 private:
+    // Without a sound server: the platform's default input through Qt.
+    bool startDevice(const QAudioDevice &input, QString *error);
     void drain();
     // Takes in what the microphone delivered; true when the take should end.
     bool absorb();
+    QByteArray readArrived();
+    bool captureFailed() const;
     void finish();
 
+    bool m_recording = false;
+    std::unique_ptr<PulseCapture> m_pulse;
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_pipe = nullptr;
     QTimer m_timer;

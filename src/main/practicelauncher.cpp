@@ -112,7 +112,8 @@ void PracticeLauncher::open()
         if (m_db.isOpen()) {
             const QDir folder = QFileInfo(m_db.path()).dir();
             m_takes = std::make_unique<PracticeTakes>(
-                *m_engine, *m_window, std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))));
+                *m_engine, *m_window, std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))),
+                m_dialogs, m_app.AppTitle, m_db.database());
             m_library = std::make_unique<PracticeLibrary>(m_db, folder.filePath(QStringLiteral("imported")));
             connect(m_window.get(), &PracticeWindow::importRequested, this, &PracticeLauncher::openImport);
         }

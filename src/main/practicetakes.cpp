@@ -1,5 +1,6 @@
 #include "main/practicetakes.h"
 
+#include "learner/learnersettings.h"
 #include "learner/takestore.h"
 #include "player/engine/positionunits.h"
 #include "practice/practicecontroller.h"
@@ -7,16 +8,34 @@
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/shadowingpanel.h"
 
+#include <QFutureWatcher>
 #include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
 namespace orvalen {
 
-PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store)
-    : m_engine(engine), m_window(window), m_store(std::move(store))
+namespace {
+const QString kMicrophoneKey = QStringLiteral("takes/microphone");
+} // namespace
+
+PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store,
+                             Dialogs &dialogs, const QString &title, QSqlDatabase learner)
+    : m_engine(engine), m_window(window), m_store(std::move(store)), m_learner(std::move(learner))
 {
-    m_panel = new ShadowingPanel(m_store.get(), this);
+    m_panel = new ShadowingPanel(m_store.get(), this, dialogs, title);
+    m_microphone = Preferences(m_learner).value(kMicrophoneKey).toString();
+    m_panel->setMicrophones({}, m_microphone); // until the server has answered
+    connect(m_panel, &ShadowingPanel::microphoneChosen, this, [this](const QString &name) {
+        m_microphone = name;
+        Preferences(m_learner).setValue(kMicrophoneKey, name);
+    });
+    // The chooser follows the server: a source plugged in or out, another
+    // default chosen in the desktop's settings.
+    connect(&m_sources, &SoundSourceWatcher::changed, this, &PracticeTakes::listMicrophones);
+    m_sources.start();
+    listMicrophones();
     m_panel->setObjectName(QStringLiteral("takes"));
     m_window.addSidePanel(m_panel, QStringLiteral("我的录音"));
 
@@ -54,6 +73,8 @@ PracticeTakes::~PracticeTakes() = default;
 void PracticeTakes::detach()
 {
     m_step = Step::None;
+    m_detached = true;
+    disconnect(&m_sources, nullptr, this, nullptr);
     m_window.controller().setTakeSteps(nullptr);
     disconnect(m_panel, nullptr, this, nullptr);
     disconnect(&m_window, nullptr, this, nullptr);
@@ -92,8 +113,10 @@ void PracticeTakes::cancelTakeStep()
     m_step = Step::None;
     if (step == Step::Record && m_recording)
         m_panel->toggleRecording(); // keeps what was said so far, as a stop by hand does
-    if (step == Step::Compare)
+    else if (step != Step::None) {
+        m_panel->stopPlaying(); // the comparison, or the model played on after the take
         stopPlayback();
+    }
 }
 
 void PracticeTakes::endStep(Step step)
@@ -102,6 +125,17 @@ void PracticeTakes::endStep(Step step)
         return;
     m_step = Step::None;
     m_window.controller().takeStepEnded();
+}
+
+void PracticeTakes::listMicrophones()
+{
+    auto *watcher = new QFutureWatcher<SoundSources>(this);
+    connect(watcher, &QFutureWatcher<SoundSources>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        if (!m_detached)
+            m_panel->setMicrophones(watcher->result(), m_microphone);
+    });
+    watcher->setFuture(QtConcurrent::run(&listSoundSources));
 }
 
 void PracticeTakes::playModel(std::int32_t position)

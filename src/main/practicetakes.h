@@ -4,12 +4,16 @@
 #include "practice/practiceports.h"
 #include "ui/practice/shadowingplayback.h"
 
+#include "learner/soundsources.h"
+
 #include <QObject>
+#include <QSqlDatabase>
 
 #include <memory>
 
 namespace orvalen {
 
+class Dialogs;
 class PlayerPracticeEngine;
 class PracticeWindow;
 class ShadowingPanel;
@@ -24,7 +28,10 @@ class TakeStore;
 class PracticeTakes final : public QObject, public PracticeTakeSteps, private ShadowingPlayback {
     Q_OBJECT
 public:
-    PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store);
+    // The learner's choice of microphone is kept among the preferences of
+    // `learner`.
+    PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store,
+                  Dialogs &dialogs, const QString &title, QSqlDatabase learner);
     ~PracticeTakes() override;
 
     ShadowingPanel *panel() const { return m_panel; }
@@ -48,6 +55,8 @@ private:
     std::optional<std::chrono::steady_clock::time_point> modelHeardFrom() const override;
 
     void play(const QString &path, std::int32_t start, std::int32_t end);
+    // Asks the sound server for its sources on a worker; the chooser shows them.
+    void listMicrophones();
     void spanEnded();
 
     PlayerPracticeEngine &m_engine;
@@ -59,6 +68,10 @@ private:
     bool m_waiting = false;  // the panel waits for the end of what we play
     bool m_recording = false;
     Step m_step = Step::None; // a drill's step under way
+    QSqlDatabase m_learner;
+    QString m_microphone; // the learner's choice; "" for the server's default
+    bool m_detached = false;
+    SoundSourceWatcher m_sources;
 };
 
 } // namespace orvalen

@@ -362,8 +362,11 @@ void PracticeController::runDrill()
                 DrillAction limit = a;
                 limit.speed = along ? 1.0 : combinedSpeed(1.0, m_speed);
                 setState(PracticeState::Takes);
-                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10, along))
+                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10, along)) {
+                    if (along)
+                        log(QStringLiteral("listen"), 1.0); // the model plays under the take
                     return;
+                }
                 setState(PracticeState::Idle); // no microphone: the drill goes on without the take
             }
             break;

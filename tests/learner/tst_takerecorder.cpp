@@ -1,13 +1,57 @@
-// Takes recorded from the test server's sine microphone.
+// Takes recorded from the test server's sine microphone, and from a second
+// sine source at another pitch: the server's default source as it is when
+// the take starts, or the source chosen.
+#include "learner/soundsources.h"
 #include "learner/takerecorder.h"
 
 #include <QMediaDevices>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <cmath>
+#include <optional>
 
 using namespace orvalen;
+
+namespace {
+
+QString pactl(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    if (!p.waitForFinished(10000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+}
+
+// The pitch of a steady tone, by its zero crossings over the last half.
+double toneHz(const TakeAudio &take)
+{
+    const std::size_t from = take.samples.size() / 2;
+    int crossings = 0;
+    for (std::size_t i = from + 1; i < take.samples.size(); ++i)
+        if ((take.samples[i - 1] < 0) != (take.samples[i] < 0))
+            ++crossings;
+    return crossings / 2.0 / (double(take.samples.size() - from) / take.sampleRate);
+}
+
+// Records about a second from `source` ("" for the default).
+std::optional<TakeAudio> recordSecond(const QString &source, QString *error)
+{
+    TakeRecorder recorder;
+    QSignalSpy finished(&recorder, &TakeRecorder::finished);
+    if (!recorder.start(source, 30.0, false, error))
+        return std::nullopt;
+    QTest::qWait(1000);
+    recorder.stop();
+    if (finished.size() != 1)
+        return std::nullopt;
+    return finished[0][0].value<TakeAudio>();
+}
+
+} // namespace
 
 class TestTakeRecorder : public QObject {
     Q_OBJECT
@@ -24,8 +68,7 @@ private Q_SLOTS:
         QSignalSpy levels(&recorder, &TakeRecorder::levelChanged);
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QString error;
-        QVERIFY2(recorder.start(QMediaDevices::defaultAudioInput(), 30.0, true, &error), qPrintable(error));
-        QSignalSpy refused(&recorder, &TakeRecorder::refused);
+        QVERIFY2(recorder.start(QString(), 30.0, true, &error), qPrintable(error));
         QTest::qWait(1000);
         recorder.stop();
         QVERIFY(!recorder.isRecording());
@@ -47,34 +90,86 @@ private Q_SLOTS:
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QString error;
         const double limit = TakeRecorder::maxSeconds(0.5, {1.0, 0.5});
-        QVERIFY(recorder.start(QMediaDevices::defaultAudioInput(), limit, true, &error));
+        QVERIFY(recorder.start(QString(), limit, true, &error));
         QVERIFY(finished.wait(5000));
         QVERIFY(!recorder.isRecording());
         const auto take = finished[0][0].value<TakeAudio>();
         QVERIFY2(std::abs(take.lengthMs() - 1000) < 200, qPrintable(QString::number(take.lengthMs())));
     }
 
+    // Stopped at once (before the microphone's first block, or just after
+    // it): too short, never "no sound".
+    void shortTakeIsRefused_data()
+    {
+        QTest::addColumn<int>("ms");
+        QTest::newRow("at once") << 0;
+        QTest::newRow("after 80 ms") << 80;
+    }
+
     void shortTakeIsRefused()
     {
+        QFETCH(int, ms);
         TakeRecorder recorder;
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QSignalSpy refused(&recorder, &TakeRecorder::refused);
         QString error;
-        QVERIFY(recorder.start(QMediaDevices::defaultAudioInput(), 30.0, true, &error));
-        QTest::qWait(80);
+        QVERIFY(recorder.start(QString(), 30.0, true, &error));
+        if (ms > 0)
+            QTest::qWait(ms);
         recorder.stop();
         QCOMPARE(finished.size(), 0);
         QCOMPARE(refused.size(), 1);
-        QVERIFY(refused[0][0].toString().contains(QStringLiteral("0.2")));
+        QVERIFY2(refused[0][0].toString().contains(QStringLiteral("太短")), qPrintable(refused[0][0].toString()));
     }
 
-    void noMicrophoneSaysSo()
+    void unknownSourceSaysSo()
     {
         TakeRecorder recorder;
         QString error;
-        QVERIFY(!recorder.start(QAudioDevice(), 10.0, true, &error));
-        QVERIFY(error.contains(QStringLiteral("麦克风")));
+        QVERIFY(!recorder.start(QStringLiteral("no-such-source"), 10.0, true, &error));
+        QVERIFY2(error.contains(QStringLiteral("麦克风")), qPrintable(error));
         QVERIFY(!recorder.isRecording());
+    }
+
+    // A second source at 880 Hz made the server's default while the program
+    // runs: takes follow it; a source chosen by name is recorded from
+    // whatever the default is.
+    void followsTheServersDefaultAndTheChoice()
+    {
+        const QString module = pactl({QStringLiteral("load-module"), QStringLiteral("module-sine-source"),
+                                      QStringLiteral("source_name=othermic"), QStringLiteral("frequency=880")});
+        if (module.isEmpty())
+            QSKIP("pactl cannot load a second source here");
+        const QString before = pactl({QStringLiteral("get-default-source")});
+        const auto restore = qScopeGuard([&] {
+            pactl({QStringLiteral("set-default-source"), before.isEmpty() ? QStringLiteral("microphone") : before});
+            pactl({QStringLiteral("unload-module"), module});
+        });
+        pactl({QStringLiteral("set-default-source"), QStringLiteral("microphone")});
+        SoundSourceWatcher watcher;
+        QVERIFY(watcher.start());
+        QSignalSpy changed(&watcher, &SoundSourceWatcher::changed);
+        const SoundSources listed = listSoundSources();
+        QVERIFY(listed.answered);
+        QCOMPARE(listed.defaultName, QStringLiteral("microphone"));
+        QVERIFY(listed.sources.contains(SoundSource{QStringLiteral("othermic"), QStringLiteral("Sine source at 880 Hz")}));
+
+        QString error;
+        const auto first = recordSecond(QString(), &error);
+        QVERIFY2(first, qPrintable(error));
+        QVERIFY2(std::abs(toneHz(*first) - 440) < 20, qPrintable(QString::number(toneHz(*first))));
+
+        changed.clear();
+        pactl({QStringLiteral("set-default-source"), QStringLiteral("othermic")});
+        QVERIFY(changed.wait(5000)); // the chooser hears of it
+        QCOMPARE(listSoundSources().defaultName, QStringLiteral("othermic"));
+        const auto followed = recordSecond(QString(), &error);
+        QVERIFY2(followed, qPrintable(error));
+        QVERIFY2(std::abs(toneHz(*followed) - 880) < 20, qPrintable(QString::number(toneHz(*followed))));
+
+        const auto chosen = recordSecond(QStringLiteral("microphone"), &error);
+        QVERIFY2(chosen, qPrintable(error));
+        QVERIFY2(std::abs(toneHz(*chosen) - 440) < 20, qPrintable(QString::number(toneHz(*chosen))));
     }
 };
 

@@ -168,8 +168,9 @@ private Q_SLOTS:
                            "record 900:3 max 5500", "compare 900:3", "drill done"};
         QTest::newRow("shadowing: the take records while the model plays, timed at its own speed")
             << "900" << "同步跟读" << QVector<int>{1, 2} << 0.5 << 0 << QStringList{"taken", "taken", "taken", "taken"}
-            << QStringList{"show 900:2 0", "shadow 900:2 max 4500", "compare 900:2", "show 900:3 0",
-                           "shadow 900:3 max 5100", "compare 900:3", "drill done"};
+            << QStringList{"show 900:2 0", "shadow 900:2 max 4500", "log listen 900:2@1", "compare 900:2",
+                           "show 900:3 0", "shadow 900:3 max 5100", "log listen 900:3@1", "compare 900:3",
+                           "drill done"};
         QTest::newRow("Esc while a take records; a late end changes nothing")
             << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"end", "esc", "taken", "space"}
             << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",

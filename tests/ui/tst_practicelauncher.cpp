@@ -17,6 +17,7 @@
 #include "ui/practice/shadowingpanel.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -53,6 +54,13 @@ struct Rig {
         main = std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         if (!main->Open(audio))
             return false;
+        return reopen();
+    }
+
+    // The launcher anew over the same folders, as after a restart.
+    bool reopen()
+    {
+        launcher.reset();
         launcher = std::make_unique<PracticeLauncher>(
             folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
             std::make_unique<AudioPlayer>(practiceOutput ? std::move(practiceOutput)
@@ -229,6 +237,19 @@ private Q_SLOTS:
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(shown.count(), 0);
         QVERIFY2(panel->message().startsWith(QStringLiteral("无法对比：")), qPrintable(panel->message()));
+    }
+
+    // The microphone the learner chose is the one shown (and recorded from)
+    // after a restart.
+    void microphoneChoiceIsKept()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        QCOMPARE(rig.launcher->takes()->panel()->microphoneChooser()->currentData().toString(), QString());
+        Q_EMIT rig.launcher->takes()->panel()->microphoneChosen(QStringLiteral("usb-headset"));
+        QVERIFY(rig.reopen());
+        QComboBox *chooser = rig.launcher->takes()->panel()->microphoneChooser();
+        QCOMPARE(chooser->currentData().toString(), QStringLiteral("usb-headset"));
     }
 
     // A course the import wizard hands over joins the picker, plays from

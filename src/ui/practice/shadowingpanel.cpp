@@ -2,20 +2,29 @@
 
 #include "analysis/comparison.h"
 #include "analysis/loudness.h"
+#include "app/dialogs.h"
+#include "learner/microphonechoice.h"
+#include "learner/takechoice.h"
 #include "learner/takestore.h"
+#include "learner/takeverdict.h"
 #include "ui/practice/comparisonview.h"
 #include "ui/practice/shadowingplayback.h"
 
+#include <QAction>
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QDir>
 #include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
-#include <QMediaDevices>
 #include <QProgressBar>
+#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -64,8 +73,9 @@ struct ShadowingPanel::CompareResult {
     QString error;
 };
 
-ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QWidget *parent)
-    : QWidget(parent), m_store(store), m_playback(playback)
+ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, Dialogs &dialogs, QString title,
+                               QWidget *parent)
+    : QWidget(parent), m_store(store), m_playback(playback), m_dialogs(dialogs), m_title(std::move(title))
 {
     setAccessibleName(QStringLiteral("跟读录音"));
     m_list = new QTreeWidget(this);
@@ -75,7 +85,7 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_record = button(QStringLiteral("录音"), QStringLiteral("开始录这句（R）"), this);
-    m_playLast = button(QStringLiteral("听上一遍"), QStringLiteral("播放最近一遍录音（T）"), this);
+    m_playLast = button(QStringLiteral("听上一遍"), QStringLiteral("播放选中的录音，刚录好的那遍会自动选中（T）"), this);
     m_listenRecord = button(QStringLiteral("边听边录"), QStringLiteral("原声播放的同时录下你的跟读（请戴耳机）"), this);
     m_compare = button(QStringLiteral("对比"), QStringLiteral("先放原声，再放录音，音量调成一样，并显示对比（C）"), this);
     m_play = button(QStringLiteral("播放"), QStringLiteral("播放选中的录音"), this);
@@ -93,6 +103,32 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     m_message->setAccessibleName(QStringLiteral("提示"));
     m_view = new ComparisonView(this);
     m_view->hide();
+    m_microphone = new QComboBox(this);
+    m_microphone->setAccessibleName(QStringLiteral("录音用的麦克风"));
+    m_microphone->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_microphone->setMinimumContentsLength(12);
+    auto *microphoneLabel = new QLabel(QStringLiteral("麦克风(&M)："), this);
+    microphoneLabel->setBuddy(m_microphone);
+    setMicrophones({}, QString());
+
+    // The list's own menu and keys, on the take under the cursor (the
+    // selection follows the right click).
+    const auto listAction = [this](const QString &text, auto slot) {
+        auto *action = new QAction(text, m_list);
+        connect(action, &QAction::triggered, this, slot);
+        m_list->addAction(action);
+        return action;
+    };
+    m_playAction = listAction(QStringLiteral("播放(&P)"), &ShadowingPanel::playSelectedTake);
+    m_starAction = listAction(QStringLiteral("星标(&S)"), &ShadowingPanel::toggleStar);
+    m_deleteAction = listAction(QStringLiteral("删除(&D)…"), &ShadowingPanel::deleteSelectedTake);
+    m_deleteAction->setShortcut(QKeySequence::Delete);
+    m_deleteAction->setShortcutContext(Qt::WidgetShortcut);
+    auto *separator = new QAction(m_list);
+    separator->setSeparator(true);
+    m_list->addAction(separator);
+    m_openFolderAction = listAction(QStringLiteral("打开录音所在的文件夹(&O)"), &ShadowingPanel::openTakesFolder);
+    m_list->setContextMenuPolicy(Qt::ActionsContextMenu);
 
     auto *buttons = new QGridLayout;
     buttons->addWidget(m_record, 0, 0);
@@ -106,8 +142,12 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     level->addWidget(m_meter, 1);
     level->addWidget(m_levelWarning);
     level->addWidget(m_headphones);
+    auto *microphone = new QHBoxLayout;
+    microphone->addWidget(microphoneLabel);
+    microphone->addWidget(m_microphone, 1);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buttons);
+    layout->addLayout(microphone);
     layout->addLayout(level);
     layout->addWidget(m_list, 1);
     layout->addWidget(m_message);
@@ -123,6 +163,10 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     connect(m_star, &QPushButton::clicked, this, &ShadowingPanel::toggleStar);
     connect(m_delete, &QPushButton::clicked, this, &ShadowingPanel::deleteSelectedTake);
     connect(m_list, &QTreeWidget::itemActivated, this, &ShadowingPanel::playSelectedTake);
+    connect(m_microphone, &QComboBox::activated, this, [this](int index) {
+        m_chosenMicrophone = m_microphone->itemData(index).toString();
+        Q_EMIT microphoneChosen(m_chosenMicrophone);
+    });
     connect(&m_recorder, &TakeRecorder::levelChanged, this, &ShadowingPanel::showLevel);
     connect(&m_recorder, &TakeRecorder::finished, this, [this](const TakeAudio &take) {
         recordingEnded();
@@ -131,10 +175,10 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, QW
     connect(&m_recorder, &TakeRecorder::refused, this, [this](const QString &why) {
         recordingEnded();
         showMessage(why);
-        Q_EMIT takeSettled();
+        takeDone();
     });
     connect(m_view, &ComparisonView::playRequested, this, [this](const QString &path, std::int32_t position) {
-        m_playing = Playing::Take;
+        setPlaying(Playing::Take);
         if (path == m_sentence.audioPath)
             m_playback->playModel(position);
         else
@@ -148,11 +192,24 @@ ShadowingPanel::~ShadowingPanel() = default;
 void ShadowingPanel::setSentence(const ShadowingSentence &sentence)
 {
     if (m_recorder.isRecording())
-        m_recorder.stop();
+        stopRecordingByHand(); // the learner moved on: the model under it stops too
     m_sentence = sentence;
     m_view->hide();
     showMessage(QString());
     refresh();
+}
+
+void ShadowingPanel::setMicrophones(const SoundSources &sources, const QString &chosen)
+{
+    m_sources = sources;
+    m_chosenMicrophone = chosen;
+    const QSignalBlocker quiet(m_microphone);
+    m_microphone->clear();
+    for (const MicrophoneEntry &entry : microphoneEntries(sources, chosen)) {
+        m_microphone->addItem(entry.label, entry.name);
+        if (entry.name == chosen)
+            m_microphone->setCurrentIndex(m_microphone->count() - 1);
+    }
 }
 
 QString ShadowingPanel::message() const
@@ -165,12 +222,16 @@ void ShadowingPanel::showMessage(const QString &text)
     m_message->setText(text);
 }
 
-void ShadowingPanel::refresh()
+QList<TakeInfo> ShadowingPanel::currentTakes() const
 {
-    const std::int64_t selected = selectedTakeId();
+    return m_sentence.course.isEmpty() ? QList<TakeInfo>{} : m_store->takes(m_sentence.course, m_sentence.row);
+}
+
+void ShadowingPanel::refresh(std::int64_t justKept)
+{
+    const QList<TakeInfo> takes = currentTakes();
+    const std::int64_t selected = takeToSelect(takes, selectedTakeId(), justKept);
     m_list->clear();
-    const QList<TakeInfo> takes = m_sentence.course.isEmpty() ? QList<TakeInfo>{}
-                                                              : m_store->takes(m_sentence.course, m_sentence.row);
     const QLocale locale;
     for (const TakeInfo &take : takes) {
         auto *item = new QTreeWidgetItem(m_list);
@@ -193,6 +254,8 @@ void ShadowingPanel::refresh()
     m_play->setEnabled(any);
     m_star->setEnabled(any);
     m_delete->setEnabled(any);
+    for (QAction *action : {m_playAction, m_starAction, m_deleteAction})
+        action->setEnabled(any);
 }
 
 std::int64_t ShadowingPanel::selectedTakeId() const
@@ -201,16 +264,10 @@ std::int64_t ShadowingPanel::selectedTakeId() const
     return item ? item->data(0, kIdRole).toLongLong() : 0;
 }
 
-QString ShadowingPanel::selectedTakePath() const
-{
-    const QTreeWidgetItem *item = m_list->currentItem();
-    return item ? item->data(0, kPathRole).toString() : QString();
-}
-
 void ShadowingPanel::toggleRecording()
 {
     if (m_recorder.isRecording())
-        m_recorder.stop();
+        stopRecordingByHand();
     else
         startRecording(false);
 }
@@ -218,9 +275,49 @@ void ShadowingPanel::toggleRecording()
 void ShadowingPanel::recordWhileListening()
 {
     if (m_recorder.isRecording())
-        m_recorder.stop();
+        stopRecordingByHand();
     else
         startRecording(true);
+}
+
+void ShadowingPanel::stopRecordingByHand()
+{
+    m_stoppingByHand = true; // the recorder's end comes inside stop()
+    m_recorder.stop();
+    m_stoppingByHand = false;
+}
+
+void ShadowingPanel::setPlaying(Playing playing)
+{
+    const bool modelWasUnderTake = m_playing == Playing::ModelUnderTake;
+    m_playing = playing;
+    if (modelWasUnderTake && playing != Playing::ModelUnderTake && m_underModel.modelEnded())
+        settle();
+}
+
+void ShadowingPanel::takeDone()
+{
+    if (m_underModel.takeDone())
+        settle();
+}
+
+void ShadowingPanel::settle()
+{
+    // Never from inside a call of the host's: it may start a comparison.
+    // A take started meanwhile is not the one settled.
+    const int take = m_takeCount;
+    QTimer::singleShot(0, this, [this, take] {
+        if (take == m_takeCount)
+            Q_EMIT takeSettled();
+    });
+}
+
+void ShadowingPanel::stopPlaying()
+{
+    if (m_playing == Playing::Nothing)
+        return;
+    m_playback->stopPlayback();
+    setPlaying(Playing::Nothing);
 }
 
 void ShadowingPanel::startRecording(bool whileListening)
@@ -228,12 +325,13 @@ void ShadowingPanel::startRecording(bool whileListening)
     if (m_sentence.audioPath.isEmpty())
         return;
     m_playback->stopPlayback();
-    m_playing = Playing::Nothing;
+    setPlaying(Playing::Nothing);
+    ++m_takeCount;
     m_recordingFor = m_sentence;
     QString error;
     const double modelSeconds = double(m_sentence.end - m_sentence.start) / 100.0;
-    if (!m_recorder.start(QMediaDevices::defaultAudioInput(), TakeRecorder::maxSeconds(modelSeconds, m_limit), true,
-                          &error)) {
+    if (!m_recorder.start(microphoneToUse(m_chosenMicrophone, m_sources),
+                          TakeRecorder::maxSeconds(modelSeconds, m_limit), true, &error)) {
         showMessage(error);
         return;
     }
@@ -246,6 +344,7 @@ void ShadowingPanel::startRecording(bool whileListening)
     m_headphones->setVisible(whileListening);
     m_listening = whileListening;
     m_recordingFrom = std::chrono::steady_clock::now();
+    m_underModel.start(whileListening);
     if (whileListening) {
         m_playing = Playing::ModelUnderTake;
         m_playback->playModel(m_sentence.start);
@@ -267,8 +366,8 @@ void ShadowingPanel::takeRecorded(TakeAudio take)
                                                         std::size_t(take.channels));
     take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
     if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
-        showMessage(QStringLiteral("录音太短（不到 0.2 秒），没有保存。"));
-        Q_EMIT takeSettled();
+        showMessage(refusalMessage(TakeRefusal::TooShort));
+        takeDone();
         return;
     }
     // The sentence it was recorded for, even when the learner (or a drill)
@@ -284,7 +383,9 @@ void ShadowingPanel::recordingEnded()
     m_meter->hide();
     m_headphones->hide();
     m_levelWarning->clear();
-    if (m_playing == Playing::ModelUnderTake) {
+    // A take that stopped by itself lets the model play to its end; a stop
+    // by hand stops both.
+    if (m_underModel.recordingEnded(m_stoppingByHand)) {
         m_playback->stopPlayback();
         m_playing = Playing::Nothing;
     }
@@ -316,48 +417,58 @@ void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &
         const QString error = watcher->result();
         if (!error.isEmpty()) {
             showMessage(error);
-            Q_EMIT takeSettled();
+            takeDone();
             return;
         }
         QString dbError;
-        if (!m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError)) {
+        const auto kept = m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError);
+        if (!kept) {
             QFile::remove(path); // a file no list shows would be lost from sight
             showMessage(dbError);
-            Q_EMIT takeSettled();
+            takeDone();
             return;
         }
         if (sentence.course == m_sentence.course && sentence.row == m_sentence.row)
-            refresh();
+            refresh(kept->id);
         Q_EMIT takesChanged();
-        Q_EMIT takeSettled();
+        takeDone();
     });
+    // Whether it holds speech is found on the worker too: a take of silence
+    // is never written.
     watcher->setFuture(QtConcurrent::run([path, take]() {
+        if (!takeHasSpeech(take))
+            return refusalMessage(TakeRefusal::NoSpeech);
         QString error;
         return writeTakeFile(path, take, &error) ? QString() : error;
     }));
 }
 
+std::optional<TakeInfo> ShadowingPanel::playableTake(const QString &noneText)
+{
+    const auto take = takeInHand(currentTakes(), selectedTakeId());
+    if (!take) {
+        showMessage(noneText);
+        return std::nullopt;
+    }
+    if (take->missing) {
+        // The list shows it greyed: say the same of it here.
+        showMessage(QStringLiteral("这遍录音的文件不见了，无法播放。"));
+        return std::nullopt;
+    }
+    return take;
+}
+
 void ShadowingPanel::playLastTake()
 {
-    const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
-    if (!last) {
-        showMessage(QStringLiteral("这句还没有录音。"));
-        return;
+    if (const auto take = playableTake(QStringLiteral("这句还没有录音。"))) {
+        setPlaying(Playing::Take);
+        m_playback->playFile(take->path, 0);
     }
-    m_playing = Playing::Take;
-    m_playback->playFile(last->path, 0);
 }
 
 void ShadowingPanel::playSelectedTake()
 {
-    const QString path = selectedTakePath();
-    if (path.isEmpty()) {
-        if (selectedTakeId() != 0)
-            showMessage(QStringLiteral("这遍录音的文件不见了，无法播放。"));
-        return;
-    }
-    m_playing = Playing::Take;
-    m_playback->playFile(path, 0);
+    playLastTake(); // the button, the menu and T act on the same take
 }
 
 void ShadowingPanel::toggleStar()
@@ -374,12 +485,22 @@ void ShadowingPanel::toggleStar()
 
 void ShadowingPanel::deleteSelectedTake()
 {
+    const QTreeWidgetItem *item = m_list->currentItem();
     const std::int64_t id = selectedTakeId();
-    if (id == 0)
+    if (!item || id == 0)
         return;
-    if (m_playing == Playing::Take || m_playing == Playing::MatchedTake)
+    const QString question = QStringLiteral("删除 %1 录的这遍录音（%2）？录音文件也会删掉。")
+                                 .arg(item->text(0), item->text(1));
+    if (m_dialogs.message(question, m_title, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    // What plays may be this take; a comparison under way ends with it.
+    const bool comparing = m_playing == Playing::Model || m_playing == Playing::MatchedTake;
+    if (comparing || m_playing == Playing::Take) {
         m_playback->stopPlayback();
-    m_playing = Playing::Nothing;
+        setPlaying(Playing::Nothing);
+    }
+    if (comparing)
+        Q_EMIT compareEnded();
     QString error;
     if (!m_store->remove(id, &error))
         showMessage(error);
@@ -387,18 +508,22 @@ void ShadowingPanel::deleteSelectedTake()
     Q_EMIT takesChanged();
 }
 
+void ShadowingPanel::openTakesFolder()
+{
+    // Made on the first take; before that there is nothing to show.
+    QDir().mkpath(m_store->folder());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_store->folder()));
+}
+
 void ShadowingPanel::compareTake()
 {
-    QString takePath = selectedTakePath();
-    if (takePath.isEmpty()) {
-        const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
-        if (!last) {
-            showMessage(QStringLiteral("这句还没有可以对比的录音。"));
-            Q_EMIT compareEnded();
-            return;
-        }
-        takePath = last->path;
+    const auto take = playableTake(QStringLiteral("这句还没有可以对比的录音。"));
+    if (!take) {
+        // After this call returns, as a comparison that ran would end.
+        QMetaObject::invokeMethod(this, &ShadowingPanel::compareEnded, Qt::QueuedConnection);
+        return;
     }
+    const QString takePath = take->path;
     const ShadowingSentence sentence = m_sentence;
     const QString matchedPath = m_scratch.filePath(QStringLiteral("matched-%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
     showMessage(QStringLiteral("正在分析……"));
@@ -449,7 +574,7 @@ void ShadowingPanel::compareFinished(const CompareResult &result)
                           .arg(QString::number(result.comparison->gainDb, 'f', 1)));
     Q_EMIT comparisonShown();
     m_matchedPath = result.matchedPath.isEmpty() ? result.takePath : result.matchedPath;
-    m_playing = Playing::Model;
+    setPlaying(Playing::Model);
     m_playback->playModel(m_sentence.start);
 }
 
@@ -461,7 +586,7 @@ void ShadowingPanel::playbackFinished()
         return;
     }
     const bool compared = m_playing == Playing::MatchedTake;
-    m_playing = Playing::Nothing;
+    setPlaying(Playing::Nothing);
     if (compared)
         Q_EMIT compareEnded();
 }

@@ -48,7 +48,7 @@ ShadowingFixture::~ShadowingFixture()
 
 std::unique_ptr<ShadowingPanel> ShadowingFixture::makePanel()
 {
-    auto panel = std::make_unique<ShadowingPanel>(m_store.get(), &playback);
+    auto panel = std::make_unique<ShadowingPanel>(m_store.get(), &playback, dialogs, QStringLiteral("Orvalen"));
     panel->setSentence(sentence());
     return panel;
 }

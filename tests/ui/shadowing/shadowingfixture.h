@@ -2,6 +2,7 @@
 
 #include "learner/takefile.h"
 #include "learner/takestore.h"
+#include "scripteddialogs.h"
 #include "ui/practice/shadowingpanel.h"
 #include "ui/practice/shadowingplayback.h"
 
@@ -54,6 +55,7 @@ public:
     TakeStore &store() { return *m_store; }
 
     FakePlayback playback;
+    ScriptedDialogs dialogs;
 
 private:
     QTemporaryDir m_dir;

@@ -61,6 +61,29 @@ private Q_SLOTS:
         // What was recorded before the learner could hear the model is cut.
         QVERIFY2(std::abs(listedSeconds(*panel) - 1.1) <= 0.15, qPrintable(QString::number(listedSeconds(*panel))));
     }
+
+    // The take stops by itself (here at its time limit) while the model
+    // still plays: the model plays on to its end, and the take is settled
+    // (a drill would go on to compare) only once the model has ended.
+    void modelPlaysToItsEndAfterAnAutomaticStop()
+    {
+        ShadowingFixture fixture;
+        auto panel = fixture.makePanel();
+        panel->setTakeLimit({0.0, 0.6});
+        QSignalSpy recording(panel.get(), &ShadowingPanel::recordingChanged);
+        QSignalSpy changed(panel.get(), &ShadowingPanel::takesChanged);
+        QSignalSpy settled(panel.get(), &ShadowingPanel::takeSettled);
+        panel->recordWhileListening();
+        QCOMPARE(fixture.playback.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("model@0")}));
+        QVERIFY(changed.wait(5000)); // kept
+        QCOMPARE(recording.last()[0].toBool(), false);
+        QCOMPARE(fixture.playback.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("model@0")}));
+        QCoreApplication::processEvents();
+        QCOMPARE(settled.size(), 0);
+        panel->playbackFinished(); // the model's end
+        QVERIFY(settled.wait(2000));
+        QCOMPARE(settled.size(), 1);
+    }
 };
 
 QTEST_MAIN(TestShadowingRecord)
