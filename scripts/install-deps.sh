@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite qt6-qpa-plugins
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev qt6-qpa-plugins
   qt6-translations-l10n
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev libfluidsynth-dev timgm6mb-soundfont flite1-dev
