@@ -11,6 +11,9 @@ endif()
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswresample libavutil)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
+# The database errors behind the SQL driver (a full disk against a file-size
+# limit): the same library the driver loads.
+pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
 if(UNIX AND NOT APPLE)
   pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)

@@ -10,17 +10,27 @@
 //     build/program/orvalen build/bench/bare_window        (one line)
 //   scripts/sound-server.sh stop $dir
 //
+// A second table times the trainer to the end of its start-up (the learner
+// database opened, after the first picture) with no learner database and
+// with a year of heavy practice in it (1,000,000 practice-log rows, made by
+// the benchmark): the second must not be more than 50 ms slower.
+//
 // Each start gets a fresh home folder and a fresh runtime folder (the sound
 // server is still found through PULSE_SERVER), so settings, left-over takes
 // and the lock of the start before, which is killed, do not change the next
 // start. The benchmark sleeps while it waits: it must not take a processor
 // from the program it measures.
+#include "learner/learnerdb.h"
+
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRect>
+#include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -40,6 +50,7 @@ namespace {
 struct StartTimes {
     double mapped = -1;  // ms; -1: not within the time allowed
     double painted = -1;
+    double finished = -1; // the program's own "start-up finished", from its load
 };
 
 struct Screen {
@@ -102,9 +113,34 @@ bool changed(const Screen &s, const xcb_get_image_reply_t &before, const QRect &
     return false;
 }
 
-StartTimes timeToWindow(const Screen &s, const QString &program)
+// The trainer's own time to the end of its start-up, from its start-up
+// trace on the error output ("  1234.5 ms  start-up finished").
+double startUpFinished(QProcess &child, int ms)
+{
+    static const QRegularExpression finished(QStringLiteral("([0-9.]+) ms\\s+start-up finished"));
+    QElapsedTimer clock;
+    clock.start();
+    QByteArray seen;
+    while (clock.elapsed() < ms) {
+        seen += child.readAllStandardError();
+        if (const QRegularExpressionMatch m = finished.match(QString::fromUtf8(seen)); m.hasMatch())
+            return m.captured(1).toDouble();
+        child.waitForReadyRead(50);
+    }
+    return -1;
+}
+
+// learnerDb: the learner database the start finds ("" none); withLearner:
+// also wait for the trainer's own end of start-up.
+StartTimes timeToWindow(const Screen &s, const QString &program, const QString &learnerDb = {},
+                        bool withLearner = false)
 {
     QTemporaryDir home;
+    if (!learnerDb.isEmpty()) {
+        const QString folder = home.path() + QStringLiteral("/data/orvalen");
+        QDir().mkpath(folder);
+        QFile::copy(learnerDb, folder + QStringLiteral("/learner.db"));
+    }
     // A runtime folder is memory on a desktop; the lock written there is
     // synced, which costs a disk's time elsewhere.
     const QString tmpfs = QStringLiteral("/dev/shm");
@@ -118,6 +154,7 @@ StartTimes timeToWindow(const Screen &s, const QString &program)
         env.insert(QStringLiteral("PULSE_SERVER"),
                    QStringLiteral("unix:") + env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/pulse/native"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvalen.startup.debug=true"));
     QProcess child;
     child.setProcessEnvironment(env);
     child.setProgram(program);
@@ -155,6 +192,8 @@ StartTimes timeToWindow(const Screen &s, const QString &program)
         else
             waitForX(s.x, 1);
     }
+    if (withLearner)
+        times.finished = startUpFinished(child, 60000);
     child.kill();
     child.waitForFinished(5000);
     // The next start compares with the screen without this window.
@@ -183,6 +222,31 @@ Summary summarise(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return {values[values.size() / 2], values.front(), values.back()};
+}
+
+// A learner database after a year of heavy practice: 1,000,000 listens in
+// the practice log, closed cleanly and checked, as a normal start finds it.
+QString yearOfPractice(const QString &folder)
+{
+    orvalen::LearnerDb db(folder);
+    if (!db.open().usable())
+        return {};
+    QSqlDatabase sql = db.database();
+    sql.transaction();
+    QSqlQuery q(sql);
+    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result) VALUES (?, ?, ?, ?, ?, ?)"));
+    const QDateTime start(QDate(2026, 1, 1), QTime(7, 0), Qt::UTC);
+    for (int i = 0; i < 1000000; ++i) {
+        q.addBindValue(start.addSecs(qint64(i) * 31).toString(Qt::ISODate));
+        q.addBindValue(i % 3 == 0 ? QStringLiteral("365") : QStringLiteral("900"));
+        q.addBindValue(1 + i % 900);
+        q.addBindValue(i % 5 == 0 ? QStringLiteral("dictation") : QStringLiteral("listen"));
+        q.addBindValue(i % 2 ? 0.75 : 1.0);
+        q.addBindValue(i % 5 == 0 ? QVariant(double(i % 100)) : QVariant());
+        q.exec();
+    }
+    sql.commit();
+    return db.path();
 }
 
 } // namespace
@@ -235,6 +299,29 @@ int main(int argc, char *argv[])
     out << QStringLiteral("  ratio mapped %1, painted %2\n")
                .arg(mapped[0].median / mapped[1].median, 0, 'f', 2)
                .arg(painted[0].median / painted[1].median, 0, 'f', 2);
+
+    QTemporaryDir year;
+    const QString heavy = yearOfPractice(year.path());
+    out << QStringLiteral("From launch to the end of the trainer's start-up (learner database opened), 7 starts each\n");
+    std::vector<double> medians;
+    for (const auto &[what, file] : {std::pair{"no learner.db", QString()},
+                                     std::pair{"1,000,000 log rows", heavy}}) {
+        timeToWindow(screen, programs[0], file, true);
+        std::vector<double> finished;
+        for (int i = 0; i < 7; ++i)
+            finished.push_back(timeToWindow(screen, programs[0], file, true).finished);
+        const Summary f = summarise(finished);
+        medians.push_back(f.median);
+        out << QStringLiteral("  %1 median %2 ms (min %3, max %4)\n")
+                   .arg(QLatin1String(what), -20)
+                   .arg(f.median, 7, 'f', 1)
+                   .arg(f.min, 0, 'f', 1)
+                   .arg(f.max, 0, 'f', 1);
+        out.flush();
+    }
+    out << QStringLiteral("  a year of practice adds %1 ms (%2 MB)\n")
+               .arg(medians[1] - medians[0], 0, 'f', 1)
+               .arg(double(QFileInfo(heavy).size()) / 1e6, 0, 'f', 1);
     xcb_disconnect(x);
     return 0;
 }

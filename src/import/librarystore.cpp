@@ -1,5 +1,7 @@
 #include "librarystore.h"
 
+#include "app/privatefiles.h"
+
 #include "importitem.h"
 
 #include <QDir>
@@ -170,7 +172,9 @@ bool LibraryStore::copyAudio(const QString &from, const QString &to, const std::
     QFile out(to);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString()));
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    // The learner's recordings are the learner's alone.
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) ||
+        !makePrivateFile(to))
         return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
     QByteArray block;
     while (!(block = in.read(1 << 20)).isEmpty()) {
@@ -224,15 +228,22 @@ std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, con
     QString copied;
     QString partial;
     if (course.copyAudio) {
-        if (!QDir().mkpath(m_audioFolder)) {
+        if (!makePrivateFolder(m_audioFolder)) {
             fail(QStringLiteral("%1: cannot make the folder for the audio").arg(m_audioFolder));
             return std::nullopt;
         }
-        copied = QDir(m_audioFolder).filePath(QStringLiteral("import-%1.%2").arg(id).arg(safeSuffix(course.audioPath)));
+        const QDir folder(m_audioFolder);
+        const QString suffix = safeSuffix(course.audioPath);
+        copied = folder.filePath(QStringLiteral("import-%1.%2").arg(id).arg(suffix));
         partial = copied + QStringLiteral(".part");
         QFile::remove(partial);
-        const bool ok = copyAudio(course.audioPath, partial, cancel) && !QFile::exists(copied)
-            && QFile::rename(partial, copied);
+        bool ok = copyAudio(course.audioPath, partial, cancel);
+        // A course's id can come again (a new learner database beside the
+        // old copies): a file already there keeps its name, the new copy
+        // takes the next free one. Renaming never replaces a file.
+        for (int n = 2; ok && QFile::exists(copied) && n < 1000; ++n)
+            copied = folder.filePath(QStringLiteral("import-%1-%2.%3").arg(id).arg(n).arg(suffix));
+        ok = ok && QFile::rename(partial, copied);
         if (!ok) {
             QFile::remove(partial);
             if (m_error.isEmpty())

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/sqlitetrouble.h"
+
 #include <QSqlDatabase>
 #include <QString>
+
+#include <functional>
 
 namespace orvalen {
 
@@ -12,14 +16,23 @@ struct LearnerDbStatus {
         Opened,    // an existing file, brought up to date
         Created,   // there was none: a new one
         Recreated, // the old one was damaged: set aside under `setAside`, a new one made
+        ReadOnly,  // a good file that cannot be written now: read, never written
+        Damaged,   // damaged, and the caller asked for it to be left as it is
+        Locked,    // another program holds it: left as it is, try again later
         TooNew,    // written by a newer program: left as it is, not opened
         Failed,    // cannot be opened or migrated: left as it is, not opened
     };
     State state = State::Failed;
-    QString setAside; // the damaged file's new path (Recreated)
-    QString message;  // for the learner; empty for Opened and Created
+    SqliteTrouble trouble = SqliteTrouble::None; // what stood in the way, if anything
+    QString setAside;     // the damaged file's new path (Recreated)
+    int takesRelisted = 0; // takes found on disk and listed again (Recreated)
+    QString message;      // for the learner; empty for Opened and Created
 
-    bool usable() const { return state == State::Opened || state == State::Created || state == State::Recreated; }
+    bool usable() const
+    {
+        return state == State::Opened || state == State::Created || state == State::Recreated ||
+               state == State::ReadOnly;
+    }
 };
 
 // The learner's own database "learner.db": recipes, key bindings, settings
@@ -29,37 +42,70 @@ struct LearnerDbStatus {
 // that opened it. The schema version is the file's user_version; the
 // migrations of learnermigrations.cpp bring it up to date at open, each in
 // one transaction.
+//
+// Only SQLite's own verdict that the file is broken sets it aside; a file
+// that is locked, cannot be written or meets a full disk is left exactly as
+// it is and the trouble told. The folder is the learner's alone (0700), the
+// file too (0600).
 class LearnerDb {
 public:
     static constexpr const char *kFileName = "learner.db";
+    // What to do with a file SQLite finds damaged.
+    enum class OnDamage {
+        SetAside, // rename it with the date and start a new one (the program)
+        Refuse,   // leave it and open nothing (tools that must not change it)
+    };
+    // The whole file is checked after an unclean end and at least this often;
+    // other starts read only its header and schema, so that a long practice
+    // history does not slow the start.
+    static constexpr int kCheckEveryDays = 7;
 
-    explicit LearnerDb(QString folder);
+    explicit LearnerDb(QString folder, OnDamage onDamage = OnDamage::SetAside);
     ~LearnerDb();
     LearnerDb(const LearnerDb &) = delete;
     LearnerDb &operator=(const LearnerDb &) = delete;
 
-    // Opens the file, creating the folder and the file as needed. A file that
-    // is not a database or fails its integrity check is renamed with the date
-    // and time ("learner.db.damaged-20261213-0712") and a new one made; a file
-    // of a newer schema is never touched.
+    // Opens the file, creating the folder and the file as needed. A damaged
+    // file is renamed with the date and time ("learner.db.damaged-20261213-0712")
+    // and a new one made, the takes still on disk listed in it again; a file
+    // of a newer schema, a locked one or one that cannot be written is never
+    // touched (the last is opened read-only).
     LearnerDbStatus open();
     void close();
 
     bool isOpen() const;
+    bool isReadOnly() const { return m_open && m_readOnly; }
     QString path() const;
     QString connectionName() const { return m_connection; }
     QSqlDatabase database() const;
     int schemaVersion() const;
 
+    // How long a locked file is waited for before it is told as locked.
+    void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
+    // Whether a path can be written. The system's answer by default; tests
+    // give their own where the system's cannot be made to say no (root).
+    void setWritableCheck(std::function<bool(const QString &)> check) { m_writable = std::move(check); }
+
 private:
-    bool connect(QString *error);
+    enum class Access { ReadWrite, ReadOnly, Immutable };
+    bool connect(Access access, QString *error);
     void disconnect();
     QString setAsideDamaged();
     bool migrate(int from, QString *error);
+    SqliteTrouble check(bool whole, QString *error);
+    bool checkIsDue();
+    void noteChecked();
+    bool createMissingTables(QString *error);
+    SqliteTrouble lastTrouble(const QSqlError &error) const;
 
     QString m_folder;
+    OnDamage m_onDamage;
     QString m_connection;
     bool m_open = false;
+    bool m_readOnly = false;
+    SqliteTrouble m_failure = SqliteTrouble::None; // of the last migration that failed
+    int m_busyTimeoutMs = 2000;
+    std::function<bool(const QString &)> m_writable;
 };
 
 } // namespace orvalen

@@ -79,11 +79,15 @@ bool PracticeLauncher::mediaKeysRegistered() const
 
 void PracticeLauncher::openDatabase()
 {
-    if (m_dbTried)
+    // A file another program holds is tried again each time the window is
+    // opened, until the window is made; the learner hears of it once.
+    if (m_db.isOpen() || (m_dbTried && (m_dbState != LearnerDbStatus::State::Locked || m_window)))
         return;
+    const bool told = m_dbTried && m_dbState == LearnerDbStatus::State::Locked;
     m_dbTried = true;
     const LearnerDbStatus status = m_db.open();
-    if (!status.message.isEmpty())
+    m_dbState = status.state;
+    if (!status.message.isEmpty() && !(told && status.state == LearnerDbStatus::State::Locked))
         m_dialogs.message(status.message, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 

@@ -68,6 +68,7 @@ private:
     AudioPlayer &m_mainPlayer;
     LearnerDb m_db;
     bool m_dbTried = false;
+    LearnerDbStatus::State m_dbState = LearnerDbStatus::State::Failed;
     bool m_loaded = false;
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<PlayerPracticeEngine> m_engine;

@@ -1,5 +1,6 @@
 #include "material/coursedb.h"
 
+#include "app/sqlitetrouble.h"
 #include "material/materialschema.h"
 
 #include <QFileInfo>
@@ -47,18 +48,27 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
         }
         // VACUUM INTO copies a consistent snapshot, including what another
         // connection still holds in a write-ahead log.
+        // Only a file SQLite finds damaged is worth moving away: a full disk
+        // or a locked file is told as what it is.
         QSqlQuery q(db);
-        if (!q.prepare(QStringLiteral("VACUUM INTO ?"))) {
-            *error = QStringLiteral("%1: not an SQLite database (%2); move it away to build a new one")
-                         .arg(existing, q.lastError().text());
+        const auto failed = [&] {
+            const SqliteTrouble trouble = sqliteTroubleOf(db, q.lastError());
+            if (trouble == SqliteTrouble::Damaged)
+                *error = QStringLiteral("%1: not an SQLite database (%2); move it away to build a new one")
+                             .arg(existing, q.lastError().text());
+            else if (trouble == SqliteTrouble::Locked || trouble == SqliteTrouble::Unreadable)
+                *error = QStringLiteral("%1: cannot read it: %2 (%3)")
+                             .arg(existing, sqliteTroubleEnglish(trouble), q.lastError().text());
+            else
+                *error = QStringLiteral("%1: cannot write it: %2 (%3)")
+                             .arg(target, sqliteTroubleEnglish(trouble), q.lastError().text());
             return false;
-        }
+        };
+        if (!q.prepare(QStringLiteral("VACUUM INTO ?")))
+            return failed();
         q.addBindValue(target);
-        if (!q.exec()) {
-            *error = QStringLiteral("%1: not an SQLite database (%2); move it away to build a new one")
-                         .arg(existing, q.lastError().text());
-            return false;
-        }
+        if (!q.exec())
+            return failed();
     }
     return true;
 }
@@ -73,8 +83,12 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
 
     Connection out(QStringLiteral("orvalen-course-target"), target, QString());
     QSqlDatabase db = out.db();
-    const auto fail = [&](const QString &what) {
-        *error = QStringLiteral("%1: %2").arg(target, what);
+    const auto fail = [&](const QString &what, const QSqlError &cause = {}) {
+        const SqliteTrouble trouble = sqliteTroubleOf(db, cause);
+        *error = trouble == SqliteTrouble::DiskFull || trouble == SqliteTrouble::FileSizeLimit ||
+                         trouble == SqliteTrouble::ReadOnly
+                     ? QStringLiteral("%1: cannot write it: %2 (%3)").arg(target, sqliteTroubleEnglish(trouble), what)
+                     : QStringLiteral("%1: %2").arg(target, what);
         db.rollback();
         return false;
     };
@@ -110,11 +124,11 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
             insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
             insert.bindValue(4, r.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.note));
             if (!insert.exec())
-                return fail(insert.lastError().text());
+                return fail(insert.lastError().text(), insert.lastError());
         }
     }
     if (!db.commit())
-        return fail(db.lastError().text());
+        return fail(db.lastError().text(), db.lastError());
     return true;
 }
 

@@ -137,6 +137,39 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(learnerDb()).size(), before);
     }
 
+    // What the command says holds: the damaged file is neither renamed nor
+    // replaced; the program sets it aside at its next start.
+    void aDamagedLearnerDatabaseIsLeftAsItIs()
+    {
+        const QString file = learnerDb();
+        QVERIFY(QDir().mkpath(QFileInfo(file).absolutePath()));
+        const QString kept = file + QStringLiteral(".kept");
+        QFile::remove(kept);
+        QVERIFY(!QFile::exists(file) || QFile::rename(file, kept));
+        const QByteArray garbage = QByteArray("not a database at all ").repeated(200);
+        {
+            QFile damaged(file);
+            QVERIFY(damaged.open(QIODevice::WriteOnly));
+            damaged.write(garbage);
+        }
+        const ToolRun run = tool({"import", "--audio", m_fixture.audioPath, "--name", "After damage"});
+        QFile after(file);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        const QByteArray bytes = after.readAll();
+        after.close();
+        const QStringList asides =
+            QDir(QFileInfo(file).absolutePath()).entryList({QStringLiteral("learner.db.damaged-*")});
+        QFile::remove(file);
+        if (QFile::exists(kept))
+            QFile::rename(kept, file);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QLatin1String("refused, nothing was changed")) &&
+                     run.err.contains(QLatin1String("learner.db: the file is damaged")),
+                 qPrintable(run.err));
+        QCOMPARE(bytes, garbage);
+        QCOMPARE(asides, QStringList());
+    }
+
 private:
     QString learnerDb() const { return QDir(m_dir.path()).filePath(QStringLiteral("data/orvalen/learner.db")); }
 

@@ -96,6 +96,31 @@ private Q_SLOTS:
         QVERIFY(next && *next > *id);
     }
 
+    // A new learner database gives ids from 1 again while the copies made
+    // under the old one are still in the folder.
+    void aCopyNeverTakesTheNameOfAnother()
+    {
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString old = QDir(folder).filePath(QStringLiteral("import-1.mp3"));
+        QFile oldCopy(old);
+        QVERIFY(oldCopy.open(QIODevice::WriteOnly));
+        oldCopy.write("the old course's audio");
+        oldCopy.close();
+        const auto id = m_store->addCourse({QStringLiteral("Lesson"), m_audio, true, twoSentences()});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        QCOMPARE(*id, std::int64_t(1));
+        const QString copy = m_store->courses().back().audioPath;
+        QVERIFY(copy != old);
+        QCOMPARE(QFileInfo(copy).size(), QFileInfo(m_audio).size());
+        QFile kept(old);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), QByteArray("the old course's audio"));
+        // The copy is the learner's alone.
+        QCOMPARE(QFile::permissions(copy) & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+                 QFile::Permissions());
+    }
+
     void leavesNothingBehind_data()
     {
         QTest::addColumn<bool>("cancelled");

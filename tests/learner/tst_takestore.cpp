@@ -12,6 +12,7 @@
 #include <QSet>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -130,6 +131,20 @@ private Q_SLOTS:
         QCOMPARE(store.takes(QStringLiteral("365"), 1).size(), 1);
     }
 
+    void takeIsTheLearnersAlone()
+    {
+        QTemporaryDir dir;
+        const mode_t before = ::umask(022);
+        QString error;
+        const QString path = dir.filePath(QStringLiteral("takes/900-1-20261213-071502-123.flac"));
+        const bool written = writeTakeFile(path, tone(0.2), &error);
+        ::umask(before);
+        QVERIFY2(written, qPrintable(error));
+        struct stat st {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+        QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    }
+
     void unwritableFolderLeavesNothingAndSaysWhy()
     {
         QTemporaryDir dir;
@@ -143,8 +158,15 @@ private Q_SLOTS:
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("file")});
     }
 
+    void fullDiskLeavesEarlierTakesAndNoPart_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("flac") << QStringLiteral("later.flac");
+        QTest::newRow("wav") << QStringLiteral("later.wav");
+    }
     void fullDiskLeavesEarlierTakesAndNoPart()
     {
+        QFETCH(QString, name);
         QTemporaryDir dir;
         const QString earlier = dir.filePath(QStringLiteral("earlier.wav"));
         QString error;
@@ -158,10 +180,12 @@ private Q_SLOTS:
         struct rlimit small = old;
         small.rlim_cur = 16 * 1024;
         setrlimit(RLIMIT_FSIZE, &small);
-        const bool written = writeTakeFile(dir.filePath(QStringLiteral("later.flac")), tone(2.0), &error);
+        const bool written = writeTakeFile(dir.filePath(name), tone(2.0), &error);
         setrlimit(RLIMIT_FSIZE, &old);
         QVERIFY(!written);
-        QVERIFY2(error.contains(QStringLiteral("磁盘可能已满")), qPrintable(error));
+        // The system's reason for the failed write, not the encoder's words.
+        QVERIFY2(error.contains(QStringLiteral("文件超出了系统允许的大小")), qPrintable(error));
+        QVERIFY2(!error.contains(QStringLiteral("decoder"), Qt::CaseInsensitive), qPrintable(error));
         QCOMPARE(filesIn(dir.path()), QStringList{QStringLiteral("earlier.wav")});
         QFile f(earlier);
         QVERIFY(f.open(QIODevice::ReadOnly));

@@ -13,7 +13,11 @@
 #include <QProcess>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 using namespace orvalen;
 using namespace orvalen::test;
@@ -90,6 +94,10 @@ private Q_SLOTS:
     void upgradeTakesCoursesAndKeepsMarks_data();
     void upgradeTakesCoursesAndKeepsMarks();
     void damagedCopyIsSetAside();
+    void damagedCopyIsReplacedWithNoUpgradePending_data();
+    void damagedCopyIsReplacedWithNoUpgradePending();
+    void copiesAreTheLearnersAlone();
+    void mergeOntoAFullDiskSaysSo();
     void readOnlyFolderIsSeen();
 };
 
@@ -248,6 +256,103 @@ void TestLearnerCopies::damagedCopyIsSetAside()
     const QStringList aside = QDir(user.path()).entryList({QStringLiteral("cEnglish.mdb.damaged-*")});
     QCOMPARE(aside.size(), 1);
     QCOMPARE(hashOf(QDir(user.path()).filePath(aside.first())), QCryptographicHash::hash(QByteArray(4096, 'x'), QCryptographicHash::Sha256));
+}
+
+void TestLearnerCopies::damagedCopyIsReplacedWithNoUpgradePending_data()
+{
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<QString>("told");
+    QTest::addColumn<QStringList>("marksAfter");
+    QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("生句本中的标记读不出来")
+                                    << QStringList{};
+    QTest::newRow("a course's table lost") << QStringLiteral("drop en365")
+                                           << QStringLiteral("生句本中还能读出的 1 句标记已保留")
+                                           << QStringList{QStringLiteral("谢谢")};
+}
+
+void TestLearnerCopies::damagedCopyIsReplacedWithNoUpgradePending()
+{
+    QFETCH(QString, damage);
+    QFETCH(QString, told);
+    QFETCH(QStringList, marksAfter);
+    Installed installed;
+    installed.install(course({"你好=Hello", "谢谢=Thanks"}), course({"再见=Bye"}));
+    QTemporaryDir user;
+    QVERIFY(prepareLearnerCopies(installed.dir(), user.path(), false).notice.isEmpty());
+    const QString copy = QDir(user.path()).filePath(QStringLiteral("cEnglish.mdb"));
+    Connection(copy).exec(QStringLiteral("UPDATE en900 SET isreaded = 1 WHERE chinese = '谢谢'"));
+    if (damage == QLatin1String("garbage"))
+        writeFile(copy, QByteArray(4096, 'x'));
+    else
+        Connection(copy).exec(QStringLiteral("DROP TABLE en365"));
+    const QByteArray damaged = hashOf(copy);
+
+    const LearnerCopies copies = prepareLearnerCopies(installed.dir(), user.path(), false);
+    QCOMPARE(copies.folder, user.path());
+    QVERIFY2(copies.notice.contains(told), qPrintable(copies.notice));
+    const QStringList aside = QDir(user.path()).entryList({QStringLiteral("cEnglish.mdb.damaged-*")});
+    QCOMPARE(aside.size(), 1);
+    QCOMPARE(hashOf(QDir(user.path()).filePath(aside.first())), damaged);
+    QCOMPARE(marked(copy, QStringLiteral("en900")), marksAfter);
+    QCOMPARE(marked(copy, QStringLiteral("en365")), QStringList{});
+    // Sound from now on: the next start says nothing.
+    QVERIFY(prepareLearnerCopies(installed.dir(), user.path(), false).notice.isEmpty());
+}
+
+void TestLearnerCopies::copiesAreTheLearnersAlone()
+{
+    Installed installed;
+    installed.install(course({"你好=Hello"}), course({"再见=Bye"}));
+    QTemporaryDir home;
+    const QString user = home.filePath(QStringLiteral("data/orvalen"));
+    const mode_t before = ::umask(022);
+    prepareLearnerCopies(installed.dir(), user, false);
+    ::umask(before);
+    const auto modeOf = [](const QString &path) {
+        struct stat st {};
+        return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? st.st_mode & 0777 : mode_t(07777);
+    };
+    QCOMPARE(modeOf(user), mode_t(0700));
+    for (const char *name : {"cEnglish.mdb", "Recorder.wav", "cEnglish.mdb.installed"})
+        QCOMPARE(modeOf(QDir(user).filePath(QLatin1String(name))), mode_t(0600));
+    // Copies an older version left open to all are closed at the next start.
+    QVERIFY(::chmod(QFile::encodeName(QDir(user).filePath(QStringLiteral("Recorder.wav"))).constData(), 0644) == 0);
+    QVERIFY(::chmod(QFile::encodeName(user).constData(), 0755) == 0);
+    prepareLearnerCopies(installed.dir(), user, false);
+    QCOMPARE(modeOf(user), mode_t(0700));
+    QCOMPARE(modeOf(QDir(user).filePath(QStringLiteral("Recorder.wav"))), mode_t(0600));
+}
+
+// A good database is never called damaged for want of room: the message
+// says what stopped the write, and the learner's copy is as it was.
+void TestLearnerCopies::mergeOntoAFullDiskSaysSo()
+{
+    Installed installed;
+    Records many;
+    for (int i = 0; i < 300; ++i)
+        many.append({QStringLiteral("句子 %1").arg(i), QStringLiteral("Sentence %1.").arg(i), 100 * (i + 1), i % 7 == 0 ? 1 : 0});
+    installed.install(many, course({"再见=Bye"}));
+    QTemporaryDir user;
+    const QString copy = QDir(user.path()).filePath(QStringLiteral("cEnglish.mdb"));
+    QVERIFY(QFile::copy(installed.folder.dbPath(), copy));
+    const QByteArray before = hashOf(copy);
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit old {};
+    getrlimit(RLIMIT_FSIZE, &old);
+    struct rlimit small = old;
+    small.rlim_cur = 8 * 1024;
+    setrlimit(RLIMIT_FSIZE, &small);
+    QString error;
+    const bool merged = mergeNewerDatabase(installed.folder.dbPath(), copy, &error);
+    setrlimit(RLIMIT_FSIZE, &old);
+
+    QVERIFY(!merged);
+    QVERIFY2(!error.contains(QStringLiteral("not an SQLite database")) && !error.contains(QStringLiteral("move it away")),
+             qPrintable(error));
+    QVERIFY2(error.contains(QStringLiteral("cannot write it: the file-size limit was reached")), qPrintable(error));
+    QCOMPARE(hashOf(copy), before);
+    QCOMPARE(QDir(user.path()).entryList(QDir::Files), QStringList{QStringLiteral("cEnglish.mdb")});
 }
 
 void TestLearnerCopies::readOnlyFolderIsSeen()

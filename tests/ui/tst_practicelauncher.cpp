@@ -28,6 +28,7 @@
 #include <QTest>
 
 #include <sndfile.h>
+#include <sqlite3.h>
 
 using namespace orvalen;
 using namespace orvalen::test;
@@ -328,6 +329,57 @@ private Q_SLOTS:
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.messages()[0].contains(QStringLiteral("已损坏")));
         QVERIFY(launcher.learnerDb().isOpen());
+    }
+
+    // A file another program holds is told once and opened when the window
+    // is opened after it was let go; a read-only one is told once and read.
+    void aLockedOrReadOnlyDatabaseIsToldOnce_data()
+    {
+        QTest::addColumn<bool>("locked");
+        QTest::addColumn<QString>("told");
+        QTest::newRow("locked") << true << QStringLiteral("正被另一个程序占用");
+        QTest::newRow("read-only") << false << QStringLiteral("现在不能写入");
+    }
+    void aLockedOrReadOnlyDatabaseIsToldOnce()
+    {
+        QFETCH(bool, locked);
+        QFETCH(QString, told);
+        MaterialFolder folder;
+        QTemporaryDir work;
+        const QString learner = work.filePath(QStringLiteral("learner"));
+        {
+            LearnerDb db(learner);
+            QVERIFY(db.open().usable());
+        }
+        sqlite3 *other = nullptr;
+        if (locked) {
+            sqlite3_open(QFile::encodeName(learner + QStringLiteral("/learner.db")).constData(), &other);
+            QCOMPARE(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                         "INSERT INTO key_bindings VALUES ('held', 'x')",
+                                  nullptr, nullptr, nullptr),
+                     SQLITE_OK);
+        }
+        AudioPlayer main(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
+        ScriptedDialogs dialogs;
+        PracticeLauncher launcher(folder.app, dialogs, main, learner,
+                                  std::make_unique<AudioPlayer>(
+                                      std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("p.wav")))));
+        launcher.learnerDb().setBusyTimeout(50);
+        if (!locked)
+            launcher.learnerDb().setWritableCheck([](const QString &path) { return !path.endsWith(u"learner.db"); });
+        launcher.startUp();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.messages()[0].contains(told), qPrintable(dialogs.messages()[0]));
+        QCOMPARE(launcher.learnerDb().isOpen(), !locked);
+        if (other) {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        }
+        launcher.open();
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY(launcher.learnerDb().isOpen());
+        QCOMPARE(launcher.learnerDb().isReadOnly(), !locked);
+        QVERIFY(launcher.takes() != nullptr);
     }
 };
 

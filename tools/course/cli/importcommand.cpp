@@ -67,12 +67,19 @@ std::int64_t addToLibrary(const QString &name, const QString &audio, bool copy, 
     // The program's own learner database, opened (and brought up to date)
     // exactly as the program opens it.
     const QString folder = learnerDataFolder();
-    LearnerDb learner(folder);
+    // A damaged one is left for the program to set aside, so that what this
+    // command says ("nothing was changed") holds.
+    LearnerDb learner(folder, LearnerDb::OnDamage::Refuse);
     const LearnerDbStatus status = learner.open();
-    if (!learner.isOpen())
-        throw CourseError(QStringLiteral("%1: %2").arg(learner.path(), status.message));
-    if (status.state == LearnerDbStatus::State::Recreated)
-        throw CourseError(status.message); // a damaged one was set aside: say so, add nothing
+    if (status.state == LearnerDbStatus::State::Damaged)
+        throw CourseError(QStringLiteral("%1: the file is damaged; the trainer sets it aside under a dated name "
+                                         "and starts a new one when it next starts")
+                              .arg(learner.path()));
+    if (!learner.isOpen() || learner.isReadOnly())
+        throw CourseError(QStringLiteral("%1: cannot be written: %2")
+                              .arg(learner.path(), status.trouble == SqliteTrouble::None
+                                                       ? status.message
+                                                       : sqliteTroubleEnglish(status.trouble)));
     LibraryStore store(learner.database(), QDir(folder).filePath(QStringLiteral("imported")));
     const auto added = store.addCourse({name, audio, copy, librarySentencesOf(items)});
     if (!added)

@@ -1,0 +1,67 @@
+#include "learner/takerelist.h"
+
+#include "learner/takestore.h"
+#include "recorder/sndfileopen.h"
+
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace orvalen {
+
+namespace {
+
+// The course key a take's file name was made from: "import:7" was written
+// "import_7"; the built-in courses are digits and stay as they are.
+QString courseOfName(const QString &name)
+{
+    static const QRegularExpression imported(QStringLiteral("^import_(\\d+)$"));
+    if (const QRegularExpressionMatch m = imported.match(name); m.hasMatch())
+        return QStringLiteral("import:") + m.captured(1);
+    return name;
+}
+
+std::int64_t lengthMsOf(const QString &path)
+{
+    SF_INFO info{};
+    SNDFILE *file = openSoundFile(path, SFM_READ, &info);
+    if (!file)
+        return -1;
+    sf_close(file);
+    return info.samplerate > 0 ? std::int64_t(info.frames) * 1000 / info.samplerate : -1;
+}
+
+} // namespace
+
+int relistTakesOnDisk(QSqlDatabase db, const QString &folder)
+{
+    static const QRegularExpression takeName(
+        QStringLiteral("^([A-Za-z0-9_]+)-(\\d+)-(\\d{8}-\\d{6}-\\d{3})(?:-\\d+)?\\.(?:flac|wav)$"));
+    const QDir dir(folder);
+    if (!dir.exists())
+        return 0;
+    QSqlQuery listed(db);
+    listed.prepare(QStringLiteral("SELECT count(*) FROM takes WHERE path = ?"));
+    TakeStore store(db, folder);
+    int count = 0;
+    for (const QString &name : dir.entryList({QStringLiteral("*.flac"), QStringLiteral("*.wav")}, QDir::Files,
+                                             QDir::Name)) {
+        const QRegularExpressionMatch m = takeName.match(name);
+        if (!m.hasMatch())
+            continue;
+        const int row = m.captured(2).toInt();
+        const QDateTime created = QDateTime::fromString(m.captured(3), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const std::int64_t lengthMs = lengthMsOf(dir.filePath(name));
+        if (row <= 0 || !created.isValid() || lengthMs < 0)
+            continue;
+        listed.addBindValue(name);
+        if (!listed.exec() || !listed.next() || listed.value(0).toInt() > 0)
+            continue;
+        listed.finish();
+        if (store.add(courseOfName(m.captured(1)), row, dir.filePath(name), lengthMs, created, nullptr))
+            ++count;
+    }
+    return count;
+}
+
+} // namespace orvalen
