@@ -135,7 +135,7 @@ bool LearnerDb::migrate(int from, QString *error)
         }
         bool ok = m.sql.isEmpty() || execAll(db, m.sql, error);
         if (ok && m.apply)
-            ok = m.apply(db, error);
+            ok = m.apply(db, LearnerMigrationContext{m_rowKeys}, error);
         // The version is part of the same transaction: a file is at version
         // n exactly when everything of n is in it.
         if (ok)

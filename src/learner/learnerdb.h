@@ -1,5 +1,7 @@
 #pragma once
 
+#include "material/sentencekey.h"
+
 #include <QSqlDatabase>
 #include <QString>
 
@@ -45,6 +47,11 @@ public:
     LearnerDbStatus open();
     void close();
 
+    // How rows of the built-in courses in records of before the sentence ids
+    // map to sentences; the migration that gives the records their keys asks
+    // it. Set before open().
+    void setRowKeys(RowKeyLookup rowKeys) { m_rowKeys = std::move(rowKeys); }
+
     bool isOpen() const;
     QString path() const;
     QString connectionName() const { return m_connection; }
@@ -60,6 +67,7 @@ private:
     QString m_folder;
     QString m_connection;
     bool m_open = false;
+    RowKeyLookup m_rowKeys;
 };
 
 } // namespace orvalen

@@ -5,6 +5,7 @@
 #include "main/practicelibrary.h"
 #include "main/practicetakes.h"
 #include "material/materialdb.h"
+#include "material/rowkeys.h"
 #include "material/sentencelist.h"
 #include "player/engine/audioplayer.h"
 #include "practice/playerpracticeengine.h"
@@ -82,6 +83,9 @@ void PracticeLauncher::openDatabase()
     if (m_dbTried)
         return;
     m_dbTried = true;
+    // Records of before the sentence ids name rows of the learner's sentence
+    // database: the migration places them through it.
+    m_db.setRowKeys(rowKeysOf(m_app.learnerFile(u"cEnglish.mdb")));
     const LearnerDbStatus status = m_db.open();
     if (!status.message.isEmpty())
         m_dialogs.message(status.message, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);

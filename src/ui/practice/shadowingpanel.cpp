@@ -170,7 +170,7 @@ void ShadowingPanel::refresh()
     const std::int64_t selected = selectedTakeId();
     m_list->clear();
     const QList<TakeInfo> takes = m_sentence.course.isEmpty() ? QList<TakeInfo>{}
-                                                              : m_store->takes(m_sentence.course, m_sentence.row);
+                                                              : m_store->takes(m_sentence.key());
     const QLocale locale;
     for (const TakeInfo &take : takes) {
         auto *item = new QTreeWidgetItem(m_list);
@@ -309,7 +309,7 @@ void ShadowingPanel::saveTake(const TakeAudio &take)
 void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &sentence)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString path = m_store->newTakePath(sentence.course, sentence.row, now);
+    const QString path = m_store->newTakePath(sentence.key(), now);
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [=, this]() {
         watcher->deleteLater();
@@ -320,13 +320,13 @@ void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &
             return;
         }
         QString dbError;
-        if (!m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError)) {
+        if (!m_store->add(sentence.key(), sentence.row, path, take.lengthMs(), now, &dbError)) {
             QFile::remove(path); // a file no list shows would be lost from sight
             showMessage(dbError);
             Q_EMIT takeSettled();
             return;
         }
-        if (sentence.course == m_sentence.course && sentence.row == m_sentence.row)
+        if (sentence.key() == m_sentence.key())
             refresh();
         Q_EMIT takesChanged();
         Q_EMIT takeSettled();
@@ -339,7 +339,7 @@ void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &
 
 void ShadowingPanel::playLastTake()
 {
-    const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
+    const auto last = m_store->lastTake(m_sentence.key());
     if (!last) {
         showMessage(QStringLiteral("这句还没有录音。"));
         return;
@@ -391,7 +391,7 @@ void ShadowingPanel::compareTake()
 {
     QString takePath = selectedTakePath();
     if (takePath.isEmpty()) {
-        const auto last = m_store->lastTake(m_sentence.course, m_sentence.row);
+        const auto last = m_store->lastTake(m_sentence.key());
         if (!last) {
             showMessage(QStringLiteral("这句还没有可以对比的录音。"));
             Q_EMIT compareEnded();
@@ -432,7 +432,7 @@ void ShadowingPanel::compareTake()
 
 void ShadowingPanel::compareFinished(const CompareResult &result)
 {
-    if (result.sentence.course != m_sentence.course || result.sentence.row != m_sentence.row) {
+    if (result.sentence.key() != m_sentence.key()) {
         Q_EMIT compareEnded(); // the learner moved on
         return;
     }
