@@ -180,9 +180,9 @@ void thousandTakes()
         db.transaction();
         for (int k = 0; k < 1000; ++k) {
             const QDateTime when = start.addSecs(k);
-            const QString path = store.newTakePath(QStringLiteral("900"), 6, when);
+            const QString path = store.newTakePath({QStringLiteral("900"), 6}, when);
             writeTakeFile(path, tiny, &error);
-            store.add(QStringLiteral("900"), 6, path, 4200, when, &error);
+            store.add({QStringLiteral("900"), 6}, 6, path, 4200, when, &error);
         }
         db.commit();
         NoPlayback playback;
@@ -192,7 +192,7 @@ void thousandTakes()
         const long heapBefore = heapBytes();
         QElapsedTimer clock;
         clock.start();
-        panel.setSentence({QStringLiteral("900"), 6, dir.filePath(QStringLiteral("model.wav")), 0, 380});
+        panel.setSentence({QStringLiteral("900"), 6, 6, dir.filePath(QStringLiteral("model.wav")), 0, 380});
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         const long after = residentKb();
         const long heapAfter = heapBytes();

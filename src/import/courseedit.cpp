@@ -55,6 +55,7 @@ bool CourseEdit::split(int row, std::int64_t position)
     std::tie(here.chinese, after.chinese) = cutText(here.chinese, share);
     after.start = position;
     after.marked = false;
+    after.id = 0; // a sentence of its own, given a new id when stored
     here.end = position;
     m_sentences.insert(m_sentences.begin() + row + 1, after);
     return true;

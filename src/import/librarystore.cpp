@@ -10,7 +10,10 @@
 #include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QSet>
 #include <QVariant>
+
+#include <algorithm>
 
 namespace orvalen::import {
 
@@ -120,6 +123,33 @@ bool LibraryStore::fail(const QString &message)
     return false;
 }
 
+bool addLibrarySentenceIds(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    bool present = false;
+    if (!query.exec(QStringLiteral("PRAGMA table_info(imported_sentence)"))) {
+        *error = query.lastError().text();
+        return false;
+    }
+    while (query.next())
+        present = present || query.value(1).toString() == QLatin1String("sentence_id");
+    if (present)
+        return true;
+    for (const char *sql : {
+             "ALTER TABLE imported_sentence ADD COLUMN sentence_id INTEGER NOT NULL DEFAULT 0",
+             "UPDATE imported_sentence SET sentence_id = row",
+             "ALTER TABLE imported_course ADD COLUMN next_sentence_id INTEGER NOT NULL DEFAULT 1",
+             "UPDATE imported_course SET next_sentence_id = 1 + coalesce("
+             "(SELECT max(sentence_id) FROM imported_sentence s WHERE s.course_id = imported_course.id), 0)",
+         }) {
+        if (!query.exec(QString::fromLatin1(sql))) {
+            *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 bool LibraryStore::createSchema()
 {
     for (const QString &statement : librarySchemaStatements()) {
@@ -127,7 +157,8 @@ bool LibraryStore::createSchema()
         if (!query.exec(statement))
             return fail(QStringLiteral("cannot create the library's tables: %1").arg(query.lastError().text()));
     }
-    return true;
+    QString why;
+    return addLibrarySentenceIds(m_db, &why) || fail(QStringLiteral("cannot create the library's tables: %1").arg(why));
 }
 
 QString LibraryStore::courseKey(std::int64_t id)
@@ -148,10 +179,26 @@ std::optional<std::int64_t> LibraryStore::courseIdOfKey(const QString &key)
 
 bool LibraryStore::insertSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences)
 {
+    // A sentence keeps its id; a new one (or a second of one id, as a split
+    // may leave) takes the course's next, and the next moves past every id
+    // given, so one deleted is never handed out again.
+    QSqlQuery counter(m_db);
+    counter.prepare(QStringLiteral("SELECT next_sentence_id FROM imported_course WHERE id = ?"));
+    counter.addBindValue(qint64(courseId));
+    if (!counter.exec() || !counter.next())
+        return fail(QStringLiteral("cannot number the sentences: %1").arg(counter.lastError().text()));
+    qint64 next = counter.value(0).toLongLong();
+    counter.finish();
+    for (const LibrarySentence &s : sentences)
+        next = std::max(next, s.id + 1);
+    QSet<qint64> given;
+
     QSqlQuery insert(m_db);
     insert.prepare(QStringLiteral("INSERT INTO imported_sentence (course_id, row, start_pos, end_pos, english, "
-                                  "chinese, marked, flag) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+                                  "chinese, marked, flag, sentence_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
     for (const LibrarySentence &s : sentences) {
+        const qint64 id = s.id > 0 && !given.contains(s.id) ? s.id : next++;
+        given.insert(id);
         insert.addBindValue(qint64(courseId));
         insert.addBindValue(s.row);
         insert.addBindValue(qint64(s.start));
@@ -160,9 +207,16 @@ bool LibraryStore::insertSentences(std::int64_t courseId, const std::vector<Libr
         insert.addBindValue(text(s.chinese));
         insert.addBindValue(s.marked ? 1 : 0);
         insert.addBindValue(text(s.flag));
+        insert.addBindValue(id);
         if (!insert.exec())
             return fail(QStringLiteral("cannot store sentence %1: %2").arg(s.row).arg(insert.lastError().text()));
     }
+    QSqlQuery update(m_db);
+    update.prepare(QStringLiteral("UPDATE imported_course SET next_sentence_id = ? WHERE id = ?"));
+    update.addBindValue(next);
+    update.addBindValue(qint64(courseId));
+    if (!update.exec())
+        return fail(QStringLiteral("cannot number the sentences: %1").arg(update.lastError().text()));
     return true;
 }
 
@@ -288,7 +342,7 @@ std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
 {
     std::vector<LibrarySentence> list;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT row, start_pos, end_pos, english, chinese, marked, flag "
+    query.prepare(QStringLiteral("SELECT row, start_pos, end_pos, english, chinese, marked, flag, sentence_id "
                                  "FROM imported_sentence WHERE course_id = ? ORDER BY row"));
     query.addBindValue(qint64(courseId));
     if (!query.exec()) {
@@ -298,7 +352,7 @@ std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
     while (query.next())
         list.push_back({query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
                         query.value(3).toString(), query.value(4).toString(), query.value(5).toInt() != 0,
-                        query.value(6).toString()});
+                        query.value(6).toString(), query.value(7).toLongLong()});
     return list;
 }
 

@@ -21,6 +21,12 @@ struct ImportItem;
 const char *librarySchemaSql();
 QStringList librarySchemaStatements();
 
+// Gives the imported sentences ids of their own, which the learner's takes
+// and log name them by: a column of ids (the row at the time, for the
+// sentences there are) and each course's next id, so an id is never given
+// twice in a course. Does nothing to a database that has them.
+bool addLibrarySentenceIds(QSqlDatabase &db, QString *error);
+
 struct LibrarySentence {
     int row = 0; // from 1
     std::int64_t start = 0;
@@ -29,6 +35,7 @@ struct LibrarySentence {
     QString chinese;
     bool marked = false;
     QString flag; // the reason it was flagged at import; empty when ok
+    qint64 id = 0; // the sentence's own id in its course; 0 for a new one, which is given the next
 };
 
 // An import's items in time order as the course's sentences: sentences not

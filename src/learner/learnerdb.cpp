@@ -221,7 +221,7 @@ bool LearnerDb::migrate(int from, QString *error)
         }
         bool ok = m.sql.isEmpty() || execAll(db, m.sql, error);
         if (ok && m.apply)
-            ok = m.apply(db, error);
+            ok = m.apply(db, LearnerMigrationContext{m_rowKeys}, error);
         // The version is part of the same transaction: a file is at version
         // n exactly when everything of n is in it.
         if (ok)
@@ -493,7 +493,7 @@ LearnerDbStatus LearnerDb::open()
     m_open = true;
 
     if (status.state == LearnerDbStatus::State::Recreated) {
-        status.takesRelisted = relistTakesOnDisk(database(), QDir(m_folder).filePath(QStringLiteral("takes")));
+        status.takesRelisted = relistTakesOnDisk(database(), QDir(m_folder).filePath(QStringLiteral("takes")), m_rowKeys);
         status.message = QStringLiteral("练习记录文件已损坏，已改名为“%1”保留，并新建了一个练习记录。")
                              .arg(QDir::toNativeSeparators(status.setAside));
         if (status.takesRelisted > 0)

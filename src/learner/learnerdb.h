@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/sqlitetrouble.h"
+#include "material/sentencekey.h"
 
 #include <QSqlDatabase>
 #include <QString>
@@ -73,6 +74,11 @@ public:
     LearnerDbStatus open();
     void close();
 
+    // How rows of the built-in courses in records of before the sentence ids
+    // map to sentences; the migration that gives the records their keys asks
+    // it. Set before open().
+    void setRowKeys(RowKeyLookup rowKeys) { m_rowKeys = std::move(rowKeys); }
+
     bool isOpen() const;
     bool isReadOnly() const { return m_open && m_readOnly; }
     QString path() const;
@@ -106,6 +112,7 @@ private:
     SqliteTrouble m_failure = SqliteTrouble::None; // of the last migration that failed
     int m_busyTimeoutMs = 2000;
     std::function<bool(const QString &)> m_writable;
+    RowKeyLookup m_rowKeys;
 };
 
 } // namespace orvalen

@@ -1,5 +1,6 @@
 #include "learner/learnermigrations.h"
 #include "import/librarystore.h"
+#include "learner/sentencekeymigration.h"
 #include "learner/takestore.h"
 
 #include <QSqlError>
@@ -60,8 +61,9 @@ const std::vector<LearnerMigration> &learnerMigrations()
 {
     static const std::vector<LearnerMigration> migrations = {
         {1, QString::fromUtf8(kPracticeSchema), {}},
-        {2, {}, [](QSqlDatabase &db, QString *error) { return createTakesSchema(db, error); }},
-        {3, {}, [](QSqlDatabase &db, QString *error) {
+        // The takes as version 2 made them; version 4 gives them their keys.
+        {2, QString::fromLatin1(takesSchemaSql()) + u';' + QString::fromLatin1(takesIndexSql()), {}},
+        {3, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
              // The learner's imported courses and their sentences.
              for (const QString &sql : import::librarySchemaStatements()) {
                  QSqlQuery query(db);
@@ -73,6 +75,7 @@ const std::vector<LearnerMigration> &learnerMigrations()
              }
              return true;
          }},
+        {4, {}, moveRecordsToSentenceKeys},
     };
     return migrations;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "material/sentencekey.h"
+
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
@@ -9,6 +11,13 @@
 
 namespace orvalen {
 
+// What a migration may need beyond the file itself.
+struct LearnerMigrationContext {
+    // The sentences of the built-in courses by the rows records of before
+    // the sentence ids name; empty when the sentence database is not at hand.
+    RowKeyLookup rowKeys;
+};
+
 // One step of the learner database's schema. Version n brings a database of
 // version n - 1 to n. A migration is either SQL (one or more statements
 // separated by ';') or a function for what SQL alone cannot do; it runs
@@ -16,7 +25,7 @@ namespace orvalen {
 struct LearnerMigration {
     int version = 0;
     QString sql;
-    std::function<bool(QSqlDatabase &db, QString *error)> apply;
+    std::function<bool(QSqlDatabase &db, const LearnerMigrationContext &context, QString *error)> apply;
 };
 
 // Every migration in order of version, 1, 2, 3, ... without a hole. New

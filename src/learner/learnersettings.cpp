@@ -37,13 +37,15 @@ MaterialSettings MaterialSettingsStore::load(const QString &material) const
 {
     MaterialSettings s;
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT hiding, speed, last_row, recipe FROM material_settings WHERE material = ?"));
+    q.prepare(QStringLiteral("SELECT hiding, speed, last_row, recipe, last_course, last_sentence "
+                             "FROM material_settings WHERE material = ?"));
     q.addBindValue(material);
     if (q.exec() && q.next()) {
         s.hiding = hidingLevelFromInt(q.value(0).toInt());
         s.speed = q.value(1).toDouble();
         s.lastRow = q.value(2).toInt();
         s.recipe = q.value(3).toString();
+        s.lastSentence = {q.value(4).toString(), q.value(5).toLongLong()};
     }
     return s;
 }
@@ -51,13 +53,16 @@ MaterialSettings MaterialSettingsStore::load(const QString &material) const
 bool MaterialSettingsStore::save(const QString &material, const MaterialSettings &s)
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO material_settings (material, hiding, speed, last_row, recipe) "
-                             "VALUES (?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT OR REPLACE INTO material_settings (material, hiding, speed, last_row, recipe, "
+                             "last_course, last_sentence) VALUES (?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(material);
     q.addBindValue(int(s.hiding));
     q.addBindValue(s.speed);
     q.addBindValue(s.lastRow);
     q.addBindValue(s.recipe);
+    const bool known = s.lastSentence.isValid();
+    q.addBindValue(known ? QVariant(s.lastSentence.course) : QVariant(QMetaType(QMetaType::QString)));
+    q.addBindValue(known ? QVariant(s.lastSentence.id) : QVariant(QMetaType(QMetaType::LongLong)));
     return q.exec();
 }
 

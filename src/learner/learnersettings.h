@@ -1,6 +1,7 @@
 #pragma once
 
 #include "practice/hiding.h"
+#include "material/sentencekey.h"
 
 #include <QMap>
 #include <QSqlDatabase>
@@ -26,7 +27,8 @@ private:
 struct MaterialSettings {
     HidingLevel hiding = HidingLevel::Full;
     double speed = 1.0;
-    int lastRow = 1; // from 1
+    int lastRow = 1; // from 1; where to go when the sentence below is gone
+    SentenceKey lastSentence; // the sentence last practised; invalid when not known
     QString recipe;  // the recipe last chosen; "" for none
     friend bool operator==(const MaterialSettings &, const MaterialSettings &) = default;
 };

@@ -14,13 +14,15 @@ PracticeLog::PracticeLog(QSqlDatabase db, std::function<QDateTime()> now)
 void PracticeLog::record(const PracticeEvent &event)
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result, sentence) "
+                             "VALUES (?, ?, ?, ?, ?, ?, ?)"));
     q.addBindValue(m_now().toUTC().toString(Qt::ISODateWithMs));
     q.addBindValue(event.course);
     q.addBindValue(event.row);
     q.addBindValue(event.kind);
     q.addBindValue(event.speed);
     q.addBindValue(event.result ? QVariant(*event.result) : QVariant(QMetaType(QMetaType::Double)));
+    q.addBindValue(event.sentence != 0 ? QVariant(event.sentence) : QVariant(QMetaType(QMetaType::LongLong)));
     if (!q.exec()) // a log entry that cannot be written costs the learner nothing now
         qWarning("practice log: %s", qPrintable(q.lastError().text()));
 }
@@ -30,9 +32,9 @@ QVector<LoggedPractice> PracticeLog::entries(const QString &course) const
     QVector<LoggedPractice> out;
     QSqlQuery q(m_db);
     if (course.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result FROM practice_log ORDER BY id"));
+        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result, sentence FROM practice_log ORDER BY id"));
     } else {
-        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result FROM practice_log "
+        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result, sentence FROM practice_log "
                                  "WHERE course = ? ORDER BY id"));
         q.addBindValue(course);
     }
@@ -42,7 +44,8 @@ QVector<LoggedPractice> PracticeLog::entries(const QString &course) const
         LoggedPractice e;
         e.at = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
         e.event = {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(), q.value(4).toDouble(),
-                   q.value(5).isNull() ? std::nullopt : std::optional<double>(q.value(5).toDouble())};
+                   q.value(5).isNull() ? std::nullopt : std::optional<double>(q.value(5).toDouble()),
+                   q.value(6).toLongLong()};
         out << e;
     }
     return out;

@@ -16,7 +16,8 @@ struct LoggedPractice {
 };
 
 // The practice log in the learner database: one row per listen, replay and
-// dictation, with its time (UTC, ISO 8601), course, row, speed and result.
+// dictation, with its time (UTC, ISO 8601), course, the sentence's id (what
+// the entry belongs to) and its row at the time, speed and result.
 class PracticeLog final : public PracticeJournal {
 public:
     explicit PracticeLog(QSqlDatabase db, std::function<QDateTime()> now = {});

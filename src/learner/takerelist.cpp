@@ -33,10 +33,12 @@ std::int64_t lengthMsOf(const QString &path)
 
 } // namespace
 
-int relistTakesOnDisk(QSqlDatabase db, const QString &folder)
+int relistTakesOnDisk(QSqlDatabase db, const QString &folder, const RowKeyLookup &rowKeys)
 {
+    // "s" before the number: the sentence's id; without it, a name of an
+    // earlier version holding the row of the edition before the ids.
     static const QRegularExpression takeName(
-        QStringLiteral("^([A-Za-z0-9_]+)-(\\d+)-(\\d{8}-\\d{6}-\\d{3})(?:-\\d+)?\\.(?:flac|wav)$"));
+        QStringLiteral("^([A-Za-z0-9_]+)-(s?)(\\d+)-(\\d{8}-\\d{6}-\\d{3})(?:-\\d+)?\\.(?:flac|wav)$"));
     const QDir dir(folder);
     if (!dir.exists())
         return 0;
@@ -49,16 +51,33 @@ int relistTakesOnDisk(QSqlDatabase db, const QString &folder)
         const QRegularExpressionMatch m = takeName.match(name);
         if (!m.hasMatch())
             continue;
-        const int row = m.captured(2).toInt();
-        const QDateTime created = QDateTime::fromString(m.captured(3), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        const QString course = courseOfName(m.captured(1));
+        const qint64 number = m.captured(3).toLongLong();
+        const QDateTime created = QDateTime::fromString(m.captured(4), QStringLiteral("yyyyMMdd-HHmmss-zzz"));
+        if (number <= 0 || !created.isValid())
+            continue;
+        // The row is for display only; a name with the id does not hold it.
+        int row = 0;
+        std::optional<SentenceKey> key;
+        if (!m.captured(2).isEmpty()) {
+            key = SentenceKey{course, number};
+        } else {
+            row = int(number);
+            if (rowKeys)
+                key = rowKeys(course, row);
+        }
+        // A take whose sentence cannot be told stays on disk, unlisted, rather
+        // than being put under a sentence it may not belong to.
+        if (!key || !key->isValid())
+            continue;
         const std::int64_t lengthMs = lengthMsOf(dir.filePath(name));
-        if (row <= 0 || !created.isValid() || lengthMs < 0)
+        if (lengthMs < 0)
             continue;
         listed.addBindValue(name);
         if (!listed.exec() || !listed.next() || listed.value(0).toInt() > 0)
             continue;
         listed.finish();
-        if (store.add(courseOfName(m.captured(1)), row, dir.filePath(name), lengthMs, created, nullptr))
+        if (store.add(*key, row, dir.filePath(name), lengthMs, created, nullptr))
             ++count;
     }
     return count;

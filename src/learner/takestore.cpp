@@ -1,5 +1,7 @@
 #include "learner/takestore.h"
 
+#include "learner/sqlcolumns.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -55,14 +57,21 @@ bool createTakesSchema(QSqlDatabase db, QString *error)
     for (const char *sql : {takesSchemaSql(), takesIndexSql()})
         if (!query.exec(QString::fromLatin1(sql)))
             return fail(error, databaseError(query));
+    // NULL: a take of an earlier version whose sentence could not be told.
+    QString why;
+    if (!addColumnIfMissing(db, QStringLiteral("takes"), QStringLiteral("sentence"), QStringLiteral("INTEGER NULL"), &why))
+        return fail(error, QStringLiteral("学习记录数据库出错：%1").arg(why));
+    if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS takes_sentence_key ON takes (course, sentence)")))
+        return fail(error, databaseError(query));
     return true;
 }
 
 TakeStore::TakeStore(QSqlDatabase db, QString folder) : m_db(std::move(db)), m_folder(std::move(folder)) {}
 
-QString TakeStore::newTakePath(const QString &course, int row, const QDateTime &when) const
+QString TakeStore::newTakePath(const SentenceKey &sentence, const QDateTime &when) const
 {
-    const QString stem = QStringLiteral("%1-%2-%3").arg(safeName(course)).arg(row).arg(
+    // "s" before the id: a name of an earlier version has the row there.
+    const QString stem = QStringLiteral("%1-s%2-%3").arg(safeName(sentence.course)).arg(sentence.id).arg(
         when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
     QDir dir(m_folder);
     QString name = stem + QStringLiteral(".flac");
@@ -71,15 +80,16 @@ QString TakeStore::newTakePath(const QString &course, int row, const QDateTime &
     return dir.absoluteFilePath(name);
 }
 
-std::optional<TakeInfo> TakeStore::add(const QString &course, int row, const QString &path, std::int64_t lengthMs,
-                                       const QDateTime &created, QString *error)
+std::optional<TakeInfo> TakeStore::add(const SentenceKey &sentence, int row, const QString &path,
+                                       std::int64_t lengthMs, const QDateTime &created, QString *error)
 {
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("INSERT INTO takes (course, row, path, created, length_ms, starred)"
-                                 " VALUES (?, ?, ?, ?, ?, 0)"));
+    query.prepare(QStringLiteral("INSERT INTO takes (course, row, sentence, path, created, length_ms, starred)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, 0)"));
     // Kept relative to the folder, so a moved data folder keeps its takes.
-    query.addBindValue(course);
+    query.addBindValue(sentence.course);
     query.addBindValue(row);
+    query.addBindValue(sentence.id);
     query.addBindValue(QDir(m_folder).relativeFilePath(path));
     query.addBindValue(created.toUTC().toString(Qt::ISODateWithMs));
     query.addBindValue(qint64(lengthMs));
@@ -89,8 +99,9 @@ std::optional<TakeInfo> TakeStore::add(const QString &course, int row, const QSt
     }
     TakeInfo info;
     info.id = query.lastInsertId().toLongLong();
-    info.course = course;
+    info.course = sentence.course;
     info.row = row;
+    info.sentence = sentence.id;
     info.path = QDir(m_folder).absoluteFilePath(path);
     info.created = created.toUTC();
     info.lengthMs = lengthMs;
@@ -98,22 +109,25 @@ std::optional<TakeInfo> TakeStore::add(const QString &course, int row, const QSt
     return info;
 }
 
-QList<TakeInfo> TakeStore::takes(const QString &course, int row) const
+QList<TakeInfo> TakeStore::takes(const SentenceKey &sentence) const
 {
     QList<TakeInfo> out;
+    if (!sentence.isValid())
+        return out;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT id, path, created, length_ms, starred FROM takes"
-                                 " WHERE course = ? AND row = ? ORDER BY created DESC, id DESC"));
-    query.addBindValue(course);
-    query.addBindValue(row);
+    query.prepare(QStringLiteral("SELECT id, path, created, length_ms, starred, row FROM takes"
+                                 " WHERE course = ? AND sentence = ? ORDER BY created DESC, id DESC"));
+    query.addBindValue(sentence.course);
+    query.addBindValue(sentence.id);
     if (!query.exec())
         return out;
     const QDir dir(m_folder);
     while (query.next()) {
         TakeInfo info;
         info.id = query.value(0).toLongLong();
-        info.course = course;
-        info.row = row;
+        info.course = sentence.course;
+        info.row = query.value(5).toInt();
+        info.sentence = sentence.id;
         info.path = dir.absoluteFilePath(query.value(1).toString());
         info.created = QDateTime::fromString(query.value(2).toString(), Qt::ISODateWithMs);
         info.lengthMs = query.value(3).toLongLong();
@@ -124,9 +138,9 @@ QList<TakeInfo> TakeStore::takes(const QString &course, int row) const
     return out;
 }
 
-std::optional<TakeInfo> TakeStore::lastTake(const QString &course, int row) const
+std::optional<TakeInfo> TakeStore::lastTake(const SentenceKey &sentence) const
 {
-    for (const TakeInfo &take : takes(course, row))
+    for (const TakeInfo &take : takes(sentence))
         if (!take.missing)
             return take;
     return std::nullopt;

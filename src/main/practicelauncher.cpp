@@ -5,6 +5,7 @@
 #include "main/practicelibrary.h"
 #include "main/practicetakes.h"
 #include "material/materialdb.h"
+#include "material/rowkeys.h"
 #include "material/sentencelist.h"
 #include "player/engine/audioplayer.h"
 #include "practice/playerpracticeengine.h"
@@ -85,6 +86,9 @@ void PracticeLauncher::openDatabase()
         return;
     const bool told = m_dbTried && m_dbState == LearnerDbStatus::State::Locked;
     m_dbTried = true;
+    // Records of before the sentence ids name rows of the learner's sentence
+    // database: the migration places them through it.
+    m_db.setRowKeys(rowKeysOf(m_app.learnerFile(u"cEnglish.mdb")));
     const LearnerDbStatus status = m_db.open();
     m_dbState = status.state;
     if (!status.message.isEmpty() && !(told && status.state == LearnerDbStatus::State::Locked))

@@ -28,7 +28,7 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
                 continue;
             material.sentences.push_back(PracticeSentence{material.key, s.row, course.audioPath,
                                                           std::int32_t(s.start), std::int32_t(s.end), s.english,
-                                                          s.chinese, s.marked, {}});
+                                                          s.chinese, s.marked, {}, s.id});
         }
         out.push_back(std::move(material));
     }

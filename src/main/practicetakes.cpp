@@ -41,7 +41,7 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
 
     connect(&m_window, &PracticeWindow::sentenceShown, this, [this](const PracticeSentence &s) {
         m_sentence = s;
-        m_panel->setSentence({s.course, s.row, s.audioPath, s.start, s.end});
+        m_panel->setSentence({s.course, s.row, s.id, s.audioPath, s.start, s.end});
     });
     connect(&m_window, &PracticeWindow::takeKeyPressed, this, [this](const QString &id) {
         if (id == QLatin1String("record"))
@@ -83,7 +83,7 @@ void PracticeTakes::detach()
 
 bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs, bool whileListening)
 {
-    if (m_recording || sentence.course != m_sentence.course || sentence.row != m_sentence.row)
+    if (m_recording || sentence.key() != m_sentence.key())
         return false;
     m_panel->setTakeLimit({0.0, maxMs / 1000.0});
     m_step = Step::Record;
@@ -99,8 +99,7 @@ bool PracticeTakes::recordTake(const PracticeSentence &sentence, int maxMs, bool
 
 bool PracticeTakes::compareTake(const PracticeSentence &sentence)
 {
-    if (sentence.course != m_sentence.course || sentence.row != m_sentence.row
-        || !m_store->lastTake(sentence.course, sentence.row))
+    if (sentence.key() != m_sentence.key() || !m_store->lastTake(sentence.key()))
         return false;
     m_step = Step::Compare;
     m_panel->compareTake();

@@ -3,14 +3,17 @@
 #include "app/sqlitetrouble.h"
 #include "material/materialschema.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
 
+#include <algorithm>
 #include <atomic>
 
 namespace orvalen {
@@ -75,6 +78,59 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
 
 } // namespace
 
+int matchingRecord(const std::vector<CourseRecord> &records, const MarkedSentence &sentence)
+{
+    const bool recordsHaveIds = std::any_of(records.begin(), records.end(), [](const CourseRecord &r) { return r.id > 0; });
+    if (sentence.id > 0 && recordsHaveIds) {
+        // Both editions name their sentences: the id decides, so a mended
+        // line keeps what the learner made of it and a deleted one takes
+        // nothing to a stranger with the same words.
+        for (std::size_t k = 0; k < records.size(); ++k)
+            if (records[k].id == sentence.id)
+                return int(k);
+        return -1;
+    }
+    int first = -1;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        if (records[k].chinese != sentence.chinese)
+            continue;
+        if (records[k].english == sentence.english)
+            return int(k);
+        if (first < 0)
+            first = int(k);
+    }
+    return first;
+}
+
+std::vector<bool> carryMarks(const std::vector<MarkedSentence> &marks, const std::vector<CourseRecord> &records)
+{
+    std::vector<bool> marked(records.size(), false);
+    // Records by Chinese text, so a course of thousands is not walked once per mark.
+    QHash<QString, std::vector<CourseRecord>> byText;
+    QHash<QString, std::vector<int>> indexes;
+    QHash<qint64, int> byId;
+    for (std::size_t k = 0; k < records.size(); ++k) {
+        byText[records[k].chinese].push_back(records[k]);
+        indexes[records[k].chinese].push_back(int(k));
+        if (records[k].id > 0)
+            byId.insert(records[k].id, int(k));
+    }
+    for (const MarkedSentence &m : marks) {
+        if (m.id > 0 && !byId.isEmpty()) {
+            if (const auto it = byId.constFind(m.id); it != byId.constEnd())
+                marked[std::size_t(*it)] = true;
+            continue;
+        }
+        const auto it = byText.constFind(m.chinese);
+        if (it == byText.constEnd())
+            continue;
+        const int k = matchingRecord(*it, {m.chinese, m.english, 0});
+        if (k >= 0)
+            marked[std::size_t(indexes.value(m.chinese)[std::size_t(k)])] = true;
+    }
+    return marked;
+}
+
 bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses,
                          QString *error)
 {
@@ -100,29 +156,39 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
         const std::optional<QString> table = schema::materialTableName(code);
         if (!table)
             return fail(QStringLiteral("unknown material code \"%1\"").arg(code));
-        // A first build has no table to read, and no marks.
-        QSet<QString> marked;
+        // A first build has no table to read, and no marks; an earlier
+        // edition's table has no ids.
+        std::vector<MarkedSentence> marks;
         {
             QSqlQuery old(db);
-            if (old.exec(QStringLiteral("SELECT chinese FROM %1 WHERE isreaded <> 0").arg(*table)))
-                while (old.next())
-                    marked.insert(old.value(0).toString());
+            if (old.exec(QStringLiteral("SELECT * FROM %1 WHERE isreaded <> 0 ORDER BY rowid").arg(*table))) {
+                const QSqlRecord fields = old.record();
+                const int chinese = fields.indexOf(QStringLiteral("chinese"));
+                const int english = fields.indexOf(QStringLiteral("english"));
+                const int id = fields.indexOf(QStringLiteral("sentence_id"));
+                while (chinese >= 0 && old.next())
+                    marks.push_back({old.value(chinese).toString(), english < 0 ? QString() : old.value(english).toString(),
+                                     id < 0 ? 0 : old.value(id).toLongLong()});
+            }
         }
+        const std::vector<bool> marked = carryMarks(marks, records);
         QString why;
         if (!schema::dropMaterialTable(db, code, &why) || !schema::createMaterialTable(db, code, &why))
             return fail(why);
 
         QSqlQuery insert(db);
-        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded, note) "
-                                           "VALUES (?, ?, ?, ?, ?)")
+        if (!insert.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded, note, sentence_id) "
+                                           "VALUES (?, ?, ?, ?, ?, ?)")
                                 .arg(*table)))
             return fail(insert.lastError().text());
-        for (const CourseRecord &r : records) {
+        for (std::size_t k = 0; k < records.size(); ++k) {
+            const CourseRecord &r = records[k];
             insert.bindValue(0, r.chinese);
             insert.bindValue(1, r.english);
             insert.bindValue(2, qint64(r.sndbegin));
-            insert.bindValue(3, marked.contains(r.chinese) ? 1 : 0);
+            insert.bindValue(3, marked[k] ? 1 : 0);
             insert.bindValue(4, r.note.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.note));
+            insert.bindValue(5, r.id > 0 ? QVariant(r.id) : QVariant(QMetaType(QMetaType::LongLong)));
             if (!insert.exec())
                 return fail(insert.lastError().text(), insert.lastError());
         }
@@ -169,6 +235,8 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
         const int english = fields.indexOf(QStringLiteral("english"));
         const int sndbegin = fields.indexOf(QStringLiteral("sndbegin"));
         const int note = fields.indexOf(QStringLiteral("note"));
+        const int id = fields.indexOf(QStringLiteral("sentence_id"));
+        const int isreaded = fields.indexOf(QStringLiteral("isreaded"));
         if (chinese < 0 || english < 0 || sndbegin < 0) {
             *error = QStringLiteral("%1: %2 lacks the sentence fields").arg(file, table);
             return std::nullopt;
@@ -176,10 +244,59 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
         std::vector<CourseRecord> &records = courses[code];
         while (q.next())
             records.push_back({q.value(chinese).toString(), q.value(english).toString(), q.value(sndbegin).toLongLong(),
-                               note < 0 ? QString() : q.value(note).toString()});
+                               note < 0 ? QString() : q.value(note).toString(),
+                               id < 0 ? 0 : q.value(id).toLongLong(), isreaded >= 0 && q.value(isreaded).toInt() != 0});
         q.finish();
     }
     return courses;
+}
+
+QString editionBeforeIdsPath(const QString &database)
+{
+    return database + QStringLiteral(".before-ids");
+}
+
+bool keepEditionBeforeIds(const QString &database, QString *error)
+{
+    const QString kept = editionBeforeIdsPath(database);
+    if (!QFileInfo::exists(database) || QFileInfo::exists(kept))
+        return true;
+    bool withoutIds = false;
+    {
+        Connection in(QStringLiteral("orvalen-course-ids"), database,
+                      QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=10000"));
+        QSqlDatabase db = in.db();
+        // Not a database: nothing of it to keep, and the caller says why.
+        if (!db.isOpen())
+            return true;
+        for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
+            QSqlQuery q(db);
+            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(*schema::materialTableName(code))))
+                return true;
+            bool hasTable = false;
+            bool hasIds = false;
+            while (q.next()) {
+                hasTable = true;
+                hasIds = hasIds || q.value(1).toString() == QLatin1String("sentence_id");
+            }
+            withoutIds = withoutIds || (hasTable && !hasIds);
+        }
+    }
+    if (!withoutIds)
+        return true;
+    // Made under another name and renamed, so a kept edition is always whole.
+    const QString part = kept + QStringLiteral(".part");
+    QFile::remove(part);
+    if (!copyExisting(database, part, error)) {
+        QFile::remove(part);
+        return false;
+    }
+    if (!QFile::rename(part, kept)) {
+        *error = QStringLiteral("%1: cannot keep the earlier edition").arg(kept);
+        QFile::remove(part);
+        return false;
+    }
+    return true;
 }
 
 } // namespace orvalen

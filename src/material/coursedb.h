@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 #include <QStringView>
 
 #include <cstdint>
@@ -15,7 +16,27 @@ struct CourseRecord {
     QString english;
     int64_t sndbegin = 0; // end of the sentence: the middle of the pause after it
     QString note;         // stored as NULL when empty
+    qint64 id = 0;        // the sentence's stable id; 0 in a database of an earlier edition
+    bool marked = false;  // in the notebook, as read; writing takes the marks from the database
 };
+
+// A notebook mark as the database holds it: the marked record's texts and id.
+struct MarkedSentence {
+    QString chinese;
+    QString english;
+    qint64 id = 0;
+};
+
+// Where each mark goes in `records`: the record with the mark's id where both
+// have one; else the one with the same Chinese and English text; else the
+// first with the same Chinese text. Only one record takes a mark, so a new
+// record that repeats a marked one's Chinese text does not come in marked.
+// Returns, per record, whether it is marked.
+std::vector<bool> carryMarks(const std::vector<MarkedSentence> &marks, const std::vector<CourseRecord> &records);
+
+// The record of `records` that stands for a sentence of an earlier database,
+// by the rule of carryMarks; -1 when none does.
+int matchingRecord(const std::vector<CourseRecord> &records, const MarkedSentence &sentence);
 
 // Courses by material code ("365", "900"), each its records in natural order.
 using Courses = std::map<QString, std::vector<CourseRecord>>;
@@ -23,9 +44,9 @@ using Courses = std::map<QString, std::vector<CourseRecord>>;
 // Writes into `target` (an empty file) a database holding everything of
 // `existing` (when that file exists) with the table of each course in
 // `courses` replaced by its records, in their order. The learner's notebook
-// outlives the new version: a sentence still in the course, found by its
-// Chinese text as the notebook finds it, keeps its mark; every other record
-// is out of the notebook. `existing` itself is only read: a consistent
+// outlives the new version: a sentence still in the course, found as
+// carryMarks finds it, keeps its mark; every other record is out of the
+// notebook. `existing` itself is only read: a consistent
 // snapshot even while the program has it open.
 bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses,
                          QString *error);
@@ -37,5 +58,16 @@ bool writeCourseDatabase(const QString &existing, const QString &target, QString
 // Every course table of the database `file` with its records; none for a
 // table it does not have. Fails when the file is not a readable database.
 std::optional<Courses> readCourses(const QString &file, QString *error);
+
+// Where the edition of a sentence database from before the sentence ids is
+// kept once a newer one has taken its place: the learner's records of that
+// time name sentences by row, and only that edition tells which.
+QString editionBeforeIdsPath(const QString &database);
+
+// Keeps a copy of `database` at editionBeforeIdsPath() when a course table
+// of it has no ids and no copy is kept yet; call it before replacing the
+// file. A copy is complete or absent. False, with `error`, when it cannot be
+// made: the caller then leaves the database as it is.
+bool keepEditionBeforeIds(const QString &database, QString *error);
 
 } // namespace orvalen

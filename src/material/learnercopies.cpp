@@ -203,6 +203,10 @@ bool mergeNewerDatabase(const QString &installed, const QString &learnerCopy, QS
     const std::optional<Courses> courses = readCourses(installed, error);
     if (!courses)
         return false;
+    // The learner's records of before the sentence ids name rows of this
+    // copy; it is kept until they are placed.
+    if (!keepEditionBeforeIds(learnerCopy, error))
+        return false;
     const QString merged = learnerCopy + QStringLiteral(".merge");
     QFile::remove(merged);
     if (!writeCourseDatabase(learnerCopy, merged, *courses, error) || !makePrivateFile(merged) ||

@@ -51,8 +51,10 @@ inline bool createMaterialTable(QSqlDatabase &db, QStringView code, QString *err
         // note: the course's usage note for the learner (register, region, the
         // literal sense of an idiom), NULL where there is none. The program's
         // reads take their fields by name and pass over it.
+        // sentence_id: the sentence's id from the course source, which the
+        // learner's own records name it by; NULL in an earlier edition.
         QStringLiteral("CREATE TABLE %1 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, "
-                       "isreaded INTEGER, note TEXT NULL)")
+                       "isreaded INTEGER, note TEXT NULL, sentence_id INTEGER NULL)")
             .arg(*table),
         QStringLiteral("CREATE INDEX %1 ON %2 (chinese)").arg(chineseIndexName(*table), *table),
     };

@@ -89,7 +89,7 @@ void PracticeController::setState(PracticeState state)
 void PracticeController::log(const QString &kind, double speed, std::optional<double> result)
 {
     if (const PracticeSentence *s = sentence())
-        m_journal.record({s->course, s->row, kind, speed, result});
+        m_journal.record({s->course, s->row, kind, speed, result, s->id});
 }
 
 bool PracticeController::playCurrent(double speed, const QString &kind)

@@ -4,6 +4,7 @@
 #include "app/dialogs.h"
 #include "material/coursedb.h"
 #include "material/materialdb.h"
+#include "material/rowkeys.h"
 #include "material/sentencelist.h"
 
 #include <QHash>
@@ -32,12 +33,17 @@ std::int32_t carriedEnd(const SentenceList &list, int k)
     return 0;
 }
 
-// The courses' usage notes by record (Chinese text and end mark, which name
-// a record as the notebook does). The sentence reader leaves them out, as the
-// main window never shows them; a database without notes gives none.
-using Notes = QHash<QPair<QString, std::int32_t>, QString>;
+// What the sentence reader leaves out, as the main window never shows it:
+// the courses' usage notes and the sentences' ids, by record (Chinese text
+// and end mark, which name a record as the notebook does).
+struct Extras {
+    QString note;
+    qint64 id = 0;
+};
+using Notes = QHash<QPair<QString, std::int32_t>, Extras>;
 
-// Every course's notes, read from the database once.
+// Every course's extras, read from the database once; a database of an
+// earlier edition gives no notes and no ids.
 QHash<QString, Notes> readNotes(const AppContext &app)
 {
     QHash<QString, Notes> notes;
@@ -47,8 +53,8 @@ QHash<QString, Notes> readNotes(const AppContext &app)
         return notes;
     for (const auto &[code, records] : *courses)
         for (const CourseRecord &r : records)
-            if (!r.note.isEmpty())
-                notes[code].insert({r.chinese, std::int32_t(r.sndbegin)}, r.note);
+            if (!r.note.isEmpty() || r.id > 0)
+                notes[code].insert({r.chinese, std::int32_t(r.sndbegin)}, {r.note, r.id});
     return notes;
 }
 
@@ -81,8 +87,9 @@ PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString
         s.english = row->english;
         s.chinese = row->chinese;
         s.marked = row->mark && marked.contains({row->chinese, *row->mark});
-        if (row->mark)
-            s.note = notes.value({row->chinese, *row->mark});
+        const Extras extras = row->mark ? notes.value({row->chinese, *row->mark}) : Extras{};
+        s.note = extras.note;
+        s.id = extras.id > 0 ? extras.id : keyOfRowWithoutId(k);
         material.sentences.push_back(s);
     }
     return material;
@@ -110,6 +117,16 @@ PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses)
             if (s.marked && s.hasAudio())
                 notebook.sentences.push_back(s);
     return notebook;
+}
+
+int indexOfSentence(const PracticeMaterial &material, const SentenceKey &key)
+{
+    if (!key.isValid())
+        return -1;
+    for (int i = 0; i < material.sentences.size(); ++i)
+        if (material.sentences[i].key() == key)
+            return i;
+    return -1;
 }
 
 QVector<int> searchSentences(const PracticeMaterial &material, const QString &text)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "material/sentencekey.h"
+
 #include <QString>
 #include <QVector>
 
@@ -22,8 +24,10 @@ struct PracticeSentence {
     QString chinese;
     bool marked = false; // in the notebook
     QString note;        // how the sentence is used, where the course says
+    qint64 id = 0;       // the sentence's stable id in its course; row is for display only
 
     bool hasAudio() const { return end > start; }
+    SentenceKey key() const { return {course, id}; }
 };
 
 // A material the learner can pick: a course, the notebook, later an imported
@@ -44,6 +48,9 @@ QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app);
 
 // The notebook made from loaded courses: their marked sentences in order.
 PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses);
+
+// The index of the sentence named by `key` in `material`; -1 when it has none.
+int indexOfSentence(const PracticeMaterial &material, const SentenceKey &key);
 
 // Indexes of the sentences whose English or Chinese holds `text` (any case);
 // every index for an empty text.

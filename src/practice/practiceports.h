@@ -84,6 +84,7 @@ struct PracticeEvent {
     QString kind; // "listen", "replay", "dictation"
     double speed = 1.0;
     std::optional<double> result; // the dictation's score
+    qint64 sentence = 0;          // the sentence's stable id (SentenceKey::id)
 };
 
 class PracticeJournal {

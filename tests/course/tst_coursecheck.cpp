@@ -137,7 +137,7 @@ private Q_SLOTS:
         QFile f(tsv);
         QVERIFY(f.open(QIODevice::WriteOnly));
         // The first group is read by Festival.
-        f.write(QStringLiteral("试试。\tTry this: \\\")) (system \"touch %1\") (print \"\n").arg(marker).toUtf8());
+        f.write(QStringLiteral("1\t试试。\tTry this: \\\")) (system \"touch %1\") (print \"\n").arg(marker).toUtf8());
         f.close();
         const ToolRun built = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
                                        QStringLiteral("--sentences"), tsv, QStringLiteral("--out"),
@@ -228,9 +228,9 @@ private Q_SLOTS:
         const QString out = tmp.filePath(QStringLiteral("out"));
         QFile f(tsv);
         QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("早上好。\tGood morning, everyone.\n"
-                "我想要一杯咖啡。\tI would like a cup of coffee, please.\n"
-                "火车七点开。\tThe train leaves at seven o'clock.\n");
+        f.write("1\t早上好。\tGood morning, everyone.\n"
+                "2\t我想要一杯咖啡。\tI would like a cup of coffee, please.\n"
+                "3\t火车七点开。\tThe train leaves at seven o'clock.\n");
         f.close();
         const ToolRun built = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
                                        QStringLiteral("--sentences"), tsv, QStringLiteral("--out"), out});

@@ -107,6 +107,15 @@ QByteArray digestOf(const QString &path)
                                        : QByteArray();
 }
 
+// `count` lines of a 59 s recording, their ids from 2 on.
+QByteArray minuteLines(int count)
+{
+    QByteArray lines;
+    for (int i = 0; i < count; ++i)
+        lines += QByteArray::number(i + 2) + "\t再见！\tBye!\tminute.wav\n";
+    return lines;
+}
+
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -181,6 +190,26 @@ std::vector<Row> readTable(const QString &dbFile, const QString &table)
 }
 
 // The note column of a table in natural order; a NULL note reads as "<null>".
+// One field of every record of a table, in rowid order ("<null>" for NULL).
+QStringList fieldOf(const QString &dbFile, const QString &table, const QString &field)
+{
+    QStringList values;
+    const QString name = QStringLiteral("field-") + table;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(field, table)))
+                while (q.next())
+                    values << (q.isNull(0) ? QStringLiteral("<null>") : q.value(0).toString());
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return values;
+}
+
 QStringList notesOf(const QString &dbFile, const QString &table)
 {
     QStringList notes;
@@ -285,33 +314,42 @@ void TestCourseTool::refusesBadInput_data()
     QTest::addColumn<int>("line"); // 0: the message names the file only
     QTest::addColumn<QString>("message");
 
-    const QByteArray good = "你好！\tHello!\n";
-    QTest::newRow("one column") << good + "只有中文\n" << 2 << "wrong column count";
-    QTest::newRow("five columns") << good + "你好！\tHello!\tone.wav\tA note.\textra\n" << 2 << "wrong column count";
-    QTest::newRow("empty note") << good + "再见！\tBye!\t\t \n" << 2 << "empty note";
-    QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "你好！\t  \n" << 3 << "empty English text";
-    QTest::newRow("empty Chinese") << good + good + "\tHello!\n" << 3 << "empty Chinese text";
-    QTest::newRow("empty recording path") << good + "你好！\tHello!\t\n" << 2 << "empty recording path";
-    QTest::newRow("missing recording") << good + "再见！\tBye!\tnot-there.wav\n" << 2 << "recording not found";
-    QTest::newRow("unreadable recording") << good + "再见！\tBye!\tnotsound.wav\n" << 2 << "cannot read recording";
-    QTest::newRow("silent recording") << good + "再见！\tBye!\tsilent.wav\n" << 2 << "is silent";
-    QTest::newRow("not UTF-8") << good + "\xc4\xe3\xba\xc3\tHello!\n" << 2 << "not valid UTF-8";
+    const QByteArray good = "1\t你好！\tHello!\n";
+    QTest::newRow("one column") << good + "2\t只有中文\n" << 2 << "wrong column count";
+    QTest::newRow("five columns") << good + "2\t你好！\tHello!\tone.wav\tA note.\textra\n" << 2 << "wrong column count";
+    QTest::newRow("empty note") << good + "2\t再见！\tBye!\t\t \n" << 2 << "empty note";
+    QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "1\t你好！\t  \n" << 3 << "empty English text";
+    QTest::newRow("empty Chinese") << good + "2\t你好！\tHello!\n" + "3\t\tHello!\n" << 3 << "empty Chinese text";
+    QTest::newRow("empty recording path") << good + "2\t你好！\tHello!\t\n" << 2 << "empty recording path";
+    QTest::newRow("missing recording") << good + "2\t再见！\tBye!\tnot-there.wav\n" << 2 << "recording not found";
+    QTest::newRow("unreadable recording") << good + "2\t再见！\tBye!\tnotsound.wav\n" << 2 << "cannot read recording";
+    QTest::newRow("silent recording") << good + "2\t再见！\tBye!\tsilent.wav\n" << 2 << "is silent";
+    QTest::newRow("not UTF-8") << good + "2\t\xc4\xe3\xba\xc3\tHello!\n" << 2 << "not valid UTF-8";
     // 59 s recordings with 2 s pauses pass 2 h 46 min at the 164th of them.
-    QTest::newRow("course too long") << good + QByteArray("再见！\tBye!\tminute.wav\n").repeated(170) << 165
+    QTest::newRow("course too long") << good + minuteLines(170) << 165
                                      << "longer than 999999 position units";
-    QTest::newRow("recording too long") << good + good + "再见！\tBye!\tlong.wav\n" << 3
+    QTest::newRow("recording too long") << good + "2\t你好！\tHello!\n" + "3\t再见！\tBye!\tlong.wav\n" << 3
                                         << "the recording lasts 168 min 20 s; a sentence may last at most 60 s";
-    QTest::newRow("English text too long") << good + "你好！\t" + QByteArray("Hello there. ").repeated(24) + "\n" << 2
+    QTest::newRow("English text too long") << good + "2\t你好！\t" + QByteArray("Hello there. ").repeated(24) + "\n" << 2
                                            << "the English text has 311 characters; a sentence may have at most 300";
-    QTest::newRow("300 kB English field") << good + "你好！\t" + QByteArray(300 * 1024, 'a') + "\n" << 2
+    QTest::newRow("300 kB English field") << good + "2\t你好！\t" + QByteArray(300 * 1024, 'a') + "\n" << 2
                                           << "the English text has 307200 characters";
-    QTest::newRow("Chinese text too long") << good + QString(301, QChar(0x597D)).toUtf8() + "\tGood.\n" << 2
+    QTest::newRow("Chinese text too long") << good + "2\t" + QString(301, QChar(0x597D)).toUtf8() + "\tGood.\n" << 2
                                            << "the Chinese text has 301 characters";
-    QTest::newRow("NUL in English") << good + QByteArray("你好！\tHel") + '\0' + "lo!\n" << 2
+    QTest::newRow("NUL in English") << good + QByteArray("2\t你好！\tHel") + '\0' + "lo!\n" << 2
                                     << "control character U+0000 in the English text";
-    QTest::newRow("bell in Chinese") << good + "你\a好！\tHello!\n" << 2
+    QTest::newRow("bell in Chinese") << good + "2\t你\a好！\tHello!\n" << 2
                                      << "control character U+0007 in the Chinese text";
     QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
+    QTest::newRow("missing id") << good + "再见！\tBye!\n" << 2 << "missing sentence id";
+    QTest::newRow("id zero") << good + "0\t再见！\tBye!\n" << 2 << "missing sentence id";
+    QTest::newRow("id not a number") << good + "2a\t再见！\tBye!\n" << 2 << "missing sentence id";
+    QTest::newRow("duplicate id") << good + "# 告别\n1\t再见！\tBye!\n" << 3
+                                  << "sentence id 1 is already given on line 1";
+    QTest::newRow("id at the next id") << "# next id: 2\n" + good + "2\t再见！\tBye!\n" << 3
+                                       << "sentence id 2 is not below the next id 2 named on line 1";
+    QTest::newRow("next id not a number") << "# next id: many\n" + good << 1
+                                          << "the next id must be a whole number above 0";
 }
 
 void TestCourseTool::refusesBadInput()
@@ -369,7 +407,7 @@ void TestCourseTool::refusesForeignDatabaseAndUnknownCode()
 {
     QTemporaryDir tmp;
     const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
-    writeFile(tsv, "你好！\tHello!\n");
+    writeFile(tsv, "1\t你好！\tHello!\n");
     const QString out = tmp.filePath(QStringLiteral("out"));
     // A database file of another program left in the folder is not replaced.
     writeFile(out + QStringLiteral("/cEnglish.mdb"), QByteArray("\0\1\0\0Standard Jet DB", 19) + QByteArray(2048, 'x'));
@@ -407,12 +445,12 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
     for (const Tone &t : tones)
         writeToneWav(src + QLatin1Char('/') + QLatin1String(t.file), t.rate, t.channels, t.before, t.tone, t.after);
     const QByteArray tsv = "# 第一组 Tones\n"
-                           "一\tOne.\trec/stereo44k.wav\n"
-                           "二\tTwo.\trec/mono16k.wav\n"
+                           "1\t一\tOne.\trec/stereo44k.wav\n"
+                           "2\t二\tTwo.\trec/mono16k.wav\n"
                            "# 第二组 Voices\n"
-                           "你好！\tHello!\n"
-                           "三\tThree.\t" + QFile::encodeName(src) + "/rec/mono8k.wav\n"
-                           "我很好，谢谢。你呢？\tI'm fine, thanks. And you?\n";
+                           "3\t你好！\tHello!\n"
+                           "4\t三\tThree.\t" + QFile::encodeName(src) + "/rec/mono8k.wav\n"
+                           "5\t我很好，谢谢。你呢？\tI'm fine, thanks. And you?\n";
     writeFile(src + QStringLiteral("/course.tsv"), tsv);
 
     const QString out = tmp.filePath(QStringLiteral("out"));
@@ -471,9 +509,9 @@ void TestCourseTool::replacesOnlyItsOwnTable()
     const QString a = tmp.filePath(QStringLiteral("a.tsv"));
     const QString b = tmp.filePath(QStringLiteral("b.tsv"));
     const QString c = tmp.filePath(QStringLiteral("c.tsv"));
-    writeFile(a, "早上好！\tGood morning!\n晚安！\tGood night!\n");
-    writeFile(b, "谢谢！\tThank you!\n不客气。\tYou're welcome.\n");
-    writeFile(c, "# 新的一组\n对不起。\tSorry.\n");
+    writeFile(a, "1\t早上好！\tGood morning!\n2\t晚安！\tGood night!\n");
+    writeFile(b, "1\t谢谢！\tThank you!\n2\t不客气。\tYou're welcome.\n");
+    writeFile(c, "# 新的一组\n3\t对不起。\tSorry.\n");
 
     QCOMPARE(buildCourse(QStringLiteral("365"), a, out).exitCode, 0);
     QCOMPARE(buildCourse(QStringLiteral("900"), b, out).exitCode, 0);
@@ -505,11 +543,11 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     const QString db = out + QStringLiteral("/cEnglish.mdb");
     const QString first = tmp.filePath(QStringLiteral("first.tsv"));
     const QString second = tmp.filePath(QStringLiteral("second.tsv"));
-    writeFile(first, "早上好！\tGood morning!\n晚安！\tGood night!\n谢谢！\tThanks!\n");
+    writeFile(first, "1\t早上好！\tGood morning!\n2\t晚安！\tGood night!\n3\t谢谢！\tThanks!\n");
     // The course is edited: a sentence goes, one is added, a marked one stays,
     // and two get usage notes (the spoken one with its recording column empty).
-    writeFile(second, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\t\t睡前说。\n"
-                      "谢谢！\tThanks!\t\t口语，比 Thank you 随意。\n");
+    writeFile(second, "4\t新句子。\tA new one.\n2\t晚安！\tGood night, sleep well!\t\t睡前说。\n"
+                      "3\t谢谢！\tThanks!\t\t口语，比 Thank you 随意。\n");
 
     QCOMPARE(buildCourse(QStringLiteral("900"), first, out).exitCode, 0);
     execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1 WHERE chinese IN ('早上好！', '晚安！')"));
@@ -524,6 +562,9 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
     QCOMPARE(notesOf(db, QStringLiteral("en900")),
              QStringList({QStringLiteral("<null>"), QStringLiteral("睡前说。"), QStringLiteral("口语，比 Thank you 随意。")}));
+    // Each sentence keeps the id its line gives it, wherever the line moved.
+    QCOMPARE(fieldOf(db, QStringLiteral("en900"), QStringLiteral("sentence_id")),
+             QStringList({QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")}));
 }
 
 void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
@@ -537,7 +578,7 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
         return runTool({QStringLiteral("update"), QStringLiteral("--from"), newer + QStringLiteral("/cEnglish.mdb"),
                         QStringLiteral("--out"), program});
     };
-    writeFile(tsv, "早上好！\tGood morning!\n晚安！\tGood night!\n");
+    writeFile(tsv, "1\t早上好！\tGood morning!\n2\t晚安！\tGood night!\n");
     QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
 
     // A missing database is made.
@@ -550,7 +591,7 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
     execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1"));
     execSql(db, QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, isreaded INTEGER)"));
     execSql(db, QStringLiteral("INSERT INTO en365 VALUES ('你好', 'Hi', 100, 1)"));
-    writeFile(tsv, "新句子。\tA new one.\n晚安！\tGood night, sleep well!\n");
+    writeFile(tsv, "3\t新句子。\tA new one.\n2\t晚安！\tGood night, sleep well!\n");
     QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
     run = update();
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -560,6 +601,12 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
     QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
     QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
     QCOMPARE(int(readTable(db, QStringLiteral("en365")).size()), 1); // a course the newer one lacks stays
+    QCOMPARE(fieldOf(db, QStringLiteral("en900"), QStringLiteral("sentence_id")),
+             QStringList({QStringLiteral("3"), QStringLiteral("2")}));
+    // The program folder's database had a table without ids: that edition is
+    // kept for the learner's records that name its rows.
+    QCOMPARE(fieldOf(db + QStringLiteral(".before-ids"), QStringLiteral("en365"), QStringLiteral("chinese")),
+             QStringList{QStringLiteral("你好")});
 
     // Not a database: refused, nothing changed.
     const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
@@ -642,7 +689,7 @@ void TestCourseTool::eachVoiceReadsACourse()
     QFETCH(QString, voice);
     QTemporaryDir tmp;
     const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
-    writeFile(tsv, "# 问候 Greetings\n你好！\tHello!\n# 告别 Goodbye\n明天见。\tSee you tomorrow.\n");
+    writeFile(tsv, "# 问候 Greetings\n1\t你好！\tHello!\n# 告别 Goodbye\n2\t明天见。\tSee you tomorrow.\n");
     const QString out = tmp.filePath(QStringLiteral("out"));
     const ToolRun run = buildCourse(QStringLiteral("900"), tsv, out, {QStringLiteral("--voice"), voice});
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
@@ -660,9 +707,9 @@ void TestCourseTool::alternateTakesTurnsByTopic()
     QTemporaryDir tmp;
     writeToneWav(tmp.filePath(QStringLiteral("tone.wav")), 16000, 1, 0.0, 0.5, 0.0);
     const QString firstTopic = tmp.filePath(QStringLiteral("first.tsv"));
-    writeFile(firstTopic, "你好！\tHello!\n明天见。\tSee you tomorrow.\n");
+    writeFile(firstTopic, "1\t你好！\tHello!\n2\t明天见。\tSee you tomorrow.\n");
     const QString secondTopic = tmp.filePath(QStringLiteral("second.tsv"));
-    writeFile(secondTopic, "# 一\n一\tOne.\ttone.wav\n# 二\n你好！\tHello!\n");
+    writeFile(secondTopic, "# 一\n1\t一\tOne.\ttone.wav\n# 二\n2\t你好！\tHello!\n");
 
     int n = 0;
     const auto audioOf = [&](const QString &tsv, const QString &voice) {
@@ -684,7 +731,7 @@ void TestCourseTool::alternateTakesTurnsByTopic()
 void TestCourseTool::noRespellSpeaksAsWritten()
 {
     QTemporaryDir tmp;
-    const QByteArray course = "你好，王女士。\tHello, Ms. Wang.\n";
+    const QByteArray course = "1\t你好，王女士。\tHello, Ms. Wang.\n";
     writeFile(tmp.filePath(QStringLiteral("listed/course.tsv")), course);
     writeFile(tmp.filePath(QStringLiteral("listed/pronunciation.tsv")), "Ms.\tMiz\nWang\tWahng\n");
     writeFile(tmp.filePath(QStringLiteral("bare/course.tsv")), course);

@@ -49,7 +49,7 @@ QString noteProblem(const QString &note)
     return {};
 }
 
-// Columns: Chinese, English, and optionally an empty recording column and a
+// Columns: the sentence id, Chinese, English, and optionally an empty recording column and a
 // note. The bundled courses are spoken, so a recording column stays empty.
 Course readCourse(const QString &path)
 {
@@ -75,11 +75,13 @@ Course readCourse(const QString &path)
             continue;
         if (row.endsWith(QLatin1Char('\r')))
             c.problems << QStringLiteral("line %1: carriage return").arg(n);
-        const QStringList fields = row.split(QLatin1Char('\t'));
-        if (fields.size() != 2 && fields.size() != 4) {
+        QStringList fields = row.split(QLatin1Char('\t'));
+        if (fields.size() != 3 && fields.size() != 5) {
             c.problems << QStringLiteral("line %1: %2 columns").arg(n).arg(fields.size());
             continue;
         }
+        if (fields.takeFirst().toInt() <= 0)
+            c.problems << QStringLiteral("line %1: no sentence id").arg(n);
         if (fields.size() == 4 && !fields[2].isEmpty())
             c.problems << QStringLiteral("line %1: a recording in a spoken course").arg(n);
         QStringList texts = {fields[0], fields[1]};
@@ -269,14 +271,16 @@ private Q_SLOTS:
     void checkCatchesFaults_data()
     {
         QTest::addColumn<QByteArray>("content");
-        QTest::addRow("three columns") << QByteArray("你好。\tHello.\textra\n");
-        QTest::addRow("five columns") << QByteArray("你好。\tHello.\t\t说明。\textra\n");
-        QTest::addRow("recording") << QByteArray("你好。\tHello.\thello.wav\t说明。\n");
-        QTest::addRow("empty english") << QByteArray("你好。\t\n");
-        QTest::addRow("empty note") << QByteArray("你好。\tHello.\t\t\n");
-        QTest::addRow("trailing space") << QByteArray("你好。\tHello. \n");
-        QTest::addRow("note without full stop") << QByteArray("你好。\tHello.\t\t打招呼用\n");
-        QTest::addRow("note with ASCII comma") << QByteArray("你好。\tHello.\t\t打招呼,很常用。\n");
+        QTest::addRow("three columns") << QByteArray("1\t你好。\tHello.\textra\n");
+        QTest::addRow("five columns") << QByteArray("1\t你好。\tHello.\t\t说明。\textra\n");
+        QTest::addRow("recording") << QByteArray("1\t你好。\tHello.\thello.wav\t说明。\n");
+        QTest::addRow("empty english") << QByteArray("1\t你好。\t\n");
+        QTest::addRow("empty note") << QByteArray("1\t你好。\tHello.\t\t\n");
+        QTest::addRow("trailing space") << QByteArray("1\t你好。\tHello. \n");
+        QTest::addRow("note without full stop") << QByteArray("1\t你好。\tHello.\t\t打招呼用\n");
+        QTest::addRow("note with ASCII comma") << QByteArray("1\t你好。\tHello.\t\t打招呼,很常用。\n");
+        QTest::addRow("no id") << QByteArray("你好。\tHello.\n");
+        QTest::addRow("id not a number") << QByteArray("一\t你好。\tHello.\n");
     }
     void checkCatchesFaults()
     {

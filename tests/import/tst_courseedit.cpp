@@ -13,7 +13,7 @@ namespace {
 // audio left over to 400 of 420 units.
 CourseEdit sample()
 {
-    return CourseEdit({{1, 0, 100, "Good morning to you.", "早上好。", false, ""},
+    return CourseEdit({{1, 0, 100, "Good morning to you.", "早上好。", false, "", 11},
                        {2, 100, 200, "How are you?", "", false, "speech at the boundary"},
                        {3, 200, 300, "Fine.", "", true, ""},
                        {4, 300, 300, "Not heard.", "", false, "sentence not found"},
@@ -72,6 +72,10 @@ private Q_SLOTS:
         QCOMPARE(edit.sentences()[1].english, QStringLiteral("to you."));
         QCOMPARE(edit.sentences()[1].start, 45);
         QCOMPARE(edit.sentences()[0].chinese + edit.sentences()[1].chinese, QStringLiteral("早上好。"));
+        // The first part stays the sentence the learner's takes belong to; the
+        // second is new, numbered when stored.
+        QCOMPARE(edit.sentences()[0].id, 11);
+        QCOMPARE(edit.sentences()[1].id, 0);
         QVERIFY(edit.merge(0));
         QCOMPARE(spans(edit), spans(sample()));
         QVERIFY(edit.merge(2)); // a marked sentence keeps its mark when merged

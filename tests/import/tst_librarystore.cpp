@@ -82,6 +82,35 @@ private Q_SLOTS:
         QCOMPARE(countRows(m_db, QStringLiteral("imported_sentence")), 0);
     }
 
+    // The learner's takes name an imported sentence by its id: an edit keeps
+    // the ids of the sentences it keeps, and a new one never takes an id a
+    // removed one had.
+    void sentencesKeepTheirIdsThroughAnEdit()
+    {
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, false, twoSentences()});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        const auto idsOf = [&] {
+            QList<qint64> ids;
+            for (const LibrarySentence &s : m_store->sentences(*id))
+                ids << s.id;
+            return ids;
+        };
+        QCOMPARE(idsOf(), (QList<qint64>{1, 2}));
+        std::vector<LibrarySentence> edited = m_store->sentences(*id);
+        edited.erase(edited.begin());
+        edited[0].row = 1;
+        edited.push_back({2, 530, 600, QStringLiteral("New."), QString(), false, QString()});
+        QVERIFY2(m_store->replaceSentences(*id, edited), qPrintable(m_store->error()));
+        QCOMPARE(idsOf(), (QList<qint64>{2, 3}));
+        edited = m_store->sentences(*id);
+        edited.pop_back();
+        QVERIFY(m_store->replaceSentences(*id, edited));
+        edited.push_back({2, 530, 600, QStringLiteral("Newer."), QString(), false, QString()});
+        edited.push_back({3, 600, 700, QStringLiteral("A copy."), QString(), false, QString(), 2});
+        QVERIFY(m_store->replaceSentences(*id, edited));
+        QCOMPARE(idsOf(), (QList<qint64>{2, 4, 5}));
+    }
+
     void copiedIntoTheLibrary()
     {
         const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences()});

@@ -460,12 +460,19 @@ private Q_SLOTS:
         second.sampleRate = 16000;
         second.samples.assign(16000, 100); // one second
         QString error;
-        for (const char *name : {"900-12-20261213-071502-123.flac", "import_7-3-20261213-071610-004-2.flac",
-                                 "notes-from-the-teacher.flac"})
+        // By id; by the row of an earlier version; an imported course's row,
+        // whose course went with the damaged file; not a take's name.
+        for (const char *name : {"900-s41-20261213-071502-123.flac", "900-12-20261213-071610-004-2.flac",
+                                 "import_7-3-20261213-071610-004.flac", "notes-from-the-teacher.flac"})
             QVERIFY2(writeTakeFile(QDir(takes).filePath(QLatin1String(name)), second, &error), qPrintable(error));
         writeAll(learnerFile(dir.path()), QByteArray("garbage ").repeated(100));
 
         LearnerDb db(dir.path());
+        db.setRowKeys([](const QString &material, int row) -> std::optional<SentenceKey> {
+            if (material == QLatin1String("900") && row == 12)
+                return SentenceKey{material, 112};
+            return SentenceKey{material, 0};
+        });
         const LearnerDbStatus status = db.open();
         QCOMPARE(status.state, LearnerDbStatus::State::Recreated);
         QCOMPARE(status.takesRelisted, 2);
@@ -474,18 +481,18 @@ private Q_SLOTS:
                  qPrintable(status.message));
         {
             TakeStore store(db.database(), takes);
-            const QList<TakeInfo> of900 = store.takes(QStringLiteral("900"), 12);
-            QCOMPARE(of900.size(), 1);
-            QCOMPARE(of900.first().lengthMs, 1000);
-            QCOMPARE(of900.first().created, QDateTime(QDate(2026, 12, 13), QTime(7, 15, 2, 123)).toUTC());
-            QCOMPARE(store.takes(QStringLiteral("import:7"), 3).size(), 1);
+            const QList<TakeInfo> byId = store.takes(SentenceKey{QStringLiteral("900"), 41});
+            QCOMPARE(byId.size(), 1);
+            QCOMPARE(byId.first().lengthMs, 1000);
+            QCOMPARE(byId.first().created, QDateTime(QDate(2026, 12, 13), QTime(7, 15, 2, 123)).toUTC());
+            QCOMPARE(store.takes(SentenceKey{QStringLiteral("900"), 112}).size(), 1);
         }
 
         // Opened again, nothing is listed twice.
         db.close();
         LearnerDb again(dir.path());
         QCOMPARE(again.open().state, LearnerDbStatus::State::Opened);
-        QCOMPARE(TakeStore(again.database(), takes).takes(QStringLiteral("900"), 12).size(), 1);
+        QCOMPARE(TakeStore(again.database(), takes).takes(SentenceKey{QStringLiteral("900"), 41}).size(), 1);
     }
 
     void aMissingTableIsMadeAgain()
@@ -503,7 +510,7 @@ private Q_SLOTS:
         QVERIFY(tables(db).contains(QStringLiteral("takes")));
         QString error;
         TakeStore store(db.database(), dir.filePath(QStringLiteral("takes")));
-        QVERIFY2(store.add(QStringLiteral("900"), 4, dir.filePath(QStringLiteral("takes/a.flac")), 900,
+        QVERIFY2(store.add(SentenceKey{QStringLiteral("900"), 4}, 4, dir.filePath(QStringLiteral("takes/a.flac")), 900,
                            QDateTime::currentDateTime(), &error),
                  qPrintable(error));
         QCOMPARE(logRows(db), 1);

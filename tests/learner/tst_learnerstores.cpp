@@ -111,7 +111,7 @@ private Q_SLOTS:
 
         MaterialSettingsStore settings(m_db->database());
         QCOMPARE(settings.load(QStringLiteral("900")), MaterialSettings{});
-        const MaterialSettings s{HidingLevel::ChineseOnly, 0.85, 42, QStringLiteral("听写")};
+        const MaterialSettings s{HidingLevel::ChineseOnly, 0.85, 42, {QStringLiteral("900"), 117}, QStringLiteral("听写")};
         QVERIFY(settings.save(QStringLiteral("900"), s));
         QCOMPARE(settings.load(QStringLiteral("900")), s);
         QCOMPARE(settings.load(QStringLiteral("import:7")), MaterialSettings{});
@@ -126,13 +126,14 @@ private Q_SLOTS:
     {
         const QDateTime at(QDate(2026, 12, 13), QTime(7, 12, 5, 250), Qt::UTC);
         PracticeLog log(m_db->database(), [at] { return at; });
-        log.record({QStringLiteral("900"), 3, QStringLiteral("listen"), 0.9, std::nullopt});
+        log.record({QStringLiteral("900"), 3, QStringLiteral("listen"), 0.9, std::nullopt, 41});
         log.record({QStringLiteral("365"), 8, QStringLiteral("dictation"), 1.0, 75.0});
         const auto all = log.entries();
         QCOMPARE(all.size(), 2);
         QCOMPARE(all[0].at, at);
         QCOMPARE(all[0].event.kind, QStringLiteral("listen"));
         QVERIFY(!all[0].event.result);
+        QCOMPARE(all[0].event.sentence, 41);
         const auto only365 = log.entries(QStringLiteral("365"));
         QCOMPARE(only365.size(), 1);
         QCOMPARE(only365[0].event.row, 8);

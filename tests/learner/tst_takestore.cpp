@@ -78,21 +78,25 @@ private Q_SLOTS:
                                                     std::tuple{QStringLiteral("900"), 5, first.addSecs(60)},
                                                     std::tuple{QStringLiteral("import:7"), 5, first},
                                                     std::tuple{QStringLiteral("900"), 6, first}}) {
-                const QString path = store.newTakePath(course, row, when);
+                // The id names the sentence; the row (here far from it) is for display.
+                const QString path = store.newTakePath({course, row}, when);
                 QVERIFY(!QFileInfo(path).fileName().contains(QLatin1Char(':')));
                 QVERIFY2(writeTakeFile(path, tone(1.5), &error), qPrintable(error));
-                QVERIFY2(store.add(course, row, path, 1500, when, &error), qPrintable(error));
+                QVERIFY2(store.add({course, row}, row + 100, path, 1500, when, &error), qPrintable(error));
             }
         }
         ScopedDatabase database(dir.filePath(QStringLiteral("learner.db")));
         TakeStore store(database.db(), folder);
-        const QList<TakeInfo> takes = store.takes(QStringLiteral("900"), 5);
+        const QList<TakeInfo> takes = store.takes({QStringLiteral("900"), 5});
         QCOMPARE(takes.size(), 2);
+        QCOMPARE(takes[0].row, 105);
+        QCOMPARE(takes[0].sentence, 5);
         QCOMPARE(takes[0].created, first.addSecs(60)); // newest first
         QCOMPARE(takes[0].lengthMs, 1500);
         QVERIFY(!takes[0].missing);
-        QCOMPARE(store.takes(QStringLiteral("import:7"), 5).size(), 1);
-        QVERIFY(store.takes(QStringLiteral("365"), 5).isEmpty());
+        QCOMPARE(store.takes({QStringLiteral("import:7"), 5}).size(), 1);
+        QVERIFY(store.takes({QStringLiteral("365"), 5}).isEmpty());
+        QVERIFY(store.takes({QStringLiteral("900"), 105}).isEmpty());
 
         TakeAudio back;
         QString error;
@@ -111,9 +115,9 @@ private Q_SLOTS:
         const QDateTime when = QDateTime::currentDateTimeUtc();
         QList<TakeInfo> added;
         for (int k = 0; k < 3; ++k) {
-            const QString path = store.newTakePath(QStringLiteral("365"), 1, when);
+            const QString path = store.newTakePath({QStringLiteral("365"), 1}, when);
             QVERIFY(writeTakeFile(path, tone(0.5), &error));
-            added.append(*store.add(QStringLiteral("365"), 1, path, 500, when.addSecs(k), &error));
+            added.append(*store.add({QStringLiteral("365"), 1}, 1, path, 500, when.addSecs(k), &error));
         }
         QCOMPARE(QSet<QString>({added[0].path, added[1].path, added[2].path}).size(), 3); // same second, no clash
 
@@ -122,13 +126,13 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(added[2].path));
         QFile::remove(added[0].path); // gone behind the program's back
 
-        const QList<TakeInfo> takes = store.takes(QStringLiteral("365"), 1);
+        const QList<TakeInfo> takes = store.takes({QStringLiteral("365"), 1});
         QCOMPARE(takes.size(), 2);
         QVERIFY(takes[0].starred && !takes[0].missing);
         QVERIFY(!takes[1].starred && takes[1].missing);
-        QCOMPARE(store.lastTake(QStringLiteral("365"), 1)->id, added[1].id); // never a missing one
+        QCOMPARE(store.lastTake({QStringLiteral("365"), 1})->id, added[1].id); // never a missing one
         QVERIFY(store.remove(added[0].id, &error)); // a missing file is no obstacle
-        QCOMPARE(store.takes(QStringLiteral("365"), 1).size(), 1);
+        QCOMPARE(store.takes({QStringLiteral("365"), 1}).size(), 1);
     }
 
     void takeIsTheLearnersAlone()

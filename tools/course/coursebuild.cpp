@@ -214,7 +214,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
             refuse({lineMessage(source.path, line.line, tooLong())});
         if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
-        records.push_back({line.chinese, line.english, mark, line.note});
+        records.push_back({line.chinese, line.english, mark, line.note, line.id});
         if (progress)
             progress(int(records.size()), total);
     }
@@ -234,7 +234,8 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("%1: another build holds the database").arg(summary.databasePath)});
     std::unique_ptr<QTemporaryFile> databaseFile = temporaryBeside(summary.databasePath);
     databaseFile->close();
-    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), options.code, records, &why))
+    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), options.code, records, &why)
+        || !keepEditionBeforeIds(summary.databasePath, &why))
         refuse({why});
 
     moveIntoPlace(*audioFile, summary.audioPath);
@@ -276,7 +277,10 @@ UpdateSummary updateCourses(const QString &newer, const QString &outDir)
         refuse({QStringLiteral("%1: another build holds the database").arg(summary.databasePath)});
     std::unique_ptr<QTemporaryFile> databaseFile = temporaryBeside(summary.databasePath);
     databaseFile->close();
-    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), *courses, &why))
+    // A program folder's learner has records naming rows of the edition
+    // replaced here: it is kept until they are placed.
+    if (!writeCourseDatabase(summary.databasePath, databaseFile->fileName(), *courses, &why)
+        || !keepEditionBeforeIds(summary.databasePath, &why))
         refuse({why});
     moveIntoPlace(*databaseFile, summary.databasePath);
     return summary;

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QStringDecoder>
 
 #include <utility>
@@ -61,6 +63,9 @@ CourseSource readCourseSource(const QString &path)
     QStringList errors;
     bool headingSeen = false;
     int group = 0;
+    QHash<qint64, int> idLines; // id -> the line that gave it
+    qint64 nextId = 0;          // from "# next id: N"; 0 when the file names none
+    int nextIdLineNo = 0;
 
     const QList<QByteArray> rawLines = bytes.split('\n');
     for (qsizetype i = 0; i < rawLines.size(); ++i) {
@@ -80,21 +85,53 @@ CourseSource readCourseSource(const QString &path)
         if (text.trimmed().isEmpty())
             continue;
         if (text.startsWith(u'#')) {
+            // "# next id: N": the number a new sentence takes. Every id
+            // below it was given once, so ids of deleted lines stay unused.
+            static const QRegularExpression nextIdLine(QStringLiteral("^#\\s*next id:\\s*(\\S*)\\s*$"));
+            if (const QRegularExpressionMatch m = nextIdLine.match(text); m.hasMatch()) {
+                bool ok = false;
+                nextId = m.captured(1).toLongLong(&ok);
+                if (!ok || nextId <= 0)
+                    errors << lineMessage(path, lineNo, QStringLiteral("the next id must be a whole number above 0"));
+                nextIdLineNo = lineNo;
+                continue;
+            }
             headingSeen = true;
             continue;
         }
 
-        const QStringList fields = text.split(u'\t');
+        QStringList fields = text.split(u'\t');
+        // The id comes first, so a line without one is told as such rather
+        // than by its column count.
+        bool idOk = false;
+        const qint64 id = fields[0].trimmed().toLongLong(&idOk);
+        if (!idOk || id <= 0) {
+            errors << lineMessage(path, lineNo,
+                                  QStringLiteral("missing sentence id: a line starts with its id "
+                                                 "(a whole number above 0) and a tab"));
+            continue;
+        }
+        fields.removeFirst();
         if (fields.size() < 2 || fields.size() > 4) {
             errors << lineMessage(path, lineNo,
                                   QStringLiteral("wrong column count: %1 tab-separated field(s), "
-                                                 "expected Chinese, English, an optional recording "
-                                                 "and an optional note")
-                                      .arg(fields.size()));
+                                                 "expected an id, Chinese, English, an optional "
+                                                 "recording and an optional note")
+                                      .arg(fields.size() + 1));
             continue;
         }
+        if (const auto first = idLines.constFind(id); first != idLines.constEnd()) {
+            errors << lineMessage(path, lineNo,
+                                  QStringLiteral("sentence id %1 is already given on line %2; "
+                                                 "a new sentence takes a number never used before")
+                                      .arg(id)
+                                      .arg(*first));
+            continue;
+        }
+        idLines.insert(id, lineNo);
         CourseLine line;
         line.line = lineNo;
+        line.id = id;
         line.chinese = fields[0].trimmed();
         line.english = fields[1].trimmed();
         bool ok = true;
@@ -157,6 +194,15 @@ CourseSource readCourseSource(const QString &path)
         source.lines.push_back(std::move(line));
     }
 
+    if (nextId > 0)
+        for (const CourseLine &line : source.lines)
+            if (line.id >= nextId)
+                errors << lineMessage(path, line.line,
+                                      QStringLiteral("sentence id %1 is not below the next id %2 named on "
+                                                     "line %3; raise the next id past it")
+                                          .arg(line.id)
+                                          .arg(nextId)
+                                          .arg(nextIdLineNo));
     if (errors.isEmpty() && source.lines.empty())
         errors << QStringLiteral("%1: no sentences").arg(path);
     if (!errors.isEmpty())

@@ -30,6 +30,8 @@ QString spokenLength(double seconds);
 struct CourseLine {
     int line = 0;      // line number in the source file, from 1
     int group = 0;     // topic group, counted from 0 over the groups that hold sentences
+    qint64 id = 0;     // the sentence's own id, given once and never reused: the learner's
+                       // takes, log and marks follow it when lines move or are mended
     QString chinese;
     QString english;
     QString recording; // absolute path of the sentence's recording, empty when it is spoken
@@ -41,9 +43,10 @@ struct CourseSource {
     std::vector<CourseLine> lines;
 };
 
-// Reads a UTF-8 TSV: "<Chinese>\t<English>[\t<recording>[\t<note>]]" per
-// line; the recording may be left empty when a note follows. '#' lines are
-// comments and start a new topic group, blank lines are skipped.
+// Reads a UTF-8 TSV: "<id>\t<Chinese>\t<English>[\t<recording>[\t<note>]]"
+// per line; the recording may be left empty when a note follows. The id is a
+// whole number above 0, unique in the file. '#' lines are comments and start
+// a new topic group, blank lines are skipped.
 // A relative recording path is taken from the source file's folder. Every
 // line at fault is named; nothing is checked on disk here.
 CourseSource readCourseSource(const QString &path);

@@ -31,6 +31,14 @@ namespace orvalen {
 
 namespace {
 
+// Where a material opens: at the sentence last practised, wherever it stands
+// now; at its old row when it is gone or was never named.
+int lastPlaceIn(const PracticeMaterial &material, const MaterialSettings &settings)
+{
+    const int found = indexOfSentence(material, settings.lastSentence);
+    return found >= 0 ? found : settings.lastRow - 1;
+}
+
 const QString kGeometryKey = QStringLiteral("practice/geometry");
 const QString kTextSizeKey = QStringLiteral("practice/textSize");
 const QString kOpenAtStartKey = QStringLiteral("practice/openAtStart");
@@ -339,7 +347,7 @@ void PracticeWindow::chooseMaterial(int index)
         settings = MaterialSettingsStore(m_parts.learner->database()).load(m.key);
     m_controller->setSpeed(settings.speed);
     m_controller->setHiding(settings.hiding);
-    m_controller->setMaterial(m, settings.lastRow - 1);
+    m_controller->setMaterial(m, lastPlaceIn(m, settings));
     const int recipe = m_recipe->findText(settings.recipe);
     if (recipe >= 0)
         m_recipe->setCurrentIndex(recipe);
@@ -355,6 +363,8 @@ void PracticeWindow::rememberMaterial()
     s.hiding = m_controller->hiding();
     s.speed = m_controller->speed();
     s.lastRow = m_controller->current() + 1;
+    if (m_controller->current() >= 0 && m_controller->current() < m_materials[m_material].sentences.size())
+        s.lastSentence = m_materials[m_material].sentences[m_controller->current()].key();
     s.recipe = m_recipe->currentText();
     MaterialSettingsStore(m_parts.learner->database()).save(m_materials[m_material].key, s);
 }

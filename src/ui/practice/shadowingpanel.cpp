@@ -224,7 +224,7 @@ void ShadowingPanel::showMessage(const QString &text)
 
 QList<TakeInfo> ShadowingPanel::currentTakes() const
 {
-    return m_sentence.course.isEmpty() ? QList<TakeInfo>{} : m_store->takes(m_sentence.course, m_sentence.row);
+    return m_sentence.course.isEmpty() ? QList<TakeInfo>{} : m_store->takes(m_sentence.key());
 }
 
 void ShadowingPanel::refresh(std::int64_t justKept)
@@ -410,7 +410,7 @@ void ShadowingPanel::saveTake(const TakeAudio &take)
 void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &sentence)
 {
     const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString path = m_store->newTakePath(sentence.course, sentence.row, now);
+    const QString path = m_store->newTakePath(sentence.key(), now);
     auto *watcher = new QFutureWatcher<QString>(this);
     connect(watcher, &QFutureWatcher<QString>::finished, this, [=, this]() {
         watcher->deleteLater();
@@ -421,14 +421,14 @@ void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &
             return;
         }
         QString dbError;
-        const auto kept = m_store->add(sentence.course, sentence.row, path, take.lengthMs(), now, &dbError);
+        const auto kept = m_store->add(sentence.key(), sentence.row, path, take.lengthMs(), now, &dbError);
         if (!kept) {
             QFile::remove(path); // a file no list shows would be lost from sight
             showMessage(dbError);
             takeDone();
             return;
         }
-        if (sentence.course == m_sentence.course && sentence.row == m_sentence.row)
+        if (sentence.key() == m_sentence.key())
             refresh(kept->id);
         Q_EMIT takesChanged();
         takeDone();
@@ -557,7 +557,7 @@ void ShadowingPanel::compareTake()
 
 void ShadowingPanel::compareFinished(const CompareResult &result)
 {
-    if (result.sentence.course != m_sentence.course || result.sentence.row != m_sentence.row) {
+    if (result.sentence.key() != m_sentence.key()) {
         Q_EMIT compareEnded(); // the learner moved on
         return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "learner/takefile.h"
+#include "material/sentencekey.h"
 #include "learner/takerecorder.h"
 #include "learner/takestore.h"
 #include "learner/soundsources.h"
@@ -28,14 +29,18 @@ class Dialogs;
 class ShadowingPlayback;
 struct Comparison;
 
-// The sentence the learner shadows: its course key and row, and where its
-// audio is (position units in the file).
+// The sentence the learner shadows: its course key, row (for display) and
+// id (what its takes belong to), and where its audio is (position units in
+// the file).
 struct ShadowingSentence {
     QString course;
     int row = 0;
+    qint64 id = 0;
     QString audioPath;
     std::int32_t start = 0;
     std::int32_t end = 0;
+
+    SentenceKey key() const { return {course, id}; }
 };
 
 // Beside the sentence in the practice window: the sentence's takes (date,

@@ -55,7 +55,7 @@ std::unique_ptr<ShadowingPanel> ShadowingFixture::makePanel()
 
 ShadowingSentence ShadowingFixture::sentence() const
 {
-    return {QStringLiteral("900"), 3, m_dir.filePath(QStringLiteral("model.wav")), 0, 250};
+    return {QStringLiteral("900"), 3, 17, m_dir.filePath(QStringLiteral("model.wav")), 0, 250};
 }
 
 } // namespace orvalen::test

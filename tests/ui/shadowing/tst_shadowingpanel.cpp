@@ -99,6 +99,7 @@ private Q_SLOTS:
         // Another sentence has its own (empty) list.
         ShadowingSentence other = fixture.sentence();
         other.row = 4;
+        other.id = 18;
         panel->setSentence(other);
         QCOMPARE(panel->takeList()->topLevelItemCount(), 0);
     }

@@ -25,9 +25,11 @@ void define(QCommandLineParser &parser)
         "Speaks or reads every sentence of FILE.tsv and writes DIR/source/CODE.sec and the\n"
         "table enCODE of DIR/cEnglish.mdb; the other table stays, and so do the notebook\n"
         "marks of sentences that are still in the course.\n"
-        "FILE.tsv is UTF-8, one sentence a line: Chinese<TAB>English[<TAB>recording], the\n"
-        "recording's path relative to FILE.tsv's folder. Lines starting with '#' are topic\n"
-        "headings (the two voices take turns by topic); blank lines are skipped.\n"
+        "FILE.tsv is UTF-8, one sentence a line: id<TAB>Chinese<TAB>English[<TAB>recording],\n"
+        "the recording's path relative to FILE.tsv's folder. The id is a whole number given\n"
+        "once and never reused: the learner's takes and log follow it. Lines starting with\n"
+        "'#' are topic headings (the two voices take turns by topic); '# next id: N' names\n"
+        "the id the next new sentence takes. Blank lines are skipped.\n"
         "Words listed in pronunciation.tsv beside FILE.tsv are spoken as respelt there.\n"
         "\nVoices (--voice):");
     for (const VoiceChoice &v : voiceChoices())
