@@ -89,7 +89,7 @@ QList<std::pair<QString, QString>> latestSchema()
                     if (!m.sql.isEmpty())
                         execAll(db, m.sql, &error);
                     if (m.apply)
-                        m.apply(db, &error);
+                        m.apply(db, LearnerMigrationContext{}, &error);
                 }
                 QSqlQuery q(db);
                 q.exec(QStringLiteral("SELECT name, sql FROM sqlite_master WHERE sql IS NOT NULL"

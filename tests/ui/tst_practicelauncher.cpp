@@ -55,11 +55,11 @@ struct Rig {
         main = std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         if (!main->Open(audio))
             return false;
-        return reopen();
+        return reopen(std::move(practiceOutput));
     }
 
     // The launcher anew over the same folders, as after a restart.
-    bool reopen()
+    bool reopen(std::unique_ptr<AudioOutput> practiceOutput = {})
     {
         launcher.reset();
         launcher = std::make_unique<PracticeLauncher>(

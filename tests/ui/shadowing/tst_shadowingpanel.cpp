@@ -141,7 +141,7 @@ private Q_SLOTS:
         QVERIFY(saveAndWait(*panel, voiceLike(2.5, 0.2)));
         QCOMPARE(panel->takeList()->topLevelItemCount(), 2);
         QCOMPARE(panel->takeList()->currentItem()->text(1), QStringLiteral("2.5 秒"));
-        const auto newest = fixture.store().lastTake(fixture.sentence().course, fixture.sentence().row);
+        const auto newest = fixture.store().lastTake(fixture.sentence().key());
         QVERIFY(newest);
 
         panel->playLastTake();
