@@ -47,6 +47,9 @@ until_ok() {
 # process id on the windows is not found every time.)
 windows() { xdotool search --onlyvisible --class '^orvalen$' 2>/dev/null || true; }
 one_window() { [[ $(windows | wc -l) -eq 1 ]]; }
+# A function, so until_ok looks again each time (a "$(windows)" argument
+# would be read once, before the first try).
+some_window() { [[ -n $(windows) ]]; }
 marks() {
   sqlite3 "file:$copy?mode=ro" \
     "SELECT (SELECT count(*) FROM en900 WHERE isreaded <> 0) + (SELECT count(*) FROM en365 WHERE isreaded <> 0)"
@@ -64,7 +67,7 @@ answer_boxes() {
 
 until_ok 60 test -f "$copy" || fail "no learner's copy at $copy"
 echo "learner: the learner's copy is at $copy"
-until_ok 90 test -n "$(windows)" || fail "no window within 90 s"
+until_ok 90 some_window || fail "no window within 90 s"
 sleep 1
 answer_boxes || fail "a message box does not go away"
 main=$(windows | head -n1)
