@@ -17,6 +17,8 @@
 #include "ui/practice/shadowingpanel.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QSqlDatabase>
 #include <QDir>
 #include <QFileInfo>
 #include <QDockWidget>
@@ -61,7 +63,31 @@ struct Rig {
         launcher->open();
         return launcher->window()->isVisible() && QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
     }
+
+    // Closes the launcher and opens another on the same folders, as a new
+    // start of the program does.
+    bool relaunch()
+    {
+        launcher.reset();
+        launcher = std::make_unique<PracticeLauncher>(
+            folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
+        launcher->startUp();
+        launcher->open();
+        return QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
+    }
 };
+
+// The notebook's sentences as "course:row".
+QStringList notebookRows(const PracticeWindow &window)
+{
+    QStringList rows;
+    for (const PracticeMaterial &m : window.materials())
+        if (m.key == kNotebookKey)
+            for (const PracticeSentence &s : m.sentences)
+                rows << QStringLiteral("%1:%2").arg(s.course).arg(s.row);
+    return rows;
+}
 
 } // namespace
 
@@ -163,6 +189,51 @@ private Q_SLOTS:
         QVERIFY(!rows[0].marked);
         QVERIFY(rows[2].marked);
         QVERIFY(rig.dialogs.messages().isEmpty());
+        // The notebook holds the mark at once, and after a restart.
+        QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:3"}));
+        QVERIFY(rig.relaunch());
+        QCOMPARE(notebookRows(*rig.launcher->window()), (QStringList{"365:1", "900:2", "import:1:3"}));
+    }
+
+    // A course the course tool imports while the window runs joins the
+    // picker when the learner comes back to the window, with its marks in
+    // the notebook after; what the learner was practising stays.
+    void aCourseImportedElsewhereJoinsOnActivation()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        window.chooseMaterial(1);
+        window.controller().select(0);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        {
+            // Another connection, as another process would write.
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+            other.setDatabaseName(rig.launcher->learnerDb().path());
+            QVERIFY(other.open());
+            import::LibraryStore tool(other, QString());
+            const auto id = tool.addCourse(import::NewCourse{
+                QStringLiteral("命令行"), audio, false,
+                {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
+            QVERIFY2(id, qPrintable(tool.error()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+        QCOMPARE(window.materials().size(), 3);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
+        QCOMPARE(window.materials().size(), 4);
+        QCOMPARE(window.materials()[3].title, QStringLiteral("命令行"));
+        QCOMPARE(window.controller().material().key, QStringLiteral("365"));
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("materialPicker"))->count(), 4);
+        // Nothing new: nothing added twice.
+        QCoreApplication::sendEvent(&window, &activate);
+        QCOMPARE(window.materials().size(), 4);
+
+        window.chooseMaterial(3);
+        window.controller().select(0);
+        window.keyAction(QStringLiteral("mark"))->trigger();
+        QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:1"}));
     }
 
     // An imported course's long MP3 is read ahead once the courses are
