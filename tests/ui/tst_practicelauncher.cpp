@@ -12,6 +12,8 @@
 #include "player/engine/wavfileoutput.h"
 #include "scripteddialogs.h"
 #include "soundfixtures.h"
+#include "ui/practice/boundarydialog.h"
+#include "ui/practice/boundaryeditor.h"
 #include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/shadowingpanel.h"
@@ -193,6 +195,40 @@ private Q_SLOTS:
         QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:3"}));
         QVERIFY(rig.relaunch());
         QCOMPARE(notebookRows(*rig.launcher->window()), (QStringList{"365:1", "900:2", "import:1:3"}));
+    }
+
+    // An imported course's boundaries open again in the editor from the
+    // window's menu; Save stores them and the window plays the new spans.
+    void importedBoundariesCanBeMendedLater()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        Q_EMIT window.importRequested();
+        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        QVERIFY(wizard);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        Q_EMIT wizard->courseAccepted(import::NewCourse{
+            QStringLiteral("我的录音"), audio, false,
+            {{1, 100, 250, QStringLiteral("Hello there."), QString(), false, QStringLiteral("speech at the boundary")},
+             {2, 250, 450, QStringLiteral("Bye."), QString(), false, {}}}});
+        QTRY_COMPARE(window.materials().size(), 4);
+        window.chooseMaterial(3);
+        window.findChild<QAction *>(QStringLiteral("action_editBoundaries"))->trigger();
+        auto *dialog = qobject_cast<ui::BoundaryDialog *>(rig.launcher->boundaryDialog());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->editor()->isEnabled()); // the waveform was read
+        QCOMPARE(dialog->editor()->currentRow(), 0);
+        QVERIFY(dialog->editor()->moveBoundary(300));
+        dialog->accept();
+        import::LibraryStore store(rig.launcher->learnerDb().database(), QString());
+        const auto rows = store.sentences(1);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0].end, 300);
+        QCOMPARE(rows[1].start, 300);
+        // Read anew, and back on the course being mended.
+        QTRY_COMPARE(rig.launcher->window()->controller().material().sentences[1].start, 300);
+        QCOMPARE(rig.launcher->window()->controller().material().key, QStringLiteral("import:1"));
     }
 
     // A course the course tool imports while the window runs joins the
