@@ -2,6 +2,9 @@
 // text takes, as a multiple of the recording's length (10 and 60 minutes
 // unless given), and where the boundaries fall on the test's fixture
 // (inside the true pause, wrong but flagged, wrong and not flagged, missed).
+// bench_import --short [SENTENCES...]: the same time for short clips of the
+// fixture's first sentences (3, 6 and 10 unless given), where the fixed
+// costs of an import show.
 
 #include "importfixture.h"
 
@@ -19,11 +22,12 @@ using namespace orvalen::test;
 
 namespace {
 
-bool timeImport(double minutes)
+bool timeImport(double minutes, int sentences = 0)
 {
     QTemporaryDir dir;
     FixtureOptions options;
     options.minutes = minutes;
+    options.sentences = sentences;
     const ImportFixture fixture = makeImportFixture(dir.path(), options);
     if (!fixture.ok) {
         std::fprintf(stderr, "%s\n", qPrintable(fixture.error));
@@ -68,8 +72,24 @@ bool boundaryRow(const char *name, const ImportFixture &fixture, const QString &
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--short") {
+        args.removeFirst();
+        QList<int> counts;
+        for (const QString &arg : args)
+            counts << arg.toInt();
+        if (counts.isEmpty())
+            counts = {3, 6, 10};
+        std::printf("Import time of short clips with their text (%d threads):\n", QThread::idealThreadCount());
+        std::printf("%12s %9s %11s %9s %15s %8s %12s\n", "audio", "sentences", "time", "x real", "inside", "flagged",
+                    "not flagged");
+        for (int count : counts)
+            if (!timeImport(0, count))
+                return 1;
+        return 0;
+    }
     QList<double> minutes;
-    for (const QString &arg : app.arguments().mid(1))
+    for (const QString &arg : args)
         minutes << arg.toDouble();
     if (minutes.isEmpty())
         minutes = {10, 60};

@@ -9,6 +9,8 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace orvalen::import {
@@ -48,6 +50,14 @@ void convert(SwrContext *swr, const std::int16_t *in, int frames, std::vector<fl
 }
 
 } // namespace
+
+std::vector<float> unitPeaks(const std::vector<float> &samples)
+{
+    std::vector<float> peaks(samples.size() / kSamplesPerUnit + 1, 0.0f);
+    for (size_t i = 0; i < samples.size(); ++i)
+        peaks[i / kSamplesPerUnit] = std::max(peaks[i / kSamplesPerUnit], std::abs(samples[i]));
+    return peaks;
+}
 
 AnalysisAudio decodeForAnalysis(const QString &path, const std::atomic<bool> &cancel,
                                 const std::function<void(double)> &progress)

@@ -25,6 +25,9 @@ struct AnalysisAudio {
 // what the player plays) and mixes it down to mono 16 kHz. Refuses a file
 // longer than the player can address. `progress` gets the fraction done;
 // `cancel` is looked at every block.
+// The loudest sample of each position unit, for drawing the waveform.
+std::vector<float> unitPeaks(const std::vector<float> &samples);
+
 AnalysisAudio decodeForAnalysis(const QString &path, const std::atomic<bool> &cancel,
                                 const std::function<void(double)> &progress = {});
 

@@ -1,5 +1,7 @@
 #include "courseedit.h"
 
+#include "importitem.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -19,6 +21,24 @@ std::pair<QString, QString> cutText(const QString &text, double share)
         best = std::clamp<qsizetype>(target, 0, trimmed.size());
     return {trimmed.left(best).trimmed(), trimmed.mid(best).trimmed()};
 }
+
+namespace {
+
+// What is still to look at in two rows made one: a row without audio was
+// not found, one without English is audio left over; the other reasons
+// described the rows apart (their match, their lengths, the boundary between
+// them), which the learner has just looked at and joined.
+QString mergedReason(const LibrarySentence &joined, const LibrarySentence &next)
+{
+    if (joined.end <= joined.start)
+        return flagReason(next.flag == flagReason(ItemFlag::TextLeftOver) ? ItemFlag::TextLeftOver
+                                                                         : ItemFlag::SentenceNotFound);
+    if (joined.english.isEmpty())
+        return flagReason(ItemFlag::AudioLeftOver);
+    return {};
+}
+
+} // namespace
 
 CourseEdit::CourseEdit(std::vector<LibrarySentence> sentences, std::int64_t audioUnits)
     : m_sentences(std::move(sentences))
@@ -74,8 +94,7 @@ bool CourseEdit::merge(int row)
     here.chinese = join(here.chinese, next.chinese);
     here.end = std::max(here.end, next.end);
     here.marked = here.marked || next.marked;
-    if (here.flag.isEmpty())
-        here.flag = next.flag;
+    here.flag = mergedReason(here, next);
     m_sentences.erase(m_sentences.begin() + row + 1);
     return true;
 }
@@ -101,10 +120,7 @@ std::vector<int> CourseEdit::reviewOrder() const
 
 std::vector<LibrarySentence> CourseEdit::forStore() const
 {
-    std::vector<LibrarySentence> rows = m_sentences;
-    for (size_t i = 0; i < rows.size(); ++i)
-        rows[i].row = int(i) + 1;
-    return rows;
+    return keptSentences(m_sentences);
 }
 
 } // namespace orvalen::import

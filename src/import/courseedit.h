@@ -33,7 +33,8 @@ public:
     // first, each group in time order.
     std::vector<int> reviewOrder() const;
 
-    // Sentences numbered from 1 again, for LibraryStore::replaceSentences.
+    // Sentences numbered from 1 again, for LibraryStore::replaceSentences,
+    // without the audio left over the learner gave no text (keptSentences).
     std::vector<LibrarySentence> forStore() const;
 
 private:

@@ -19,12 +19,25 @@ namespace {
 
 // The stages' shares of the progress bar (decoding, then recognition).
 constexpr int kDecodeShare = 15;
+// A text is read whole: larger than this it is not a recording's text.
+constexpr qint64 kMaxTextBytes = 16 * 1024 * 1024;
+// No one says more than two sentences a second; the alignment's table
+// grows with sentences times stretches of speech, so a text far longer
+// than its audio is refused before it is built.
+constexpr std::int64_t kUnitsPerSentence = 50;
+constexpr std::int64_t kMinSentenceRoom = 200;
 
 bool readText(const QString &path, ParsedText *parsed, ImportOutcome *outcome)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         outcome->error = QStringLiteral("%1: cannot read the text: %2").arg(path, file.errorString());
+        return false;
+    }
+    if (file.size() > kMaxTextBytes) {
+        outcome->error = QStringLiteral("%1: the text is larger than %2 MB, too long for one recording")
+                             .arg(path)
+                             .arg(kMaxTextBytes / 1024 / 1024);
         return false;
     }
     const DecodedText decoded = decodeText(file.readAll());
@@ -35,6 +48,7 @@ bool readText(const QString &path, ParsedText *parsed, ImportOutcome *outcome)
     }
     *parsed = parseText(decoded.text, path);
     outcome->textFormat = formatName(parsed->format);
+    outcome->textFormatForLearner = formatNameForLearner(parsed->format);
     if (!parsed->ok()) {
         outcome->error = parsed->error;
         return false;
@@ -63,9 +77,17 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
         outcome.error = audio.error;
         return outcome;
     }
-    outcome.peaks.assign(audio.samples.size() / kSamplesPerUnit + 1, 0.0f);
-    for (size_t i = 0; i < audio.samples.size(); ++i)
-        outcome.peaks[i / kSamplesPerUnit] = std::max(outcome.peaks[i / kSamplesPerUnit], std::abs(audio.samples[i]));
+    const std::int64_t room = std::max(kMinSentenceRoom, audio.units / kUnitsPerSentence);
+    if (std::int64_t(text.sentences.size()) > room) {
+        outcome.error = QStringLiteral("%1: the text has %2 sentences, more than %3 s of audio can hold (at most %4): "
+                                       "is it the text of this recording?")
+                            .arg(request.textPath)
+                            .arg(text.sentences.size())
+                            .arg(audio.units / 100)
+                            .arg(room);
+        return outcome;
+    }
+    outcome.peaks = unitPeaks(audio.samples);
     const PauseDetector pauses(audio.samples);
     const std::vector<Span> spans = pauses.speech(kSentencePauseUnits);
     if (spans.empty()) {

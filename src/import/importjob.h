@@ -22,6 +22,7 @@ struct ImportOutcome {
     std::vector<float> peaks; // the loudest sample of each position unit, for drawing the waveform
     QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
     QString textFormat; // "SRT subtitles", ...
+    QString textFormatForLearner; // "SRT 字幕", ...
     QString error;      // names the file (and line); empty on success
     bool cancelled = false;
     bool ok() const { return error.isEmpty() && !cancelled; }

@@ -216,22 +216,26 @@ private:
             m_result.sentences[k].hintEnd = m_result.sentences[k + 1].hintStart;
     }
 
-    // One sentence per line where every line holds one; paragraphs
-    // (separated by blank lines, wrapped lines joined) otherwise.
+    // One sentence per line, or paragraphs (separated by blank lines,
+    // wrapped lines joined), by what most lines look like: a line with a
+    // translation after a tab, or a whole sentence alone, speaks for lines;
+    // a line of several sentences, or one broken off mid-sentence, for
+    // paragraphs. So one untranslated line of two sentences cannot turn a
+    // file of translated lines into paragraphs.
     void parsePlain()
     {
-        bool oneEach = true;
-        for (const QString &line : m_lines) {
-            const QString english = sentenceOfLine(line).english;
-            if (!english.isEmpty() && !line.contains(u'\t') && splitSentences(english).size() > 1)
-                oneEach = false;
-        }
-        if (oneEach) {
+        if (linesOutvote()) {
             m_result.format = TextFormat::Lines;
             for (const QString &line : m_lines) {
                 const TextSentence s = sentenceOfLine(line);
-                if (!s.english.isEmpty())
-                    m_result.sentences.push_back(s);
+                if (s.english.isEmpty())
+                    continue;
+                if (!s.chinese.isEmpty()) {
+                    m_result.sentences.push_back(s); // the translation is of the whole line
+                    continue;
+                }
+                for (const QString &sentence : splitSentences(s.english))
+                    m_result.sentences.push_back(TextSentence{sentence, {}, {}, {}});
             }
             return;
         }
@@ -243,12 +247,56 @@ private:
             paragraph.clear();
         };
         for (const QString &line : m_lines) {
-            if (line.trimmed().isEmpty())
+            if (line.trimmed().isEmpty()) {
                 flush();
-            else
+            } else if (line.contains(u'\t')) {
+                // A translated line stands alone: what follows its tab is
+                // its Chinese, never more English.
+                flush();
+                const TextSentence s = sentenceOfLine(line);
+                if (!s.english.isEmpty())
+                    m_result.sentences.push_back(s);
+            } else {
                 paragraph << line.trimmed();
+            }
         }
         flush();
+    }
+
+    bool linesOutvote() const
+    {
+        int forLines = 0;
+        int forParagraphs = 0;
+        for (qsizetype i = 0; i < m_lines.size(); ++i) {
+            const QString &line = m_lines.at(i);
+            const QString english = sentenceOfLine(line).english;
+            if (english.isEmpty())
+                continue;
+            if (line.contains(u'\t')) {
+                ++forLines;
+                continue;
+            }
+            if (splitSentences(english).size() > 1) {
+                ++forParagraphs;
+                continue;
+            }
+            if (endsSentence(english)) {
+                ++forLines;
+                continue;
+            }
+            // Without an end of its own, a line followed by one that goes on
+            // in lower case was wrapped; otherwise it says nothing.
+            const QString next = i + 1 < m_lines.size() ? m_lines.at(i + 1).trimmed() : QString();
+            if (!next.isEmpty() && next.at(0).isLower())
+                ++forParagraphs;
+        }
+        return forLines >= forParagraphs;
+    }
+
+    static bool endsSentence(const QString &text)
+    {
+        static const QRegularExpression end(QStringLiteral("[.!?。！？…][\"'”’)）]*$"));
+        return end.match(text).hasMatch();
     }
 
     QStringList m_lines;
@@ -266,6 +314,18 @@ QString formatName(TextFormat format)
     case TextFormat::Srt: return QStringLiteral("SRT subtitles");
     case TextFormat::Vtt: return QStringLiteral("WebVTT subtitles");
     case TextFormat::Lrc: return QStringLiteral("LRC lyrics");
+    }
+    return {};
+}
+
+QString formatNameForLearner(TextFormat format)
+{
+    switch (format) {
+    case TextFormat::Lines: return QStringLiteral("每行一句");
+    case TextFormat::Paragraphs: return QStringLiteral("段落");
+    case TextFormat::Srt: return QStringLiteral("SRT 字幕");
+    case TextFormat::Vtt: return QStringLiteral("WebVTT 字幕");
+    case TextFormat::Lrc: return QStringLiteral("LRC 歌词");
     }
     return {};
 }

@@ -20,6 +20,8 @@ struct TextSentence {
 enum class TextFormat { Lines, Paragraphs, Srt, Vtt, Lrc };
 
 QString formatName(TextFormat format);
+// The same as the window shows it to the learner.
+QString formatNameForLearner(TextFormat format);
 
 struct ParsedText {
     std::vector<TextSentence> sentences;
@@ -30,8 +32,8 @@ struct ParsedText {
 
 // Reads the text of a file already decoded: subtitles (SRT, VTT, LRC) are
 // recognised by their shape; otherwise one sentence per line (an optional
-// Chinese translation after a tab) when every line is one sentence, and
-// paragraphs split into sentences when not. `fileName` only names the file
+// Chinese translation after a tab) when most lines look so, and paragraphs
+// split into sentences when most do not. `fileName` only names the file
 // in messages.
 ParsedText parseText(const QString &text, const QString &fileName);
 

@@ -106,6 +106,15 @@ std::vector<LibrarySentence> librarySentencesOf(const ImportItems &items)
     return sentences;
 }
 
+std::vector<LibrarySentence> keptSentences(std::vector<LibrarySentence> sentences)
+{
+    const QString leftOver = flagReason(ItemFlag::AudioLeftOver);
+    std::erase_if(sentences, [&](const LibrarySentence &s) { return s.flag == leftOver && s.english.isEmpty(); });
+    for (size_t i = 0; i < sentences.size(); ++i)
+        sentences[i].row = int(i) + 1;
+    return sentences;
+}
+
 QStringList librarySchemaStatements()
 {
     return QString::fromLatin1(librarySchemaSql()).split(QStringLiteral(";\n"), Qt::SkipEmptyParts);

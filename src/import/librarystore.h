@@ -43,6 +43,11 @@ struct LibrarySentence {
 // reachable as a sentence without text, so the editor can mend both.
 std::vector<LibrarySentence> librarySentencesOf(const std::vector<ImportItem> &items);
 
+// What a course keeps of those, numbered from 1: a stretch of audio left
+// over (a music intro, a sentence the text does not have) is not a
+// sentence to practise unless the learner gave it a text in the editor.
+std::vector<LibrarySentence> keptSentences(std::vector<LibrarySentence> sentences);
+
 struct LibraryCourse {
     std::int64_t id = 0;
     QString name;

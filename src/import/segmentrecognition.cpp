@@ -43,6 +43,17 @@ RecognitionResult recognizeSegments(const std::vector<float> &samples, const std
         return result;
     }
     model.close();
+    // Only the text's words: the recogniser enters each word of its
+    // dictionary into a table sized by the model's words.
+    QString dictionaryPath;
+    QFile full(SpeechRecognizer::fullDictionary());
+    if (full.open(QIODevice::ReadOnly)) {
+        const QByteArray words = textDictionary(sentences, full.readAll());
+        QFile dictionary(folder.filePath(QStringLiteral("text.dict")));
+        if (!words.isEmpty() && dictionary.open(QIODevice::WriteOnly) && dictionary.write(words) == words.size()
+            && dictionary.flush())
+            dictionaryPath = dictionary.fileName();
+    }
 
     const int threads = std::clamp(QThread::idealThreadCount(), 1, 4);
     std::atomic<size_t> next{0};
@@ -50,7 +61,7 @@ RecognitionResult recognizeSegments(const std::vector<float> &samples, const std
     QMutex errorLock;
     const std::int64_t total = std::int64_t(samples.size());
     auto work = [&] {
-        SpeechRecognizer recognizer(modelPath);
+        SpeechRecognizer recognizer(modelPath, {}, dictionaryPath);
         if (!recognizer.isOk()) {
             const QMutexLocker lock(&errorLock);
             result.error = recognizer.error();

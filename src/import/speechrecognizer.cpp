@@ -36,14 +36,20 @@ struct SpeechRecognizer::Private {
     QString error;
 };
 
-SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &modelDir)
+QString SpeechRecognizer::fullDictionary(const QString &modelDir)
+{
+    const QDir dir(modelDir.isEmpty() ? QStringLiteral(ORVALEN_SPHINX_MODEL_DIR) : modelDir);
+    return dir.filePath(QStringLiteral("en-us/cmudict-en-us.dict"));
+}
+
+SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &modelDir, const QString &dictionary)
     : d(std::make_unique<Private>())
 {
     const QDir dir(modelDir.isEmpty() ? QStringLiteral(ORVALEN_SPHINX_MODEL_DIR) : modelDir);
     const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us/en-us")));
     const QByteArray lm = QFile::encodeName(
         languageModel.isEmpty() ? dir.filePath(QStringLiteral("en-us/en-us.lm.bin")) : languageModel);
-    const QByteArray dict = QFile::encodeName(dir.filePath(QStringLiteral("en-us/cmudict-en-us.dict")));
+    const QByteArray dict = QFile::encodeName(dictionary.isEmpty() ? fullDictionary(modelDir) : dictionary);
     for (const QByteArray &path : {hmm, lm, dict})
         if (!QFileInfo::exists(QFile::decodeName(path))) {
             d->error = QStringLiteral("speech recognition model missing: %1 (install pocketsphinx-en-us)")

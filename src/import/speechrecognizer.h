@@ -22,8 +22,12 @@ public:
     // `languageModel` is an ARPA or binary model file; empty for the
     // general model of US English. `modelDir` holds en-us/ (the acoustic
     // model, the general language model and the dictionary); empty for the
-    // models Debian installs.
-    explicit SpeechRecognizer(const QString &languageModel = {}, const QString &modelDir = {});
+    // models Debian installs. `dictionary` is a pronouncing dictionary of the
+    // model's words (see textDictionary); empty for the whole one.
+    explicit SpeechRecognizer(const QString &languageModel = {}, const QString &modelDir = {},
+                              const QString &dictionary = {});
+    // The whole pronouncing dictionary of `modelDir` (empty: Debian's).
+    static QString fullDictionary(const QString &modelDir = {});
     ~SpeechRecognizer();
     SpeechRecognizer(const SpeechRecognizer &) = delete;
     SpeechRecognizer &operator=(const SpeechRecognizer &) = delete;

@@ -1,6 +1,7 @@
 #include "textlanguagemodel.h"
 
 #include <QMap>
+#include <QSet>
 
 #include <cmath>
 
@@ -63,6 +64,33 @@ QByteArray textLanguageModel(const std::vector<QStringList> &sentences)
     }
     arpa += "\n\\end\\\n";
     return arpa;
+}
+
+QByteArray textDictionary(const std::vector<QStringList> &sentences, const QByteArray &dictionary)
+{
+    QSet<QByteArray> wanted;
+    for (const QStringList &words : sentences)
+        for (const QString &word : words)
+            wanted.insert(word.toUtf8());
+    QByteArray out;
+    qsizetype from = 0;
+    while (from < dictionary.size()) {
+        qsizetype end = dictionary.indexOf('\n', from);
+        if (end < 0)
+            end = dictionary.size();
+        const QByteArrayView line(dictionary.constData() + from, end - from);
+        qsizetype head = line.indexOf(' ');
+        if (head > 0) {
+            QByteArrayView word = line.first(head);
+            // "word(2)": another pronunciation of "word".
+            if (const qsizetype paren = word.indexOf('('); paren > 0)
+                word = word.first(paren);
+            if (wanted.contains(word.toByteArray()))
+                out.append(line.data(), line.size()).append('\n');
+        }
+        from = end + 1;
+    }
+    return out;
 }
 
 } // namespace orvalen::import

@@ -9,7 +9,10 @@
 #include "material/sentencelist.h"
 #include "player/engine/audioplayer.h"
 #include "practice/playerpracticeengine.h"
+#include "import/analysisaudio.h"
+#include "ui/practice/boundarydialog.h"
 #include "ui/practice/boundaryeditor.h"
+#include "ui/practice/flagtext.h"
 #include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
 
@@ -18,8 +21,10 @@
 #endif
 
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QFutureWatcher>
+#include <QSet>
 #include <QStandardPaths>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -124,6 +129,11 @@ void PracticeLauncher::open()
                 m_dialogs, m_app.AppTitle, m_db.database());
             m_library = std::make_unique<PracticeLibrary>(m_db, folder.filePath(QStringLiteral("imported")));
             connect(m_window.get(), &PracticeWindow::importRequested, this, &PracticeLauncher::openImport);
+            connect(m_window.get(), &PracticeWindow::boundaryEditRequested, this,
+                    &PracticeLauncher::openBoundaryEditor);
+            // A course imported by the course tool while the window runs
+            // joins the picker when the learner comes back to the window.
+            m_window->installEventFilter(this);
         }
 #ifdef ORVALEN_HAVE_MPRIS
         auto mpris = std::make_unique<PracticeMpris>(c, [this] { open(); });
@@ -155,6 +165,7 @@ void PracticeLauncher::loadMaterials()
         // where that database is open.
         if (m_library) {
             materials += m_library->materials();
+            refreshNotebook(materials); // their marks too
             // Their long audio files are read ahead as the trainer reads its
             // courses, so that the first sentence played opens at once. The
             // two built-in courses keep their places among the indexes kept.
@@ -162,12 +173,43 @@ void PracticeLauncher::loadMaterials()
                 AudioPlayer::prefetch(audio);
         }
         m_window->setMaterials(materials);
+        // Back to the course the learner was mending.
+        for (int i = 0; !m_reselect.isEmpty() && i < materials.size(); ++i)
+            if (materials[i].key == m_reselect)
+                m_window->chooseMaterial(i);
+        m_reselect.clear();
         m_loaded = true;
         Q_EMIT materialsReady();
     });
     // A copy of the folder names: the worker reads files, nothing of ours.
     const AppContext app = m_app;
     watcher->setFuture(QtConcurrent::run([app] { return loadBuiltInMaterials(app); }));
+}
+
+bool PracticeLauncher::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_window.get() && event->type() == QEvent::WindowActivate)
+        addNewCourses();
+    return QObject::eventFilter(watched, event);
+}
+
+void PracticeLauncher::addNewCourses()
+{
+    if (!m_window || !m_library || !m_loaded)
+        return;
+    QSet<QString> known;
+    for (const PracticeMaterial &m : m_window->materials())
+        known.insert(m.key);
+    bool anyNew = false;
+    for (const QString &key : m_library->courseKeys())
+        anyNew = anyNew || !known.contains(key);
+    if (!anyNew)
+        return;
+    QVector<PracticeMaterial> added;
+    for (PracticeMaterial &m : m_library->materials())
+        if (!known.contains(m.key))
+            added.push_back(std::move(m));
+    m_window->addMaterials(added);
 }
 
 bool PracticeLauncher::markNotebook(const PracticeSentence &sentence, bool flag)
@@ -188,8 +230,8 @@ void PracticeLauncher::openImport()
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     connect(wizard, &ui::ImportWizard::courseAccepted, this, [this](const import::NewCourse &course) {
         if (m_library->add(course).isEmpty()) {
-            m_dialogs.message(QStringLiteral("导入没有成功：") + m_library->error(), m_app.AppTitle, MsgButtons::Ok,
-                              MsgIcon::Critical);
+            m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：") + ui::systemReasonsForLearner(m_library->error()),
+                              m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
             return;
         }
         loadMaterials();
@@ -203,6 +245,76 @@ void PracticeLauncher::openImport()
             });
     m_importWizard = wizard;
     wizard->show();
+}
+
+} // namespace orvalen
+
+namespace orvalen {
+
+namespace {
+
+struct CourseWaveform {
+    std::int64_t units = 0;
+    std::vector<float> peaks;
+    QString error;
+};
+
+} // namespace
+
+void PracticeLauncher::openBoundaryEditor(const QString &key)
+{
+    const auto id = import::LibraryStore::courseIdOfKey(key);
+    if (!m_window || !m_library || !id)
+        return;
+    if (m_boundaryDialog) {
+        m_boundaryDialog->raise();
+        m_boundaryDialog->activateWindow();
+        return;
+    }
+    const std::optional<import::LibraryCourse> course = m_library->course(*id);
+    if (!course) {
+        m_dialogs.message(QStringLiteral("找不到这个导入的材料。"), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        return;
+    }
+    auto *dialog = new ui::BoundaryDialog(m_dialogs, course->name, m_library->sentences(*id), m_window.get());
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    const QString audio = course->audioPath;
+    connect(dialog->editor(), &ui::BoundaryEditor::playRequested, this, [this, audio](std::int64_t from, std::int64_t to) {
+        m_window->controller().stop();
+        m_engine->playSpan(audio, std::int32_t(from), std::int32_t(to), 1.0);
+    });
+    connect(dialog, &QDialog::accepted, this, [this, dialog, key, id = *id] {
+        if (!m_library->replaceSentences(id, dialog->editor()->sentences())) {
+            m_dialogs.message(QStringLiteral("边界没有保存成功：") + ui::systemReasonsForLearner(m_library->error()),
+                              m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+            return;
+        }
+        m_reselect = key;
+        loadMaterials();
+    });
+    // The waveform is the whole recording decoded: on a worker, given up
+    // when the dialog closes first.
+    auto cancel = std::make_shared<std::atomic<bool>>(false);
+    connect(dialog, &QObject::destroyed, this, [cancel] { *cancel = true; });
+    auto *watcher = new QFutureWatcher<CourseWaveform>(dialog);
+    connect(watcher, &QFutureWatcherBase::finished, dialog, [dialog, watcher] {
+        CourseWaveform wave = watcher->result();
+        if (wave.error.isEmpty())
+            dialog->setAudio(wave.units, std::move(wave.peaks));
+        else
+            dialog->audioFailed(wave.error);
+    });
+    watcher->setFuture(QtConcurrent::run([audio, cancel] {
+        import::AnalysisAudio decoded = import::decodeForAnalysis(audio, *cancel);
+        CourseWaveform wave;
+        wave.units = decoded.units;
+        wave.error = decoded.error;
+        if (wave.error.isEmpty() && !decoded.cancelled)
+            wave.peaks = import::unitPeaks(decoded.samples);
+        return wave;
+    }));
+    m_boundaryDialog = dialog;
+    dialog->show();
 }
 
 } // namespace orvalen

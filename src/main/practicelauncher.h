@@ -48,6 +48,7 @@ public:
     PracticeWindow *window() const { return m_window.get(); }
     PracticeTakes *takes() const { return m_takes.get(); }
     QWidget *importWizard() const { return m_importWizard; }
+    QWidget *boundaryDialog() const { return m_boundaryDialog; }
     LearnerDb &learnerDb() { return m_db; }
     AudioPlayer &player() { return *m_player; }
     bool materialsLoaded() const { return m_loaded; }
@@ -60,8 +61,15 @@ Q_SIGNALS:
 private:
     void openDatabase();
     void loadMaterials();
+    // Adds the courses imported since the window read its materials, the
+    // learner's place untouched.
+    void addNewCourses();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     bool markNotebook(const PracticeSentence &sentence, bool flag);
     void openImport();
+    // The boundary editor over an imported course: its sentences from the
+    // library, its waveform read on a worker, Save storing the mended ones.
+    void openBoundaryEditor(const QString &key);
 
     const AppContext &m_app;
     Dialogs &m_dialogs;
@@ -70,6 +78,7 @@ private:
     bool m_dbTried = false;
     LearnerDbStatus::State m_dbState = LearnerDbStatus::State::Failed;
     bool m_loaded = false;
+    QString m_reselect; // the material to show again once the materials are read anew
     std::unique_ptr<AudioPlayer> m_player;
     std::unique_ptr<PlayerPracticeEngine> m_engine;
     std::unique_ptr<TimerPracticeClock> m_clock;
@@ -80,6 +89,7 @@ private:
     // QObject here so builds without D-Bus need not know the type.
     std::unique_ptr<QObject> m_mpris;
     QPointer<QWidget> m_importWizard; // the open one, for tests
+    QPointer<QWidget> m_boundaryDialog; // the open one, for tests
 };
 
 } // namespace orvalen

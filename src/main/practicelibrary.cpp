@@ -35,6 +35,22 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
     return out;
 }
 
+QStringList PracticeLibrary::courseKeys()
+{
+    QStringList keys;
+    for (const import::LibraryCourse &course : m_store.courses())
+        keys << LibraryStore::courseKey(course.id);
+    return keys;
+}
+
+std::optional<import::LibraryCourse> PracticeLibrary::course(std::int64_t id)
+{
+    for (import::LibraryCourse &course : m_store.courses())
+        if (course.id == id)
+            return std::move(course);
+    return std::nullopt;
+}
+
 QStringList PracticeLibrary::longAudioFiles(int most)
 {
     std::vector<import::LibraryCourse> courses = m_store.courses();

@@ -18,6 +18,15 @@ public:
     PracticeLibrary(LearnerDb &learner, QString audioFolder);
 
     QVector<PracticeMaterial> materials();
+    // The keys of the courses there are now: a cheap look for courses added
+    // by another program (the course tool's import) while the window runs.
+    QStringList courseKeys();
+    std::optional<import::LibraryCourse> course(std::int64_t id);
+    std::vector<import::LibrarySentence> sentences(std::int64_t id) { return m_store.sentences(id); }
+    bool replaceSentences(std::int64_t id, const std::vector<import::LibrarySentence> &sentences)
+    {
+        return m_store.replaceSentences(id, sentences);
+    }
     // The courses' audio files worth reading ahead (an MP3's packet index,
     // see AudioPlayer::prefetch): the long ones, at most `most` of them, the
     // latest courses first.

@@ -129,6 +129,24 @@ int indexOfSentence(const PracticeMaterial &material, const SentenceKey &key)
     return -1;
 }
 
+void refreshNotebook(QVector<PracticeMaterial> &materials)
+{
+    QVector<PracticeMaterial> courses;
+    PracticeMaterial *notebook = nullptr;
+    for (PracticeMaterial &m : materials) {
+        if (m.key == kNotebookKey)
+            notebook = &m;
+        else if (m.key == u"365")
+            courses.prepend(m);
+        else if (m.key == u"900")
+            courses.insert(courses.isEmpty() || courses.first().key != u"365" ? 0 : 1, m);
+        else
+            courses.push_back(m);
+    }
+    if (notebook)
+        *notebook = notebookOf(courses);
+}
+
 QVector<int> searchSentences(const PracticeMaterial &material, const QString &text)
 {
     QVector<int> found;

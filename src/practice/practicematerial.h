@@ -52,6 +52,11 @@ PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses);
 // The index of the sentence named by `key` in `material`; -1 when it has none.
 int indexOfSentence(const PracticeMaterial &material, const SentenceKey &key);
 
+// Makes the notebook among `materials` anew from every course there, the
+// imported ones too: 每日一句's marks first, then 英语900句's, then each
+// imported course's in the picker's order. Nothing when there is no notebook.
+void refreshNotebook(QVector<PracticeMaterial> &materials);
+
 // Indexes of the sentences whose English or Chinese holds `text` (any case);
 // every index for an empty text.
 QVector<int> searchSentences(const PracticeMaterial &material, const QString &text);

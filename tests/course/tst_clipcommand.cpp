@@ -13,6 +13,9 @@
 #include <QTest>
 
 #include <sndfile.h>
+#include <sys/resource.h>
+
+#include <functional>
 
 #include <vector>
 
@@ -25,9 +28,11 @@ struct Run {
     QString errors;
 };
 
-Run clip(const QStringList &args)
+Run clip(const QStringList &args, const std::function<void()> &inChild = {})
 {
     QProcess tool;
+    if (inChild)
+        tool.setChildProcessModifier(inChild);
     tool.start(QStringLiteral(ORVALEN_COURSE_TOOL), QStringList{QStringLiteral("clip")} + args);
     tool.waitForFinished(120000);
     return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
@@ -118,7 +123,10 @@ private Q_SLOTS:
         QTest::newRow("row 0") << "900" << "0-2" << "1" << "a.wav" << "--rows";
         QTest::newRow("rows backwards") << "900" << "7-5" << "1" << "a.wav" << "--rows";
         QTest::newRow("row past the table") << "900" << "899-901" << "1" << "a.wav" << "901";
-        QTest::newRow("speed too high") << "900" << "1" << "1.6" << "a.wav" << "Speed";
+        QTest::newRow("speed too high") << "900" << "1" << "1.6" << "a.wav" << "--speed 1.6 is outside 0.5 to 1.5";
+        QTest::newRow("speed between steps")
+            << "900" << "1" << "0.53" << "a.wav" << "--speed 0.53 is not a step of 0.05: the nearest speeds are 0.5 and 0.55";
+        QTest::newRow("speed empty") << "900" << "1" << "" << "a.wav" << "--speed needs a value";
         QTest::newRow("speed not a number") << "900" << "1" << "fast" << "a.wav" << "--speed";
         QTest::newRow("another format") << "900" << "1" << "1" << "a.ogg" << "--out";
         QTest::newRow("folder missing") << "900" << "1" << "1" << "missing/a.wav" << "missing";
@@ -139,6 +147,67 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(path));
         QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
                      .filter(QStringLiteral(".orvalen-clip")).size(), 0);
+    }
+
+    void refusesAMissingProgramFolder_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("says");
+        QTest::newRow("no such folder") << "nonexist" << "nonexist: no such folder";
+        QTest::newRow("a file") << "file.txt" << "is a file, not a folder";
+        QTest::newRow("no database") << "empty" << "holds no cEnglish.mdb";
+    }
+    void refusesAMissingProgramFolder()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, says);
+        QTemporaryDir dir;
+        QDir(dir.path()).mkdir(QStringLiteral("empty"));
+        QFile file(dir.filePath(QStringLiteral("file.txt")));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        const QString out = dir.filePath(QStringLiteral("a.wav"));
+        const Run run = clip({QStringLiteral("--program"), dir.filePath(program), QStringLiteral("--code"),
+                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("1"),
+                              QStringLiteral("--out"), out});
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
+        QVERIFY(!QFile::exists(out));
+    }
+
+    // A link named as the output keeps being a link; the clip lands where
+    // it points, through a chain of links too.
+    void writesThroughALink()
+    {
+        QTemporaryDir dir;
+        const QString target = dir.filePath(QStringLiteral("real.wav"));
+        QVERIFY(QFile::link(target, dir.filePath(QStringLiteral("middle.wav"))));
+        QVERIFY(QFile::link(dir.filePath(QStringLiteral("middle.wav")), dir.filePath(QStringLiteral("link.wav"))));
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("1"),
+                              QStringLiteral("--out"), dir.filePath(QStringLiteral("link.wav"))});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("link.wav"))).isSymLink());
+        QVERIFY(QFileInfo(dir.filePath(QStringLiteral("middle.wav"))).isSymLink());
+        QVERIFY(QFileInfo(target).size() > 1000);
+    }
+
+    // Over a file-size limit the clip fails with a message and leaves
+    // nothing behind, instead of being killed half-way.
+    void failsCleanlyOverAFileSizeLimit()
+    {
+        QTemporaryDir dir;
+        const QString out = dir.filePath(QStringLiteral("a.wav"));
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("1-3"),
+                              QStringLiteral("--out"), out},
+                             [] {
+                                 const rlimit limit{4096, 4096};
+                                 setrlimit(RLIMIT_FSIZE, &limit);
+                             });
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.errors.contains(QStringLiteral("refused")), qPrintable(run.errors));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
     }
 };
 

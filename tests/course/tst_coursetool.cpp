@@ -833,7 +833,11 @@ void TestCourseTool::commandLine_data()
                                                   "--voice", "robot"}
                                    << 2 << "" << "unknown voice \"robot\"; the voices are alternate, slt-hts";
     QTest::newRow("bad number") << QStringList{"silence", "--out", "x.wav", "--rate", "fast"} << 2 << ""
-                                << "--rate needs a whole number";
+                                << "--rate must be a whole number of Hz from 8000 to 192000, not \"fast\"";
+    QTest::newRow("rate out of range") << QStringList{"silence", "--out", "x.wav", "--rate", "1e9"} << 2 << ""
+                                       << "--rate must be a whole number of Hz from 8000 to 192000, not \"1e9\"";
+    QTest::newRow("length out of range") << QStringList{"silence", "--out", "x.wav", "--seconds", "1e9"} << 2 << ""
+                                         << "--seconds must be a number above 0 and at most 3600";
 }
 
 // Every wrong command line is refused before anything is written.

@@ -174,19 +174,20 @@ BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const Imp
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options)
 {
     ImportFixture fixture;
-    fixture.missingFromAudio = kMissing;
+    fixture.missingFromAudio = options.sentences <= 0 || options.sentences > kMissing ? kMissing : -1;
     std::mt19937 random(options.seed);
     std::uniform_real_distribution<double> pause(0.3, 2.0);
     Speaker speaker;
     constexpr int rate = course::kCourseRate;
     std::vector<float> audio(size_t(rate * 6 / 10), 0.0f);
+    const int sentenceCount = options.sentences > 0 ? std::min(options.sentences, kCount) : kCount;
     std::vector<std::pair<int, std::vector<float>>> said; // text index, samples; spoken once per text
     QStringList textLines;
     const double wantSamples = options.minutes * 60.0 * rate;
     std::vector<float> voiced;
-    for (int round = 0; round == 0 || double(audio.size()) < wantSamples; ++round) {
-        for (int k = 0; k < kCount; ++k) {
-            const int textIndex = round * kCount + k;
+    for (int round = 0; round == 0 || (options.sentences <= 0 && double(audio.size()) < wantSamples); ++round) {
+        for (int k = 0; k < sentenceCount; ++k) {
+            const int textIndex = round * sentenceCount + k;
             textLines << QString::fromLatin1(kSentences[k]);
             std::vector<const char *> toSay;
             if (k != kMissing || round > 0)

@@ -41,6 +41,7 @@ struct ImportFixture {
 
 struct FixtureOptions {
     double minutes = 0;      // 0: the 40 sentences once; more: repeated to this length
+    int sentences = 0;       // more than 0: only this many of the first sentences, once
     int srtOffsetMs = 1500;
     unsigned seed = 20261213;
 };

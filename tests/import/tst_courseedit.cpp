@@ -80,11 +80,61 @@ private Q_SLOTS:
         QCOMPARE(spans(edit), spans(sample()));
         QVERIFY(edit.merge(2)); // a marked sentence keeps its mark when merged
         QVERIFY(edit.sentences()[2].marked);
-        QCOMPARE(edit.sentences()[2].flag, QStringLiteral("sentence not found"));
         QVERIFY(!edit.merge(edit.count() - 1));
         const auto rows = edit.forStore();
         for (size_t i = 0; i < rows.size(); ++i)
             QCOMPARE(rows[i].row, int(i) + 1);
+    }
+
+    // The merged row's reason is what still holds of the row it became.
+    void mergedReason_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::addColumn<QString>("reason");
+        // A row: "start-end english|flag".
+        QTest::addRow("the boundary between them is gone")
+            << "0-100 One.|speech at the boundary" << "100-200 Two.|speech at the boundary" << "";
+        QTest::addRow("a weak match joined with its neighbour")
+            << "0-100 One.|words heard match the text poorly" << "100-200 Two.|" << "";
+        QTest::addRow("a sentence not found given its neighbour's audio")
+            << "0-100 One.|" << "100-100 Two.|sentence not found" << "";
+        QTest::addRow("still no audio") << "100-100 One.|sentence not found" << "100-100 Two.|sentence not found"
+                                        << "sentence not found";
+        QTest::addRow("still past the audio") << "100-100 One.|text left over" << "100-100 Two.|text left over"
+                                              << "text left over";
+        QTest::addRow("audio left over taken into a sentence") << "0-100 One.|" << "100-200 |audio left over" << "";
+        QTest::addRow("still without text") << "0-100 |audio left over" << "100-200 |audio left over"
+                                            << "audio left over";
+    }
+
+    void mergedReason()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        QFETCH(QString, reason);
+        const auto row = [](int number, const QString &text) {
+            const QString span = text.section(u' ', 0, 0);
+            const QString rest = text.section(u' ', 1);
+            return LibrarySentence{number, span.section(u'-', 0, 0).toLongLong(), span.section(u'-', 1).toLongLong(),
+                                   rest.section(u'|', 0, 0), {}, false, rest.section(u'|', 1)};
+        };
+        CourseEdit edit({row(1, first), row(2, second)}, 300);
+        QVERIFY(edit.merge(0));
+        QCOMPARE(edit.sentences()[0].flag, reason);
+    }
+
+    // Audio left over is stored only once the learner gave it a text.
+    void leftOverAudioIsKeptOnlyWithText()
+    {
+        CourseEdit edit = sample();
+        QCOMPARE(edit.forStore().size(), size_t(4));
+        QCOMPARE(edit.forStore().back().english, QStringLiteral("Not heard."));
+        QVERIFY(edit.setTexts(4, QStringLiteral("An extra sentence."), QString()));
+        const auto rows = edit.forStore();
+        QCOMPARE(rows.size(), size_t(5));
+        QCOMPARE(rows[4].row, 5);
+        QCOMPARE(rows[4].start, 300);
     }
 
     void flaggedFirst()

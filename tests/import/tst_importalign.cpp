@@ -9,6 +9,7 @@
 #include "import/importworker.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSignalSpy>
 
 #include <QTemporaryDir>
@@ -93,6 +94,23 @@ private Q_SLOTS:
         const BoundaryTable table = boundaryTable(outcome.items, m_fixture);
         QCOMPARE(outcome.items.size(), m_fixture.spoken.size());
         QVERIFY2(table.inside * 100 >= table.boundaries * 98, qPrintable(table.wrong.join(u'\n')));
+    }
+
+    // A text far longer than its audio is refused before the alignment
+    // builds a table the size of both: memory stays bounded by the audio.
+    void aTextFarLongerThanItsAudioIsRefused()
+    {
+        QTemporaryDir dir;
+        QFile text(dir.filePath(QStringLiteral("long.txt")));
+        QVERIFY(text.open(QIODevice::WriteOnly));
+        for (int line = 0; line < 100000; ++line)
+            text.write(QStringLiteral("Line number %1 of a very long text.\n").arg(line).toUtf8());
+        text.close();
+        const std::atomic<bool> cancel{false};
+        const ImportOutcome outcome = runImport({m_fixture.audioPath, text.fileName()}, cancel);
+        QVERIFY2(outcome.error.contains(QStringLiteral("the text has 100000 sentences, more than")),
+                 qPrintable(outcome.error));
+        QVERIFY(outcome.items.empty());
     }
 
     void workerReportsAndCancels()

@@ -170,14 +170,35 @@ private Q_SLOTS:
         QCOMPARE(asides, QStringList());
     }
 
+    // A data folder that cannot take the course is told before the audio is
+    // even read: here the audio is no recording, and the folder is what the
+    // learner hears about.
+    void anUnusableDataFolderIsToldFirst()
+    {
+        QTemporaryDir data;
+        QFile blocker(QDir(data.path()).filePath(QStringLiteral("orvalen")));
+        QVERIFY(blocker.open(QIODevice::WriteOnly)); // a file where the folder should be
+        blocker.close();
+        const QString notAudio = QDir(m_dir.path()).filePath(QStringLiteral("first.mp3"));
+        QFile file(notAudio);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("this is not a recording");
+        file.close();
+        const ToolRun run = tool({"import", "--audio", notAudio, "--name", "Early"}, data.path());
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(QStringLiteral("orvalen: cannot make the folder")), qPrintable(run.err));
+        QVERIFY(!run.err.contains(QStringLiteral("cannot decode")));
+    }
+
 private:
     QString learnerDb() const { return QDir(m_dir.path()).filePath(QStringLiteral("data/orvalen/learner.db")); }
 
-    ToolRun tool(const QStringList &args)
+    ToolRun tool(const QStringList &args, const QString &dataHome = {})
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("XDG_DATA_HOME"), QDir(m_dir.path()).filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"),
+                   dataHome.isEmpty() ? QDir(m_dir.path()).filePath(QStringLiteral("data")) : dataHome);
         p.setProcessEnvironment(env);
         p.start(QStringLiteral(ORVALEN_COURSE_TOOL), args);
         ToolRun run;

@@ -64,6 +64,18 @@ private Q_SLOTS:
             << QStringList{"Mr. Lee paid 3.50 dollars.", "\"Is that all?\" she asked.", "Dr. Wang said yes!",
                            "Then J. Smith left."}
             << QStringList{"", "", "", ""} << QList<qint64>{};
+        // Most lines translated: one untranslated line of two sentences is
+        // two sentences, and every translation stays with its line.
+        QTest::addRow("translated lines, one holding two sentences")
+            << "Good morning.\t早上好。\nHow are you?\t你好吗？\nFine. And you?\nSee you.\t再见。\n"
+            << TextFormat::Lines << QStringList{"Good morning.", "How are you?", "Fine.", "And you?", "See you."}
+            << QStringList{"早上好。", "你好吗？", "", "", "再见。"} << QList<qint64>{};
+        // Most lines wrapped prose: the translated line stands alone and
+        // its Chinese is never read as English.
+        QTest::addRow("paragraphs with a translated line")
+            << "One. Two. Three.\nFour, five\nand six. Seven.\nNine.\t九。\n" << TextFormat::Paragraphs
+            << QStringList{"One.", "Two.", "Three.", "Four, five and six.", "Seven.", "Nine."}
+            << QStringList{"", "", "", "", "", "九。"} << QList<qint64>{};
         QTest::addRow("SRT, two lines, bilingual")
             << "1\n00:00:01,500 --> 00:00:03,000\nWhere is\nthe station?\n\n2\n00:01:02,250 --> 00:01:04,000\n"
                "Over there.\n就在那边。\n"

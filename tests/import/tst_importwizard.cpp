@@ -6,10 +6,12 @@
 #include "scripteddialogs.h"
 
 #include "ui/practice/boundaryeditor.h"
+#include "ui/practice/flagtext.h"
 #include "ui/practice/importwizard.h"
 #include "ui/practice/waveformview.h"
 
 #include <QAbstractButton>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -17,6 +19,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace orvalen::import;
 using orvalen::ui::BoundaryEditor;
@@ -88,6 +93,31 @@ private Q_SLOTS:
         }
     }
 
+    // Redo answers to both keys learners know.
+    void redoTakesBothKeys_data()
+    {
+        QTest::addColumn<QKeySequence>("redo");
+        QTest::addRow("Ctrl+Y") << QKeySequence(Qt::CTRL | Qt::Key_Y);
+        QTest::addRow("Ctrl+Shift+Z") << QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+    }
+    void redoTakesBothKeys()
+    {
+        QFETCH(QKeySequence, redo);
+        BoundaryEditor editor;
+        editor.setCourse(threeSentences(), 1000, std::vector<float>(1000, 0.5f));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        auto *wave = editor.findChild<orvalen::ui::WaveformView *>();
+        wave->setFocus();
+        QTest::keyClick(wave, Qt::Key_Right);
+        QCOMPARE(editor.sentences()[1].end, 601);
+        QTest::keyClick(wave, Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(editor.sentences()[1].end, 600);
+        QTest::keySequence(wave, redo);
+        QCOMPARE(editor.sentences()[1].end, 601);
+    }
+
     void wizardImportsAndHandsOver()
     {
         const orvalen::test::ImportFixture &fixture = m_fixture;
@@ -112,6 +142,64 @@ private Q_SLOTS:
         QCOMPARE(course.name, QStringLiteral("Pauses"));
         QCOMPARE(course.sentences.size(), fixture.spoken.size());
         QVERIFY(!course.copyAudio);
+    }
+
+    // With a text: the progress page names its format in Chinese, the table
+    // has the translation and a reason column as wide as its text, flagged
+    // rows stand out and say so to a screen reader, and the audio left over
+    // is not handed over as a sentence.
+    void wizardWithATextSpeaksChinese()
+    {
+        const orvalen::test::ImportFixture &fixture = m_fixture;
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
+        wizard.show();
+        wizard.setFiles(fixture.audioPath, fixture.textPath, QStringLiteral("Lesson"));
+        wizard.next();
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.button(QWizard::CommitButton)->isEnabled(), 120000);
+        QString status;
+        for (auto *label : wizard.findChildren<QLabel *>())
+            if (label->accessibleName() == u"导入状态")
+                status = label->text();
+        QVERIFY2(status.contains(QStringLiteral("UTF-8（每行一句）")), qPrintable(status));
+        wizard.next();
+        auto *table = wizard.findChild<QTableWidget *>();
+        QCOMPARE(table->columnCount(), 6);
+        QCOMPARE(table->horizontalHeaderItem(5)->text(), QStringLiteral("中文"));
+        QCOMPARE(table->horizontalHeader()->sectionResizeMode(3), QHeaderView::ResizeToContents);
+        int flagged = 0;
+        int leftOver = 0;
+        for (int row = 0; row < table->rowCount(); ++row) {
+            const QTableWidgetItem *reason = table->item(row, 3);
+            const bool isFlagged = reason->text() != u"✓";
+            flagged += isFlagged ? 1 : 0;
+            leftOver += reason->text().contains(QStringLiteral("没有文本的一段录音")) ? 1 : 0;
+            QCOMPARE(reason->background().style() != Qt::NoBrush, isFlagged);
+            QCOMPARE(table->item(row, 4)->background().style() != Qt::NoBrush, isFlagged);
+            QVERIFY(reason->data(Qt::AccessibleTextRole).toString().startsWith(
+                isFlagged ? QStringLiteral("需要看一眼：") : QStringLiteral("没问题")));
+        }
+        QVERIFY(flagged >= 2); // the sentence the audio leaves out, the one the text does not have
+        QVERIFY(leftOver >= 1);
+        wizard.next();
+        wizard.accept();
+        QCOMPARE(accepted.size(), 1);
+        const auto course = accepted[0][0].value<NewCourse>();
+        QCOMPARE(int(course.sentences.size()), table->rowCount() - leftOver);
+        for (const LibrarySentence &s : course.sentences)
+            QVERIFY(!s.english.isEmpty());
+    }
+
+    // The system's reasons and the import's own phrases in Chinese.
+    void messagesForTheLearner()
+    {
+        const QString denied = QString::fromLocal8Bit(std::strerror(EPERM));
+        QCOMPARE(orvalen::ui::systemReasonsForLearner(QStringLiteral("/x/import-3.mp3.part: cannot write the copy: ")
+                                                       + denied),
+                 QStringLiteral("/x/import-3.mp3.part: 无法写入录音的副本: 不允许这样操作（没有权限）"));
+        QCOMPARE(orvalen::ui::systemReasonsForLearner(QStringLiteral("a.mp3: no speech found in the audio")),
+                 QStringLiteral("a.mp3: 录音里没有找到说话声"));
     }
 
     void wizardCancelAddsNothing()

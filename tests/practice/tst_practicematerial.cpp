@@ -53,6 +53,31 @@ private Q_SLOTS:
         QCOMPARE(all[2].sentences[0].audioPath, folder.app.file(u"source/365.sec"));
     }
 
+    // The notebook holds the marks of every course, the imported ones after
+    // the two built-in courses.
+    void theNotebookHoldsImportedMarks()
+    {
+        MaterialFolder folder;
+        folder.addTable(QStringLiteral("900"), {{"你好", "Hello.", 120, 1}});
+        folder.addTable(QStringLiteral("365"), {{"早", "Morning.", 90, 1}});
+        QVector<PracticeMaterial> all = loadBuiltInMaterials(folder.app);
+        const QString key = QStringLiteral("import:4");
+        PracticeMaterial mine{key, QStringLiteral("我的录音"), {}};
+        for (int row = 1; row <= 3; ++row) {
+            PracticeSentence s;
+            s.course = key;
+            s.row = row;
+            s.start = (row - 1) * 100;
+            s.end = row * 100;
+            s.marked = row != 2;
+            mine.sentences.push_back(s);
+        }
+        all.push_back(mine);
+        refreshNotebook(all);
+        QCOMPARE(spans(all[2]), (QStringList{"365:1 0-90 *", "900:1 0-120 *", "import:4:1 0-100 *",
+                                             "import:4:3 200-300 *"}));
+    }
+
     // The usage note of each record reaches its sentence, also where two
     // records share a Chinese text.
     void notesReachTheirSentences()

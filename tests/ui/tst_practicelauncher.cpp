@@ -12,12 +12,15 @@
 #include "player/engine/wavfileoutput.h"
 #include "scripteddialogs.h"
 #include "soundfixtures.h"
+#include "ui/practice/boundarydialog.h"
+#include "ui/practice/boundaryeditor.h"
 #include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/shadowingpanel.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QSqlDatabase>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -73,6 +76,19 @@ struct Rig {
         launcher->open();
         return launcher->window()->isVisible() && QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
     }
+
+    // Closes the launcher and opens another on the same folders, as a new
+    // start of the program does.
+    bool relaunch()
+    {
+        launcher.reset();
+        launcher = std::make_unique<PracticeLauncher>(
+            folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
+        launcher->startUp();
+        launcher->open();
+        return QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
+    }
 };
 
 // An output that takes everything at once until it is told the sound
@@ -100,6 +116,17 @@ public:
 private:
     std::int64_t m_written = 0;
 };
+
+// The notebook's sentences as "course:row".
+QStringList notebookRows(const PracticeWindow &window)
+{
+    QStringList rows;
+    for (const PracticeMaterial &m : window.materials())
+        if (m.key == kNotebookKey)
+            for (const PracticeSentence &s : m.sentences)
+                rows << QStringLiteral("%1:%2").arg(s.course).arg(s.row);
+    return rows;
+}
 
 } // namespace
 
@@ -286,6 +313,85 @@ private Q_SLOTS:
         QVERIFY(!rows[0].marked);
         QVERIFY(rows[2].marked);
         QVERIFY(rig.dialogs.messages().isEmpty());
+        // The notebook holds the mark at once, and after a restart.
+        QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:3"}));
+        QVERIFY(rig.relaunch());
+        QCOMPARE(notebookRows(*rig.launcher->window()), (QStringList{"365:1", "900:2", "import:1:3"}));
+    }
+
+    // An imported course's boundaries open again in the editor from the
+    // window's menu; Save stores them and the window plays the new spans.
+    void importedBoundariesCanBeMendedLater()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        Q_EMIT window.importRequested();
+        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        QVERIFY(wizard);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        Q_EMIT wizard->courseAccepted(import::NewCourse{
+            QStringLiteral("我的录音"), audio, false,
+            {{1, 100, 250, QStringLiteral("Hello there."), QString(), false, QStringLiteral("speech at the boundary")},
+             {2, 250, 450, QStringLiteral("Bye."), QString(), false, {}}}});
+        QTRY_COMPARE(window.materials().size(), 4);
+        window.chooseMaterial(3);
+        window.findChild<QAction *>(QStringLiteral("action_editBoundaries"))->trigger();
+        auto *dialog = qobject_cast<ui::BoundaryDialog *>(rig.launcher->boundaryDialog());
+        QVERIFY(dialog);
+        QTRY_VERIFY(dialog->editor()->isEnabled()); // the waveform was read
+        QCOMPARE(dialog->editor()->currentRow(), 0);
+        QVERIFY(dialog->editor()->moveBoundary(300));
+        dialog->accept();
+        import::LibraryStore store(rig.launcher->learnerDb().database(), QString());
+        const auto rows = store.sentences(1);
+        QCOMPARE(rows.size(), std::size_t(2));
+        QCOMPARE(rows[0].end, 300);
+        QCOMPARE(rows[1].start, 300);
+        // Read anew, and back on the course being mended.
+        QTRY_COMPARE(rig.launcher->window()->controller().material().sentences[1].start, 300);
+        QCOMPARE(rig.launcher->window()->controller().material().key, QStringLiteral("import:1"));
+    }
+
+    // A course the course tool imports while the window runs joins the
+    // picker when the learner comes back to the window, with its marks in
+    // the notebook after; what the learner was practising stays.
+    void aCourseImportedElsewhereJoinsOnActivation()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        window.chooseMaterial(1);
+        window.controller().select(0);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        {
+            // Another connection, as another process would write.
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("tool"));
+            other.setDatabaseName(rig.launcher->learnerDb().path());
+            QVERIFY(other.open());
+            import::LibraryStore tool(other, QString());
+            const auto id = tool.addCourse(import::NewCourse{
+                QStringLiteral("命令行"), audio, false,
+                {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
+            QVERIFY2(id, qPrintable(tool.error()));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("tool"));
+        QCOMPARE(window.materials().size(), 3);
+        QEvent activate(QEvent::WindowActivate);
+        QCoreApplication::sendEvent(&window, &activate);
+        QCOMPARE(window.materials().size(), 4);
+        QCOMPARE(window.materials()[3].title, QStringLiteral("命令行"));
+        QCOMPARE(window.controller().material().key, QStringLiteral("365"));
+        QCOMPARE(window.findChild<QComboBox *>(QStringLiteral("materialPicker"))->count(), 4);
+        // Nothing new: nothing added twice.
+        QCoreApplication::sendEvent(&window, &activate);
+        QCOMPARE(window.materials().size(), 4);
+
+        window.chooseMaterial(3);
+        window.controller().select(0);
+        window.keyAction(QStringLiteral("mark"))->trigger();
+        QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:1"}));
     }
 
     // An imported course's long MP3 is read ahead once the courses are

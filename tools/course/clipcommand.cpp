@@ -5,11 +5,13 @@
 #include "material/materialdb.h"
 #include "material/sentencelist.h"
 #include "player/clip/sentenceclip.h"
+#include "player/engine/timestretcher.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <cmath>
 #include <cstdio>
 
 namespace orvalen::course {
@@ -40,6 +42,46 @@ public:
 
 } // namespace
 
+std::optional<double> parseSpeed(const QString &text, QString *error)
+{
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty()) {
+        *error = QStringLiteral("--speed needs a value from 0.5 to 1.5 in steps of 0.05");
+        return std::nullopt;
+    }
+    bool ok = false;
+    const double speed = trimmed.toDouble(&ok);
+    if (!ok || !std::isfinite(speed)) {
+        *error = QStringLiteral("--speed must be a number from 0.5 to 1.5 in steps of 0.05, not \"%1\"").arg(text);
+        return std::nullopt;
+    }
+    if (speed < TimeStretcher::kMinSpeed - 1e-9 || speed > TimeStretcher::kMaxSpeed + 1e-9) {
+        *error = QStringLiteral("--speed %1 is outside 0.5 to 1.5").arg(trimmed);
+        return std::nullopt;
+    }
+    if (!TimeStretcher::isValidSpeed(speed)) {
+        // Name the two steps on either side, the likeliest meant.
+        const double below = std::floor(speed / 0.05 + 1e-9) * 0.05;
+        *error = QStringLiteral("--speed %1 is not a step of 0.05: the nearest speeds are %2 and %3")
+                     .arg(trimmed, QString::number(below, 'g', 3), QString::number(below + 0.05, 'g', 3));
+        return std::nullopt;
+    }
+    return speed;
+}
+
+QString writeTarget(const QString &path)
+{
+    QString at = path;
+    // More links than this in a row is a loop.
+    for (int hop = 0; hop < 40; ++hop) {
+        const QFileInfo info(at);
+        if (!info.isSymLink())
+            return at;
+        at = info.symLinkTarget();
+    }
+    return {};
+}
+
 std::optional<std::pair<int, int>> parseRows(const QString &text)
 {
     static const QRegularExpression pattern(QStringLiteral("^([0-9]{1,6})(?:-([0-9]{1,6}))?$"));
@@ -62,20 +104,33 @@ int runClip(const ClipOptions &options)
         return refuse(QStringLiteral("--rows must be a row or a range of rows from 1, such as 5 or 5-7, not \"%1\"")
                           .arg(options.rows));
     ClipSpan span;
-    if (!options.speed.isEmpty()) {
-        bool ok = false;
-        span.speed = options.speed.toDouble(&ok);
-        if (!ok)
-            return refuse(QStringLiteral("--speed must be a number from 0.5 to 1.5, not \"%1\"").arg(options.speed));
+    if (options.speed) {
+        QString why;
+        const std::optional<double> speed = parseSpeed(*options.speed, &why);
+        if (!speed)
+            return refuse(why);
+        span.speed = *speed;
     }
     const QString suffix = QFileInfo(options.out).suffix().toLower();
     if (suffix != u"wav" && suffix != u"mp3")
         return refuse(QStringLiteral("--out must name a .wav or .mp3 file, not \"%1\"").arg(options.out));
+    // A link named as the output is written through, as any program writing
+    // a file would, not replaced by the clip.
+    const QString out = writeTarget(options.out);
+    if (out.isEmpty())
+        return refuse(QStringLiteral("--out %1 is a loop of symbolic links").arg(options.out));
+    const QFileInfo programDir(options.programDir);
+    if (!programDir.exists())
+        return refuse(QStringLiteral("--program %1: no such folder").arg(options.programDir));
+    if (!programDir.isDir())
+        return refuse(QStringLiteral("--program %1 is a file, not a folder").arg(options.programDir));
 
     AppContext app;
     app.AppTitle = appTitle();
     app.AppDir = appDirFromFolder(QDir::toNativeSeparators(QFileInfo(options.programDir).absoluteFilePath()),
                                   nativeSeparator());
+    if (!QFileInfo(app.file(u"cEnglish.mdb")).isFile())
+        return refuse(QStringLiteral("%1 holds no cEnglish.mdb").arg(options.programDir));
     PrintingDialogs dialogs;
     MaterialDb db(app, dialogs);
     SentenceList list;
@@ -98,7 +153,7 @@ int runClip(const ClipOptions &options)
     span.start = *start;
     span.end = *end;
     QString error;
-    if (!renderClip(span, options.out, &error))
+    if (!renderClip(span, out, &error))
         return refuse(error);
     return 0;
 }

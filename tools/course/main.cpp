@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QStringList>
 
+#include <csignal>
+
 namespace {
 
 using namespace orvalen::course;
@@ -65,6 +67,11 @@ int runCommand(const Command &command, const QStringList &arguments, Console &co
 
 int main(int argc, char *argv[])
 {
+#ifdef SIGXFSZ
+    // Past a file-size limit a write fails and the command cleans up and
+    // says so; the signal's default would kill it with its files half made.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // Qt Sql loads its SQLite driver as a plugin, which needs an application.
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalen-course"));

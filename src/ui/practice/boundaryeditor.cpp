@@ -31,6 +31,15 @@ QString timeText(std::int64_t units)
         .arg(units % 100, 2, 10, QLatin1Char('0'));
 }
 
+QList<QKeySequence> redoKeys()
+{
+    QList<QKeySequence> keys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence &key : {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)})
+        if (!keys.contains(key))
+            keys << key;
+    return keys;
+}
+
 } // namespace
 
 // One change of the sentences, kept as the whole list before and after: a
@@ -73,24 +82,28 @@ BoundaryEditor::BoundaryEditor(QWidget *parent)
     m_chinese->setAccessibleName(QStringLiteral("中文"));
     m_where->setAccessibleName(QStringLiteral("边界位置"));
 
-    auto button = [this](const QString &text, const QKeySequence &key, auto slot) {
+    auto button = [this](const QString &text, const QList<QKeySequence> &keys, auto slot) {
         auto *b = new QPushButton(text, this);
         b->setAccessibleName(text.section(u'(', 0, 0));
-        b->setToolTip(key.toString(QKeySequence::NativeText));
+        QStringList tip;
+        for (const QKeySequence &key : keys)
+            tip << key.toString(QKeySequence::NativeText);
+        b->setToolTip(tip.join(QStringLiteral(" / ")));
         auto *action = new QAction(this);
-        action->setShortcut(key);
+        action->setShortcuts(keys);
         addAction(action);
         connect(action, &QAction::triggered, this, slot);
         connect(b, &QPushButton::clicked, this, slot);
         return b;
     };
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(button(QStringLiteral("听前 2 秒(&B)"), QKeySequence(Qt::CTRL | Qt::Key_Left), [this] { playBefore(); }));
-    buttons->addWidget(button(QStringLiteral("听后 2 秒(&A)"), QKeySequence(Qt::CTRL | Qt::Key_Right), [this] { playAfter(); }));
-    buttons->addWidget(button(QStringLiteral("拆分(&S)"), QKeySequence(Qt::CTRL | Qt::Key_K), [this] { splitCurrent(); }));
-    buttons->addWidget(button(QStringLiteral("与下句合并(&M)"), QKeySequence(Qt::CTRL | Qt::Key_J), [this] { mergeWithNext(); }));
-    buttons->addWidget(button(QStringLiteral("撤销(&U)"), QKeySequence::Undo, [this] { m_undo->undo(); }));
-    buttons->addWidget(button(QStringLiteral("重做(&R)"), QKeySequence::Redo, [this] { m_undo->redo(); }));
+    buttons->addWidget(button(QStringLiteral("听前 2 秒(&B)"), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, [this] { playBefore(); }));
+    buttons->addWidget(button(QStringLiteral("听后 2 秒(&A)"), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, [this] { playAfter(); }));
+    buttons->addWidget(button(QStringLiteral("拆分(&S)"), {QKeySequence(Qt::CTRL | Qt::Key_K)}, [this] { splitCurrent(); }));
+    buttons->addWidget(button(QStringLiteral("与下句合并(&M)"), {QKeySequence(Qt::CTRL | Qt::Key_J)}, [this] { mergeWithNext(); }));
+    buttons->addWidget(button(QStringLiteral("撤销(&U)"), QKeySequence::keyBindings(QKeySequence::Undo), [this] { m_undo->undo(); }));
+    // Both redo keys learners know, whichever the platform names.
+    buttons->addWidget(button(QStringLiteral("重做(&R)"), redoKeys(), [this] { m_undo->redo(); }));
 
     auto *texts = new QFormLayout;
     texts->addRow(QStringLiteral("英文(&E)"), m_english);

@@ -8,4 +8,9 @@ namespace orvalen::ui {
 // command line prints and the library stores; an unknown one as it stands.
 QString flagTextForLearner(const QString &storedReason);
 
+// A message of the import or the library as the learner reads it: what
+// failed and the system's reason ("Permission denied", "No space left on
+// device", ...) in Chinese; file names and anything unknown as they stand.
+QString systemReasonsForLearner(QString message);
+
 } // namespace orvalen::ui

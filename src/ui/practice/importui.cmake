@@ -1,6 +1,7 @@
 # The import wizard and the boundary editor; the practice window opens the
 # wizard. Included from src/ui/CMakeLists.txt.
 add_library(orvalen_importui STATIC
+  ${CMAKE_CURRENT_LIST_DIR}/boundarydialog.cpp ${CMAKE_CURRENT_LIST_DIR}/boundarydialog.h
   ${CMAKE_CURRENT_LIST_DIR}/boundaryeditor.cpp ${CMAKE_CURRENT_LIST_DIR}/boundaryeditor.h
   ${CMAKE_CURRENT_LIST_DIR}/flagtext.cpp ${CMAKE_CURRENT_LIST_DIR}/flagtext.h
   ${CMAKE_CURRENT_LIST_DIR}/importwizard.cpp ${CMAKE_CURRENT_LIST_DIR}/importwizard.h

@@ -6,6 +6,7 @@
 #include "app/dialogs.h"
 #include "import/importworker.h"
 
+#include <QColor>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -38,6 +39,11 @@ public:
 private:
     std::function<bool()> m_complete;
 };
+
+constexpr int kResultColumns = 6;
+constexpr int kEnglishColumn = 4;
+// Flagged rows stand out by colour and by the mark before their reason.
+const QColor kFlaggedBackground(255, 241, 204);
 
 QString msText(std::int64_t units)
 {
@@ -143,10 +149,16 @@ QWizardPage *ImportWizard::makeResultPage()
     auto *page = new QWizardPage;
     page->setTitle(QStringLiteral("找到的句子"));
     page->setSubTitle(QStringLiteral("标了原因的句子请在下一步看一眼。"));
-    m_table = new QTableWidget(0, 5);
+    m_table = new QTableWidget(0, kResultColumns);
     m_table->setHorizontalHeaderLabels({QStringLiteral("开始（秒）"), QStringLiteral("结束（秒）"),
-                                        QStringLiteral("把握"), QStringLiteral("说明"), QStringLiteral("英文")});
-    m_table->horizontalHeader()->setStretchLastSection(true);
+                                        QStringLiteral("把握"), QStringLiteral("说明"), QStringLiteral("英文"),
+                                        QStringLiteral("中文")});
+    // The times, the confidence and the reason as wide as their texts; the
+    // two texts share the rest.
+    QHeaderView *header = m_table->horizontalHeader();
+    for (int column = 0; column < kResultColumns; ++column)
+        header->setSectionResizeMode(column, column < kEnglishColumn ? QHeaderView::ResizeToContents
+                                                                      : QHeaderView::Stretch);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAccessibleName(QStringLiteral("找到的句子"));
     auto *layout = new QVBoxLayout(page);
@@ -158,6 +170,7 @@ QWizardPage *ImportWizard::makeEditorPage()
 {
     auto *page = new QWizardPage;
     page->setTitle(QStringLiteral("调整边界"));
+    page->setSubTitle(QStringLiteral("没有文本的录音段（如片头音乐）不会加入课程；要保留，就给它填上英文。"));
     m_editor = new BoundaryEditor;
     auto *layout = new QVBoxLayout(page);
     layout->addWidget(m_editor);
@@ -214,14 +227,14 @@ void ImportWizard::importFinished(const ImportOutcome &outcome)
     if (outcome.cancelled)
         m_status->setText(QStringLiteral("已取消，什么也没有加入。"));
     else if (!outcome.error.isEmpty())
-        m_status->setText(QStringLiteral("无法导入：%1").arg(outcome.error));
+        m_status->setText(QStringLiteral("无法导入：%1").arg(systemReasonsForLearner(outcome.error)));
     else {
         int flagged = 0;
         for (const ImportItem &item : outcome.items)
             flagged += item.flagged() ? 1 : 0;
         QString text = QStringLiteral("找到 %1 句，其中 %2 句需要看一眼。").arg(outcome.items.size()).arg(flagged);
         if (!outcome.encoding.isEmpty())
-            text += QStringLiteral("文本编码：%1（%2）。").arg(outcome.encoding, outcome.textFormat);
+            text += QStringLiteral("文本编码：%1（%2）。").arg(outcome.encoding, outcome.textFormatForLearner);
         m_status->setText(text);
         m_progress->setValue(100);
     }
@@ -234,10 +247,23 @@ void ImportWizard::fillResultTable()
     m_table->setRowCount(int(m_outcome.items.size()));
     for (int row = 0; row < int(m_outcome.items.size()); ++row) {
         const ImportItem &item = m_outcome.items[size_t(row)];
+        const QString reason = item.flagged() ? flagTextForLearner(import::flagReason(item.flag)) : QString();
         const QStringList cells{msText(item.start), msText(item.end), QString::number(item.confidence, 'f', 2),
-                                item.flagged() ? flagTextForLearner(import::flagReason(item.flag)) : QStringLiteral("✓"), item.english};
-        for (int column = 0; column < cells.size(); ++column)
-            m_table->setItem(row, column, new QTableWidgetItem(cells[column]));
+                                item.flagged() ? QStringLiteral("⚑ ") + reason : QStringLiteral("✓"), item.english,
+                                item.chinese};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto *cell = new QTableWidgetItem(cells[column]);
+            if (item.flagged()) {
+                cell->setBackground(kFlaggedBackground);
+                cell->setForeground(QColor(Qt::black));
+                cell->setToolTip(reason);
+            }
+            // A screen reader says whether the row wants a look, not the mark.
+            if (column == kEnglishColumn - 1)
+                cell->setData(Qt::AccessibleTextRole,
+                              item.flagged() ? QStringLiteral("需要看一眼：") + reason : QStringLiteral("没问题"));
+            m_table->setItem(row, column, cell);
+        }
     }
 }
 

@@ -276,6 +276,14 @@ void PracticeWindow::buildActions()
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
     QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
     importing->setObjectName(QStringLiteral("action_import"));
+    QAction *mending = practice->addAction(QStringLiteral("调整边界(&B)…"), this, [this] {
+        const QString key = m_material >= 0 ? m_materials[m_material].key : QString();
+        if (key.startsWith(QLatin1String("import:")))
+            Q_EMIT boundaryEditRequested(key);
+        else
+            setNotice(QStringLiteral("只有导入的材料可以调整边界。"));
+    });
+    mending->setObjectName(QStringLiteral("action_editBoundaries"));
     practice->addSeparator();
     for (const PracticeKeyAction &a : practiceKeyActions())
         practice->addAction(m_keyActions.value(a.id));
@@ -322,6 +330,17 @@ void PracticeWindow::setMaterials(const QVector<PracticeMaterial> &materials)
     setNotice({});
     if (!m_materials.isEmpty())
         chooseMaterial(0);
+}
+
+void PracticeWindow::addMaterials(const QVector<PracticeMaterial> &materials)
+{
+    const QSignalBlocker block(m_picker);
+    for (const PracticeMaterial &m : materials) {
+        m_materials.push_back(m);
+        m_picker->addItem(QStringLiteral("%1（%2 句）").arg(m.title).arg(m.sentences.size()), m.key);
+    }
+    if (m_material >= 0)
+        m_model->materialMoved(&m_materials[m_material]);
 }
 
 void PracticeWindow::chooseMaterial(int index)
@@ -441,16 +460,12 @@ void PracticeWindow::toggleMark()
             if (other.course == s.course && other.row == s.row)
                 other.marked = mark;
     // The notebook is made anew from the courses, unless the learner is in it.
-    QVector<PracticeMaterial> courses;
     int notebook = -1;
-    for (int i = 0; i < m_materials.size(); ++i) {
+    for (int i = 0; i < m_materials.size(); ++i)
         if (m_materials[i].key == kNotebookKey)
             notebook = i;
-        else if (m_materials[i].key == QLatin1String("365") || m_materials[i].key == QLatin1String("900"))
-            courses.prepend(m_materials[i]);
-    }
     if (notebook >= 0 && notebook != m_material) {
-        m_materials[notebook] = notebookOf(courses);
+        refreshNotebook(m_materials);
         m_picker->setItemText(notebook, QStringLiteral("%1（%2 句）").arg(m_materials[notebook].title)
                                             .arg(m_materials[notebook].sentences.size()));
     }

@@ -54,6 +54,9 @@ public:
     // The materials the picker offers, in its order (the built-in ones, and
     // imported courses made into the same struct); the first is shown.
     void setMaterials(const QVector<PracticeMaterial> &materials);
+    // Puts more materials at the end of the picker; what the learner is
+    // practising stays as it is.
+    void addMaterials(const QVector<PracticeMaterial> &materials);
     const QVector<PracticeMaterial> &materials() const { return m_materials; }
     int currentMaterial() const { return m_material; }
     void chooseMaterial(int index);
@@ -95,6 +98,8 @@ Q_SIGNALS:
     void takeKeyPressed(const QString &id);
     // The learner asked to import audio and text of their own.
     void importRequested();
+    // The learner asked to mend the boundaries of the imported course `key`.
+    void boundaryEditRequested(const QString &key);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

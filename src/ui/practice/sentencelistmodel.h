@@ -15,6 +15,8 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     void setMaterial(const PracticeMaterial *material);
+    // The same material, now kept at another address (its list grew).
+    void materialMoved(const PracticeMaterial *material) { m_material = material; }
     // Keeps the sentences holding `text`; returns how many.
     int setFilter(const QString &text);
     const QVector<int> &shown() const { return m_shown; }

@@ -37,7 +37,8 @@ int run(const QCommandLineParser &parser, Console &console)
         options.out = requiredValue(parser, QStringLiteral("out"), &missing);
     if (!missing.isEmpty())
         return usageError(console, command, missing);
-    options.speed = parser.value(QStringLiteral("speed"));
+    if (parser.isSet(QStringLiteral("speed")))
+        options.speed = parser.value(QStringLiteral("speed"));
     return runClip(options);
 }
 

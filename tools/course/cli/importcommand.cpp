@@ -13,6 +13,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QStandardPaths>
+#include <QTemporaryFile>
+
+#include <optional>
 
 namespace orvalen::course::cli {
 
@@ -60,32 +63,62 @@ QString tableOf(const ImportItems &items)
     return table;
 }
 
-// Until the learner database's migrations take it over, the library's
-// tables are made here in learner.db.
-std::int64_t addToLibrary(const QString &name, const QString &audio, bool copy, const ImportItems &items)
-{
-    // The program's own learner database, opened (and brought up to date)
-    // exactly as the program opens it.
-    const QString folder = learnerDataFolder();
-    // A damaged one is left for the program to set aside, so that what this
-    // command says ("nothing was changed") holds.
-    LearnerDb learner(folder, LearnerDb::OnDamage::Refuse);
-    const LearnerDbStatus status = learner.open();
-    if (status.state == LearnerDbStatus::State::Damaged)
-        throw CourseError(QStringLiteral("%1: the file is damaged; the trainer sets it aside under a dated name "
-                                         "and starts a new one when it next starts")
-                              .arg(learner.path()));
-    if (!learner.isOpen() || learner.isReadOnly())
-        throw CourseError(QStringLiteral("%1: cannot be written: %2")
-                              .arg(learner.path(), status.trouble == SqliteTrouble::None
-                                                       ? status.message
-                                                       : sqliteTroubleEnglish(status.trouble)));
-    LibraryStore store(learner.database(), QDir(folder).filePath(QStringLiteral("imported")));
-    const auto added = store.addCourse({name, audio, copy, librarySentencesOf(items)});
-    if (!added)
-        throw CourseError(store.error());
-    return *added;
-}
+// Where the course will go, checked before the analysis, so a library that
+// cannot take it is told at once, not after minutes of work; the learner
+// database is opened only to add the course, so a refused import leaves it
+// as it was.
+class Library {
+public:
+    explicit Library(bool copy)
+        : m_folder(learnerDataFolder())
+        , m_learner(m_folder, LearnerDb::OnDamage::Refuse)
+    {
+        checkWritable(m_folder);
+        if (copy)
+            checkWritable(audioFolder());
+        const QFileInfo file(m_learner.path());
+        if (file.exists() && !file.isWritable())
+            throw CourseError(QStringLiteral("%1: the learner database cannot be written").arg(m_learner.path()));
+    }
+
+    std::int64_t add(const NewCourse &course)
+    {
+        // The program's own learner database, opened (and brought up to
+        // date) exactly as the program opens it.
+        const LearnerDbStatus status = m_learner.open();
+        // A damaged one is left for the program to set aside, so that what
+        // this command says ("nothing was changed") holds.
+        if (status.state == LearnerDbStatus::State::Damaged)
+            throw CourseError(QStringLiteral("%1: the file is damaged; the trainer sets it aside under a dated name "
+                                             "and starts a new one when it next starts")
+                                  .arg(m_learner.path()));
+        if (!m_learner.isOpen() || m_learner.isReadOnly())
+            throw CourseError(QStringLiteral("%1: cannot be written: %2")
+                                  .arg(m_learner.path(), status.trouble == SqliteTrouble::None
+                                                           ? status.message
+                                                           : sqliteTroubleEnglish(status.trouble)));
+        LibraryStore store(m_learner.database(), audioFolder());
+        const auto added = store.addCourse(course);
+        if (!added)
+            throw CourseError(store.error());
+        return *added;
+    }
+
+private:
+    QString audioFolder() const { return QDir(m_folder).filePath(QStringLiteral("imported")); }
+
+    static void checkWritable(const QString &folder)
+    {
+        if (!QDir().mkpath(folder))
+            throw CourseError(QStringLiteral("%1: cannot make the folder").arg(folder));
+        QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".orvalen-probe-XXXXXX")));
+        if (!probe.open())
+            throw CourseError(QStringLiteral("%1: the folder cannot be written: %2").arg(folder, probe.errorString()));
+    }
+
+    QString m_folder;
+    LearnerDb m_learner;
+};
 
 int run(const QCommandLineParser &parser, Console &console)
 {
@@ -102,6 +135,12 @@ int run(const QCommandLineParser &parser, Console &console)
         if (!file.isEmpty() && !QFileInfo(file).isFile())
             throw CourseError(QStringLiteral("%1: no such file").arg(file));
 
+    const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
+    const bool copy = parser.isSet(QStringLiteral("copy"));
+    std::optional<Library> library;
+    if (!dryRun)
+        library.emplace(copy);
+
     const std::atomic<bool> cancel{false};
     const bool terminal = Console::stdoutIsTerminal();
     const ImportOutcome outcome = runImport({audio, text}, cancel, [&](int percent) {
@@ -113,18 +152,24 @@ int run(const QCommandLineParser &parser, Console &console)
         throw CourseError(outcome.error);
     if (!text.isEmpty())
         console.err(QStringLiteral("%1: %2, %3\n").arg(text, outcome.encoding, outcome.textFormat));
-    int flagged = 0;
-    for (const ImportItem &item : outcome.items)
-        flagged += item.flagged() ? 1 : 0;
-    if (parser.isSet(QStringLiteral("dry-run"))) {
+    if (dryRun) {
         console.out(tableOf(outcome.items));
         return kDone;
     }
-    const std::int64_t id = addToLibrary(name, audio, parser.isSet(QStringLiteral("copy")), outcome.items);
-    console.out(QStringLiteral("Added \"%1\" (%2): %3 sentences, %4 flagged for a look in the boundary editor.\n")
+    // Audio left over has no text to practise: told, not stored.
+    const std::vector<LibrarySentence> sentences = keptSentences(librarySentencesOf(outcome.items));
+    int flagged = 0;
+    for (const LibrarySentence &s : sentences)
+        flagged += s.flag.isEmpty() ? 0 : 1;
+    const qsizetype leftOut = qsizetype(outcome.items.size() - sentences.size());
+    const std::int64_t id = library->add({name, audio, copy, sentences});
+    console.out(QStringLiteral("Added \"%1\" (%2): %3 sentences, %4 flagged for a look in the boundary editor "
+                               "(the practice window's 调整边界).\n")
                     .arg(name.trimmed(), LibraryStore::courseKey(id))
-                    .arg(outcome.items.size())
+                    .arg(sentences.size())
                     .arg(flagged));
+    if (leftOut > 0)
+        console.out(QStringLiteral("%1 stretches of audio without text were left out.\n").arg(leftOut));
     return kDone;
 }
 

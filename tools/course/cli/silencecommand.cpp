@@ -6,6 +6,12 @@ namespace orvalen::course::cli {
 
 namespace {
 
+// The rates a WAV is commonly played at, and a length the silence is
+// written in one piece for.
+constexpr int kMinRate = 8000;
+constexpr int kMaxRate = 192000;
+constexpr int kMaxSeconds = 3600;
+
 void define(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(QStringLiteral("Writes a short silent 16-bit mono WAV."));
@@ -26,12 +32,21 @@ int run(const QCommandLineParser &parser, Console &console)
     if (!missing.isEmpty())
         return usageError(console, command, missing);
     bool ok = true;
-    const double seconds = parser.value(QStringLiteral("seconds")).toDouble(&ok);
-    if (!ok || seconds <= 0)
-        return usageError(console, command, QStringLiteral("--seconds needs a number above 0"));
-    const int rate = parser.value(QStringLiteral("rate")).toInt(&ok);
-    if (!ok || rate <= 0)
-        return usageError(console, command, QStringLiteral("--rate needs a whole number above 0"));
+    const QString secondsText = parser.value(QStringLiteral("seconds"));
+    const double seconds = secondsText.toDouble(&ok);
+    if (!ok || !(seconds > 0) || seconds > kMaxSeconds)
+        return usageError(console, command,
+                          QStringLiteral("--seconds must be a number above 0 and at most %1, not \"%2\"")
+                              .arg(kMaxSeconds)
+                              .arg(secondsText));
+    const QString rateText = parser.value(QStringLiteral("rate"));
+    const int rate = rateText.toInt(&ok);
+    if (!ok || rate < kMinRate || rate > kMaxRate)
+        return usageError(console, command,
+                          QStringLiteral("--rate must be a whole number of Hz from %1 to %2, not \"%3\"")
+                              .arg(kMinRate)
+                              .arg(kMaxRate)
+                              .arg(rateText));
     writeSilence(out, seconds, rate);
     return kDone;
 }
