@@ -143,6 +143,8 @@ void PracticeLauncher::open()
             PracticeMpris *keys = mpris.get();
             connect(m_window.get(), &PracticeWindow::stateShown, keys,
                     [keys](PracticeState state) { keys->stateChanged(state); });
+            connect(m_window.get(), &PracticeWindow::sentenceShown, keys, [keys] { keys->sentenceChanged(); });
+            connect(m_window.get(), &PracticeWindow::speedShown, keys, [keys] { keys->speedChanged(); });
             m_mpris = std::move(mpris);
         }
 #endif

@@ -44,6 +44,23 @@ QVector<QStringList> expand(const QString &w)
         if (w == QLatin1String(r.whole))
             return {{QString::fromLatin1(r.first)}, {QString::fromLatin1(r.second)}};
 
+    // Contractions typed without their apostrophe, where no English word is
+    // spelt the same ("well", "were", "ill", "its" and "hell" are words).
+    static const struct {
+        const char *bare;
+        const char *spelt;
+    } bare[] = {{"im", "i'm"},         {"ive", "i've"},         {"youre", "you're"},   {"youve", "you've"},
+                {"youll", "you'll"},   {"theyre", "they're"},   {"theyve", "they've"}, {"theyll", "they'll"},
+                {"weve", "we've"},     {"hes", "he's"},         {"shes", "she's"},     {"thats", "that's"},
+                {"whats", "what's"},   {"theres", "there's"},   {"heres", "here's"},   {"wheres", "where's"},
+                {"whos", "who's"},     {"dont", "don't"},       {"doesnt", "doesn't"}, {"didnt", "didn't"},
+                {"isnt", "isn't"},     {"arent", "aren't"},     {"wasnt", "wasn't"},   {"werent", "weren't"},
+                {"havent", "haven't"}, {"hasnt", "hasn't"},     {"hadnt", "hadn't"},   {"cant", "can't"},
+                {"couldnt", "couldn't"}, {"wouldnt", "wouldn't"}, {"shouldnt", "shouldn't"}, {"wont", "won't"}};
+    for (const auto &b : bare)
+        if (w == QLatin1String(b.bare))
+            return expand(QString::fromLatin1(b.spelt));
+
     static const struct {
         const char *suffix;
         QStringList forms;
@@ -161,8 +178,11 @@ DictationResult checkDictation(const QString &sentence, const QString &typed)
     }
     flushExtras(n);
 
-    const int extraCount = int(extras.size());
-    result.score = result.total == 0 ? 0 : std::max(0, result.right * 100 / result.total - extraCount);
+    // A word too many counts as a word wrong: the answer is measured
+    // against the longer of the two.
+    result.extra = int(extras.size());
+    const int measured = result.total + result.extra;
+    result.score = result.total == 0 ? 0 : result.right * 100 / measured;
     return result;
 }
 

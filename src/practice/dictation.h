@@ -21,14 +21,15 @@ struct DictationResult {
     QVector<DictationWord> words;
     int right = 0;
     int total = 0; // words of the sentence
-    // Right words in per cent of the sentence's words, less one per cent for
-    // every extra word, never below 0.
+    int extra = 0; // words typed that the sentence does not have
+    // Right words in per cent of the sentence's words and the extra ones.
     int score = 0;
 };
 
 // Compares word by word, ignoring case and punctuation; curly and straight
 // apostrophes are the same and a contraction equals its long form ("I'm",
-// "I am"; "it's" stands for "it is" or "it has").
+// "I am"; "it's" stands for "it is" or "it has"), also when typed without
+// its apostrophe ("Im", "dont") where that spells no other word.
 DictationResult checkDictation(const QString &sentence, const QString &typed);
 
 // The first letter of the first word of the sentence not yet typed right;

@@ -5,6 +5,14 @@
 
 namespace orvalen {
 
+namespace {
+
+// How long a drill's show-text step shows the text, besides twice the
+// sentence's length.
+constexpr int kShowTextMs = 2000;
+
+} // namespace
+
 PracticeController::PracticeController(PracticeEngine &engine, PracticeClock &clock, PracticeView &view,
                                        PracticeJournal &journal)
     : m_engine(engine), m_clock(clock), m_view(view), m_journal(journal)
@@ -117,7 +125,8 @@ bool PracticeController::playCurrent(double speed, const QString &kind)
 // Stops the engine and the clock; the state and the drill stay for the caller.
 void PracticeController::halt()
 {
-    if (m_state == PracticeState::Playing || m_state == PracticeState::Paused)
+    // A dictation may have its sentence playing still.
+    if (m_state == PracticeState::Playing || m_state == PracticeState::Paused || m_state == PracticeState::Dictation)
         m_engine.stop();
     if (m_state == PracticeState::Takes && m_takeSteps)
         m_takeSteps->cancelTakeStep();
@@ -165,8 +174,10 @@ void PracticeController::play()
 
 void PracticeController::replay()
 {
-    if (m_state == PracticeState::Dictation)
+    if (m_state == PracticeState::Dictation) {
+        playForDictation(QStringLiteral("replay"));
         return;
+    }
     halt();
     if (m_drill) {
         // One more hearing, then the interrupted action from its start.
@@ -184,8 +195,6 @@ void PracticeController::replay()
 
 void PracticeController::next()
 {
-    if (m_state == PracticeState::Dictation)
-        return;
     if (m_drill) {
         if (m_drill->position + 1 < m_drill->indices.size()) {
             halt();
@@ -198,8 +207,6 @@ void PracticeController::next()
 
 void PracticeController::previous()
 {
-    if (m_state == PracticeState::Dictation)
-        return;
     if (m_drill) {
         if (m_drill->position > 0) {
             halt();
@@ -255,6 +262,23 @@ void PracticeController::dictate()
     halt();
     setState(PracticeState::Dictation);
     m_view.startDictation(*sentence());
+    m_playingSpeed = m_speed;
+    playForDictation(QStringLiteral("listen"));
+}
+
+bool PracticeController::playForDictation(const QString &kind)
+{
+    const PracticeSentence *s = sentence();
+    if (!s || !s->hasAudio())
+        return false;
+    // At the speed it was last heard at: a drill's dictation follows its
+    // slower plays.
+    if (!m_engine.playSpan(s->audioPath, s->start, s->end, m_playingSpeed)) {
+        m_view.showProblem(QStringLiteral("无法播放这个句子：声音文件打不开。"));
+        return false;
+    }
+    log(kind, m_playingSpeed);
+    return true;
 }
 
 void PracticeController::stop()
@@ -353,7 +377,10 @@ void PracticeController::runDrill()
         case DrillAction::Kind::ShowText:
             d.showAll = true;
             showCurrent();
-            break;
+            // Long enough to read it through; Right goes on sooner.
+            setState(PracticeState::Gap);
+            m_clock.start(kShowTextMs + (s ? (s->end - s->start) * 10 * 2 : 0));
+            return;
         case DrillAction::Kind::Record:
         case DrillAction::Kind::Shadow:
             if (s && s->hasAudio() && m_takeSteps) {
@@ -417,12 +444,18 @@ void PracticeController::gapElapsed()
     runDrill();
 }
 
-void PracticeController::dictationFinished(int score)
+void PracticeController::dictationChecked(int score)
 {
     if (m_state != PracticeState::Dictation)
         return;
-    log(QStringLiteral("dictation"), m_speed, double(score));
-    setState(PracticeState::Idle);
+    log(QStringLiteral("dictation"), m_playingSpeed, double(score));
+}
+
+void PracticeController::dictationFinished()
+{
+    if (m_state != PracticeState::Dictation)
+        return;
+    halt();
     if (!m_drill)
         return;
     ++m_drill->action;

@@ -40,13 +40,13 @@ public:
 
     // Keys.
     void play();   // Space: plays, pauses or resumes
-    void replay(); // Enter: the current sentence again from its start
+    void replay(); // Enter: the current sentence again from its start (in a dictation too)
     void next();   // Right
     void previous(); // Left
     void faster(); // Up: +0.05
     void slower(); // Down: -0.05
     void cycleHiding(); // H
-    void dictate(); // D: dictation of the current sentence outside a drill
+    void dictate(); // D: dictation of the current sentence outside a drill; it plays
     void stop();   // Esc: ends a drill, a play or a dictation
 
     double speed() const { return m_speed; }
@@ -66,7 +66,9 @@ public:
     // Reports.
     void spanEnded();
     void gapElapsed();
-    void dictationFinished(int score);
+    // The learner checked the answer (it is logged, each time), and went on.
+    void dictationChecked(int score);
+    void dictationFinished();
     void dictationCancelled();
     // The drill's record or compare step has ended.
     void takeStepEnded();
@@ -93,6 +95,7 @@ private:
     void showProgress();
     void setState(PracticeState state);
     bool playCurrent(double speed, const QString &kind);
+    bool playForDictation(const QString &kind);
     void runDrill();
     void startSentenceOfDrill(int position);
     void finishDrill(bool completed);

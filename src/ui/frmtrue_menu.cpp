@@ -84,7 +84,7 @@ void frmTrue::buildMenu()
     m.mnuFeedBack = entry(this, top, QStringLiteral("mnuFeedBack"), QStringLiteral("问题反馈(&F)"),
                           QKeySequence(Qt::CTRL | Qt::Key_F6));
     // The practice window beside the described entries, just before the exit.
-    m.mnuPractice = entry(this, top, QStringLiteral("mnuPractice"), QStringLiteral("练习窗口"));
+    m.mnuPractice = entry(this, top, QStringLiteral("mnuPractice"), QStringLiteral("练习窗口(&L)"));
     m.mnuExit = entry(this, top, QStringLiteral("mnuExit"), QStringLiteral("退出系统(&X)"),
                       QKeySequence(Qt::CTRL | Qt::Key_F7));
 

@@ -54,7 +54,13 @@ private Q_SLOTS:
         QTest::newRow("half a contraction") << "I'm here." << "I here" << "I'm>I here." << 50;
         QTest::newRow("wrong word") << "Where is the station?" << "where is the nation" << "Where is the station?>nation" << 75;
         QTest::newRow("missing words") << "Could you say that again?" << "could you again" << "Could you -say -that again?" << 60;
-        QTest::newRow("extra word") << "See you." << "see you soon" << "See you. +soon" << 99;
+        // A word too many weighs as one wrong: four of five, not "4/4" and 99.
+        QTest::newRow("extra word") << "Where is the station?" << "where is the station please"
+                                    << "Where is the station? +please" << 80;
+        QTest::newRow("extra word in a short one") << "See you." << "see you soon" << "See you. +soon" << 66;
+        QTest::newRow("contraction without apostrophe") << "I'm fine." << "Im fine" << "I'm fine." << 100;
+        QTest::newRow("negation without apostrophe") << "I don't know." << "i dont know" << "I don't know." << 100;
+        QTest::newRow("a word that is a word stays one") << "We'll go." << "well go" << "We'll>well go." << 50;
         QTest::newRow("nothing typed") << "Hello there." << "" << "-Hello -there." << 0;
         QTest::newRow("hyphen as space") << "A well-known place." << "a well known place" << "A well known place." << 100;
         QTest::newRow("contraction wrong") << "You're late." << "your late" << "You're>your late." << 50;

@@ -8,6 +8,8 @@
 #include <QDBusConnectionInterface>
 #include <QDeadlineTimer>
 #include <QDBusInterface>
+#include <QDBusMetaType>
+#include <QDBusObjectPath>
 #include <QDBusPendingCall>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
@@ -23,7 +25,8 @@ PracticeMaterial material()
 {
     PracticeMaterial m{QStringLiteral("900"), QStringLiteral("英语900句"), {}};
     for (int row = 1; row <= 3; ++row)
-        m.sentences << PracticeSentence{"900", row, "/c/900.sec", (row - 1) * 100, row * 100, "E", "中", false, {}};
+        m.sentences << PracticeSentence{"900", row, "/c/900.sec", (row - 1) * 100, row * 100,
+                                        QStringLiteral("E%1").arg(row), "中", false, {}};
     return m;
 }
 
@@ -111,6 +114,36 @@ private Q_SLOTS:
         QCOMPARE(m_log, (QStringList{"play 900:0-100@1", "log listen 900:1@1", "pause", "resume", "stop",
                                      "show 900:2 0", "play 900:100-200@1", "log listen 900:2@1", "stop",
                                      "show 900:1 0", "play 900:0-100@1", "log listen 900:1@1", "stop"}));
+    }
+
+    // A desktop's media widget shows the sentence and the learner's speed,
+    // and may set the speed.
+    void metadataAndRate()
+    {
+        const auto get = [this](const char *property) {
+            return call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"),
+                        {QStringLiteral("org.mpris.MediaPlayer2.Player"), QString::fromLatin1(property)})
+                .value<QDBusVariant>()
+                .variant();
+        };
+        m_controller.select(1);
+        const QVariantMap metadata = qdbus_cast<QVariantMap>(get("Metadata").value<QDBusArgument>());
+        QCOMPARE(metadata.value(QStringLiteral("xesam:title")).toString(), QStringLiteral("E2"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:album")).toString(), QStringLiteral("英语900句"));
+        QCOMPARE(metadata.value(QStringLiteral("xesam:trackNumber")).toInt(), 2);
+        QCOMPARE(metadata.value(QStringLiteral("mpris:length")).toLongLong(), 1000000);
+        QCOMPARE(metadata.value(QStringLiteral("mpris:trackid")).value<QDBusObjectPath>().path(),
+                 QStringLiteral("/org/orvalen/sentence/c900_2"));
+        QCOMPARE(get("Rate").toDouble(), 1.0);
+        QCOMPARE(get("MinimumRate").toDouble(), 0.5);
+        QCOMPARE(get("MaximumRate").toDouble(), 1.5);
+        call(QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Set"),
+             {QStringLiteral("org.mpris.MediaPlayer2.Player"), QStringLiteral("Rate"),
+              QVariant::fromValue(QDBusVariant(0.75))});
+        QCOMPARE(m_controller.speed(), 0.75);
+        QCOMPARE(get("Rate").toDouble(), 0.75);
+        m_controller.setSpeed(1.0);
+        m_controller.select(0);
     }
 
     void raiseShowsTheWindow()

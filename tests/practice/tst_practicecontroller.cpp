@@ -109,13 +109,16 @@ private Q_SLOTS:
             << "900" << "once" << QVector<int>{3, 4, 5} << 1.0 << 0 << QStringList{"end", "end", "end"}
             << QStringList{"show 900:4 0", "play 900:700-900@1", "log listen 900:4@1", "show 900:5 0", "show 900:6 0",
                            "play 900:900-1200@1", "log listen 900:6@1", "drill done"};
+        // The dictation is logged at the speed it was heard at; the text
+        // then stays for a while (twice the length and 2 s).
         QTest::newRow("听写: three slower plays, dictation, the text")
             << "900" << "听写" << QVector<int>{1} << 1.0 << 3
-            << QStringList{"end", "gap", "end", "gap", "end", "gap", "dict 80"}
+            << QStringList{"end", "gap", "end", "gap", "end", "gap", "dict 80", "gap"}
             << QStringList{"show 900:2 3", "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780",
                            "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780",
                            "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780", "dictation 900:2",
-                           "log dictation 900:2@1 =80", "show 900:2 0", "show 900:2 3", "drill done"};
+                           "log dictation 900:2@0.9 =80", "stop", "show 900:2 0", "wait 7000", "show 900:2 3",
+                           "drill done"};
         QTest::newRow("背诵: Chinese only, a gap to say it, then listen")
             << "900" << "背诵" << QVector<int>{1} << 1.0 << 0 << QStringList{"gap", "end"}
             << QStringList{"show 900:2 2", "wait 5750", "play 900:150-400@1", "log listen 900:2@1", "show 900:2 0",
@@ -148,9 +151,15 @@ private Q_SLOTS:
             << QStringList{"show 900:6 0", "play 900:900-1200@1", "log replay 900:6@1"};
         QTest::newRow("speed stops at 1.5 and 0.5")
             << "900" << "" << QVector<int>{0} << 1.5 << 0 << QStringList{"up"} << QStringList{};
-        QTest::newRow("dictation outside a drill")
+        QTest::newRow("dictation outside a drill: D plays the sentence")
             << "900" << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"d", "space", "dict 50", "space"}
-            << QStringList{"dictation 900:2", "log dictation 900:2@1 =50", "play 900:150-400@1", "log listen 900:2@1"};
+            << QStringList{"dictation 900:2", "play 900:150-400@1", "log listen 900:2@1", "log dictation 900:2@1 =50",
+                           "stop", "play 900:150-400@1", "log listen 900:2@1"};
+        QTest::newRow("in a dictation Enter plays it again, Right goes on without it")
+            << "900" << "" << QVector<int>{1} << 0.8 << 0 << QStringList{"d", "enter", "check 75", "right", "enter"}
+            << QStringList{"dictation 900:2", "play 900:150-400@0.8", "log listen 900:2@0.8", "play 900:150-400@0.8",
+                           "log replay 900:2@0.8", "log dictation 900:2@0.8 =75", "stop", "show 900:3 0",
+                           "play 900:400-700@0.8", "log replay 900:3@0.8"};
         QTest::newRow("record after each sentence, then compare, then on")
             << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0
             << QStringList{"end", "taken", "taken", "end", "taken", "taken"}
@@ -214,8 +223,10 @@ private Q_SLOTS:
                 clock.fired(), c.gapElapsed();
             else if (e.startsWith(QLatin1String("tick ")))
                 clock.advance(e.mid(5).toInt());
+            else if (e.startsWith(QLatin1String("check ")))
+                c.dictationChecked(e.mid(6).toInt());
             else if (e.startsWith(QLatin1String("dict ")))
-                c.dictationFinished(e.mid(5).toInt());
+                c.dictationChecked(e.mid(5).toInt()), c.dictationFinished();
             else if (e == QLatin1String("taken"))
                 c.takeStepEnded();
             else if (e == QLatin1String("nomic"))

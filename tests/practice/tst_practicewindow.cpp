@@ -12,16 +12,25 @@
 #include "ui/practice/recipeeditor.h"
 #include "learner/recipestore.h"
 
+#include "learner/learnersettings.h"
+
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QKeySequenceEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 using namespace orvalen;
 using namespace orvalen::test;
@@ -68,6 +77,18 @@ struct Rig {
     {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(), Qt::Key(key), mods);
     }
+    void type(const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::keyClick(QApplication::focusWidget(), c.toLatin1());
+    }
+    template<typename T>
+    T *find(const QString &name) const
+    {
+        return window->findChild<T *>(name);
+    }
+    QWidget *pane() const { return find<QWidget>(QStringLiteral("sentencePane")); }
+    QStringList plays() const { return log.filter(QStringLiteral("play ")); }
 
     QStringList log;
     ScriptedEngine engine{log};
@@ -199,9 +220,10 @@ private Q_SLOTS:
     void remembersWhatItShowed()
     {
         QTemporaryDir dir;
+        const QSize size = QApplication::primaryScreen()->availableSize() * 3 / 4;
         {
             Rig rig(dir.path());
-            rig.window->resize(700, 520);
+            rig.window->resize(size);
             rig.key(Qt::Key_Equal, Qt::ControlModifier);
             rig.key(Qt::Key_Right);
             rig.key(Qt::Key_Down);
@@ -209,7 +231,7 @@ private Q_SLOTS:
             rig.window->close();
         }
         Rig rig(dir.path());
-        QCOMPARE(rig.window->size(), QSize(700, 520));
+        QCOMPARE(rig.window->size(), size);
         QCOMPARE(rig.window->textSize(), 24);
         QCOMPARE(rig.window->controller().current(), 1);
         QCOMPARE(rig.window->controller().speed(), 0.95);
@@ -282,9 +304,337 @@ private Q_SLOTS:
         QTest::keyClick(answer, Qt::Key_Return);
         QVERIFY(!rig.window->dictationPanel()->isVisible());
         const auto entries = PracticeLog(rig.db.database()).entries();
-        QCOMPARE(entries.size(), 1);
-        QCOMPARE(entries[0].event.kind, QStringLiteral("dictation"));
-        QCOMPARE(*entries[0].event.result, 75.0);
+        QCOMPARE(entries.size(), 2); // heard, then written
+        QCOMPARE(entries[1].event.kind, QStringLiteral("dictation"));
+        QCOMPARE(*entries[1].event.result, 75.0);
+    }
+
+    // The search box takes what is typed while the learner types in it;
+    // Down goes into the hits, Enter to the first hit, Esc back to the
+    // sentence, and then the letters act again.
+    void searchBoxTakesLettersOnlyWhileTypedIn()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *search = rig.find<QLineEdit>(QStringLiteral("search"));
+        auto *list = rig.find<QListView>(QStringLiteral("sentenceList"));
+        rig.key(Qt::Key_F, Qt::AltModifier); // its label's letter
+        QVERIFY(search->hasFocus());
+        rig.type(QStringLiteral("mhdth"));
+        QCOMPARE(search->text(), QStringLiteral("mhdth"));
+        QVERIFY(rig.marks.isEmpty());
+        QVERIFY(rig.log.isEmpty());
+        QVERIFY(!rig.window->dictationPanel()->isVisible());
+
+        search->clear();
+        rig.type(QStringLiteral("thank"));
+        rig.key(Qt::Key_Down);
+        QVERIFY(list->hasFocus());
+        QCOMPARE(rig.window->controller().speed(), 1.0);
+
+        search->setFocus(Qt::MouseFocusReason);
+        rig.key(Qt::Key_Return); // the first hit, not a replay of the current one
+        QCOMPARE(rig.window->controller().current(), 2);
+        QVERIFY(rig.plays().isEmpty());
+        QVERIFY(rig.pane()->hasFocus());
+        rig.key(Qt::Key_M);
+        QCOMPARE(rig.marks, QStringList{"900:3 1"});
+
+        search->setFocus(Qt::MouseFocusReason);
+        rig.key(Qt::Key_Escape);
+        QVERIFY(rig.pane()->hasFocus());
+        rig.key(Qt::Key_H);
+        QCOMPARE(rig.window->controller().hiding(), HidingLevel::FirstLetters);
+        QCOMPARE(search->text(), QStringLiteral("thank"));
+    }
+
+    // Coming back to the window (after a dialog) does not put the learner
+    // back in the search box.
+    void focusDoesNotComeBackToTheSearchBox()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *search = rig.find<QLineEdit>(QStringLiteral("search"));
+        search->setFocus(Qt::MouseFocusReason);
+        QVERIFY(search->hasFocus());
+        QWidget other;
+        other.show();
+        QApplication::setActiveWindow(&other);
+        QApplication::setActiveWindow(rig.window.get());
+        QVERIFY(!search->hasFocus());
+        rig.key(Qt::Key_M);
+        QCOMPARE(rig.marks.size(), 1);
+        QVERIFY(search->text().isEmpty());
+    }
+
+    // Space and Enter press the focused button, in the window and in a
+    // panel beside it, and do not play.
+    void buttonsArePressedFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *panel = new QWidget;
+        panel->setObjectName(QStringLiteral("takesPanel"));
+        auto *remove = new QPushButton(QStringLiteral("删除"), panel);
+        (new QVBoxLayout(panel))->addWidget(remove);
+        rig.window->addSidePanel(panel, QStringLiteral("录音"));
+        QSignalSpy pressed(remove, &QPushButton::clicked);
+        remove->setFocus();
+        rig.key(Qt::Key_Space);
+        rig.key(Qt::Key_Return);
+        rig.key(Qt::Key_Enter, Qt::KeypadModifier);
+        QCOMPARE(pressed.size(), 3);
+        QVERIFY(rig.plays().isEmpty());
+
+        auto *start = rig.window->findChild<QPushButton *>();
+        QCOMPARE(start->accessibleName(), QStringLiteral("开始练习"));
+        start->setFocus();
+        rig.key(Qt::Key_Return);
+        QVERIFY(rig.window->controller().drillRunning());
+    }
+
+    // Enter that settles a box, or chooses in its list, does not replay;
+    // letters act over a box and a number field.
+    void boxesAndNumbersFollowTheRule()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *scope = rig.window->findChildren<QComboBox *>().value(2);
+        QCOMPARE(scope->accessibleName(), QStringLiteral("练习范围"));
+        rig.key(Qt::Key_G, Qt::AltModifier);
+        QVERIFY(scope->hasFocus());
+        rig.key(Qt::Key_Down);
+        QCOMPARE(scope->currentIndex(), 1);
+        rig.key(Qt::Key_Return);
+        QVERIFY(rig.plays().isEmpty());
+        QVERIFY(rig.pane()->hasFocus());
+
+        scope->setFocus();
+        scope->showPopup();
+        QTRY_VERIFY(scope->view()->isVisible());
+        QTest::keyClick(scope->view(), Qt::Key_Down);
+        QTest::keyClick(scope->view(), Qt::Key_Return);
+        QTRY_VERIFY(!scope->view()->isVisible());
+        QCOMPARE(scope->currentIndex(), 2);
+        QVERIFY(rig.plays().isEmpty());
+
+        auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));
+        picker->setFocus();
+        rig.key(Qt::Key_H);
+        QCOMPARE(rig.window->controller().hiding(), HidingLevel::FirstLetters);
+
+        auto *from = rig.window->findChildren<QSpinBox *>().value(0);
+        QCOMPARE(from->accessibleName(), QStringLiteral("从第几句"));
+        from->setFocus();
+        from->selectAll();
+        rig.key(Qt::Key_2);
+        QCOMPARE(from->value(), 2);
+        rig.key(Qt::Key_M);
+        QCOMPARE(rig.marks.size(), 1);
+        rig.key(Qt::Key_Space);
+        QCOMPARE(rig.plays().size(), 1);
+    }
+
+    // D plays the sentence; Ctrl+R plays it again while the learner types;
+    // the result is logged when it is checked, at the speed heard.
+    void dictationIsHeardAndLoggedWhenChecked()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        rig.window->controller().select(1);
+        rig.key(Qt::Key_Down);
+        rig.key(Qt::Key_Down);
+        rig.log.clear();
+        rig.key(Qt::Key_D);
+        QCOMPARE(rig.plays(), QStringList{"play 900:150-400@0.9"});
+        QLineEdit *answer = rig.window->dictationPanel()->answerEdit();
+        QVERIFY(answer->hasFocus());
+        rig.type(QStringLiteral("where is"));
+        rig.key(Qt::Key_R, Qt::ControlModifier);
+        QCOMPARE(rig.plays().size(), 2);
+        QCOMPARE(answer->text(), QStringLiteral("where is"));
+        rig.type(QStringLiteral(" the station"));
+        rig.key(Qt::Key_Return);
+        const auto entries = PracticeLog(rig.db.database()).entries();
+        QCOMPARE(entries.size(), 3); // heard, heard again, written
+        QCOMPARE(entries[1].event.kind, QStringLiteral("replay"));
+        QCOMPARE(entries[2].event.kind, QStringLiteral("dictation"));
+        QCOMPARE(*entries[2].event.result, 100.0);
+        QCOMPARE(entries[2].event.speed, 0.9);
+        QVERIFY(rig.window->dictationPanel()->isVisible()); // the result stays until 继续
+    }
+
+    // Every status the window shows is read out with its name.
+    void statusTextReachesScreenReaders()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        rig.key(Qt::Key_Right);
+        rig.key(Qt::Key_M);
+        rig.key(Qt::Key_Up);
+        rig.key(Qt::Key_Space);
+        for (QLabel *label : rig.window->findChildren<QLabel *>()) {
+            if (label->buddy() || label->text().isEmpty() || !label->isVisible())
+                continue; // captions of fields are read with their field
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(label);
+            QVERIFY(a);
+            const QString read = a->text(QAccessible::Name) + u' ' + a->text(QAccessible::Description);
+            QVERIFY2(read.contains(label->text()), qPrintable(label->accessibleName() + ": " + read));
+        }
+        const QString progress = rig.find<QLabel>(QStringLiteral("progress"))->accessibleDescription();
+        QCOMPARE(progress, QStringLiteral("第 2 / 3 句"));
+    }
+
+    // What the learner changes is kept at once: a crash keeps it, and so
+    // does quitting the program with the window open.
+    void keptWhenChangedAndOnQuit()
+    {
+        QTemporaryDir dir;
+        const QSize size = QApplication::primaryScreen()->availableSize() * 3 / 4;
+        {
+            Rig rig(dir.path());
+            rig.window->resize(size);
+            rig.key(Qt::Key_Equal, Qt::ControlModifier);
+            rig.key(Qt::Key_Right);
+            rig.key(Qt::Key_Down);
+            rig.key(Qt::Key_H);
+            const MaterialSettings kept = MaterialSettingsStore(rig.db.database()).load(QStringLiteral("900"));
+            QCOMPARE(kept.lastRow, 2);
+            QCOMPARE(kept.speed, 0.95);
+            QCOMPARE(kept.hiding, HidingLevel::FirstLetters);
+            // The program ends: the window goes without being closed.
+        }
+        Rig rig(dir.path());
+        QCOMPARE(rig.window->size(), size);
+        QCOMPARE(rig.window->textSize(), 24);
+        QCOMPARE(rig.window->controller().current(), 1);
+        QCOMPARE(rig.window->controller().speed(), 0.95);
+    }
+
+    // A window kept larger than the screen (at another scale) fits it.
+    void restoredWindowFitsTheScreen()
+    {
+        QTemporaryDir dir;
+        const QRect room = QApplication::primaryScreen()->availableGeometry();
+        {
+            Rig rig(dir.path());
+            rig.window->setGeometry(QRect(room.topLeft() + QPoint(40, 40), room.size() * 3 / 2));
+            rig.window->close();
+        }
+        Rig rig(dir.path());
+        QVERIFY2(room.contains(rig.window->geometry()),
+                 qPrintable(QStringLiteral("%1x%2").arg(rig.window->width()).arg(rig.window->height())));
+    }
+
+    // A long message wraps in the status line rather than widening the
+    // window, and the list leaves room for a sentence's Chinese.
+    void longMessagesDoNotWidenTheWindow()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial long900 = materials()[0];
+        long900.sentences[0].english = QString(QStringLiteral("A very long sentence. ")).repeated(20);
+        rig.window->setMaterials({long900});
+        const int width = rig.window->width();
+        rig.key(Qt::Key_M);
+        QVERIFY(rig.window->notice().contains(QStringLiteral("A very long")));
+        QApplication::processEvents();
+        QCOMPARE(rig.window->width(), width);
+        QVERIFY(rig.window->minimumSizeHint().width() <= width);
+        auto *list = rig.find<QListView>(QStringLiteral("sentenceList"));
+        QVERIFY2(list->width() * 3 >= rig.window->centralWidget()->width(), qPrintable(QString::number(list->width())));
+    }
+
+    // A word about something done goes when it no longer holds: a new
+    // material, another sentence; an empty material shows no sentence.
+    void noStaleMessages()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial empty{QStringLiteral("notebook"), QStringLiteral("生句本"), {}};
+        rig.window->setMaterials({materials()[0], empty, materials()[1]});
+        rig.key(Qt::Key_H);
+        QVERIFY(rig.window->notice().startsWith(QStringLiteral("隐藏程度")));
+        rig.window->chooseMaterial(1);
+        QCOMPARE(rig.window->notice(), QStringLiteral("这个教材里还没有句子。"));
+        QVERIFY(rig.window->englishText().isEmpty());
+        QVERIFY(rig.window->chineseText().isEmpty());
+        rig.window->chooseMaterial(0);
+        QVERIFY(rig.window->notice().isEmpty());
+        QVERIFY(!rig.window->englishText().isEmpty());
+        QVERIFY(rig.window->startDrill());
+        PracticeController &c = rig.window->controller();
+        for (int step = 0; step < 10 && c.drillRunning(); ++step) {
+            if (c.state() == PracticeState::Gap)
+                rig.clock.fired(), c.gapElapsed();
+            else
+                c.spanEnded();
+        }
+        QTRY_COMPARE(rig.window->notice(), QStringLiteral("练习完成。"));
+        rig.key(Qt::Key_Right);
+        QVERIFY(rig.window->notice().isEmpty());
+    }
+
+    // In the recipe editor the arrows move through the steps and change
+    // none; a value typed into a saved recipe is saved with it.
+    void recipeEditorFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        RecipeStore store(rig.db.database());
+        const Recipe slow{QStringLiteral("慢听"), {RecipeStep::listen(1, 0.75), RecipeStep::gap(1.0, 1.0)}, {}, false};
+        QVERIFY(store.save(slow, {}, nullptr));
+        RecipeEditor editor(store, rig.dialogs, QStringLiteral("Orvalen 测试"));
+        editor.show();
+        editor.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&editor));
+        editor.select(slow.name);
+        QTableWidget *steps = editor.steps();
+        steps->setFocus();
+        const auto key = [](int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(k), m);
+        };
+        key(Qt::Key_Home, Qt::ControlModifier);
+        key(Qt::Key_Down);
+        key(Qt::Key_Up);
+        key(Qt::Key_Down);
+        QCOMPARE(editor.formRecipe().steps, slow.steps);
+        QCOMPARE(steps->currentRow(), 1);
+
+        steps->setCurrentCell(0, 2); // step 1's speed
+        key(Qt::Key_F2);
+        QApplication::focusWidget()->setProperty("text", QString()); // the cell's editor, emptied
+        for (const char c : QByteArray("0.6"))
+            key(c);
+        // Saved while the cell is still being edited, as Alt+S does (the
+        // focus stays in the cell).
+        editor.saveRecipe();
+        QCOMPARE(store.load().value(0).steps.value(0), RecipeStep::listen(1, 0.6));
+
+        // The kind changes only when its cell is edited.
+        editor.select(slow.name);
+        steps->setFocus();
+        steps->setCurrentCell(1, 0);
+        key(Qt::Key_F2);
+        key(Qt::Key_Up);
+        key(Qt::Key_Return);
+        QTRY_COMPARE(editor.formRecipe().steps.value(1).kind, RecipeStep::Kind::Listen);
+    }
+
+    // A key field takes one key: the key pressed is the binding at once,
+    // and the next one replaces it instead of making a sequence.
+    void keyFieldTakesOneKey()
+    {
+        PracticeKeysDialog dialog(resolvePracticeKeys({}), false);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QKeySequenceEdit *edit = dialog.editFor(QStringLiteral("play"));
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_P);
+        QCOMPARE(dialog.keys().value(QStringLiteral("play")), QKeySequence(Qt::Key_P));
+        QTest::keyClick(edit, Qt::Key_S, Qt::AltModifier);
+        QCOMPARE(dialog.keys().value(QStringLiteral("play")), QKeySequence(Qt::ALT | Qt::Key_S));
+        QCOMPARE(edit->keySequence(), QKeySequence(Qt::ALT | Qt::Key_S));
     }
 
     void recipeEditorRefusesAndKeeps()

@@ -272,7 +272,7 @@ private Q_SLOTS:
         row("mnuRecSet", "mnuMain", "录音控制(&R)");
         row("mnuOnTop", "mnuMain", "总在最前(&O)", QKeySequence(Qt::CTRL | Qt::Key_F3));
         row("mnuFeedBack", "mnuMain", "问题反馈(&F)", QKeySequence(Qt::CTRL | Qt::Key_F6));
-        row("mnuPractice", "mnuMain", "练习窗口");
+        row("mnuPractice", "mnuMain", "练习窗口(&L)");
         row("mnuExit", "mnuMain", "退出系统(&X)", QKeySequence(Qt::CTRL | Qt::Key_F7));
         row("mnuTxt(0)", "mnuText", "英语900句(&9)");
         row("mnuTxt(1)", "mnuText", "每日一句(&3)");

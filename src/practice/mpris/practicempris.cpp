@@ -5,7 +5,10 @@
 #include <QCoreApplication>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QGuiApplication>
+
+#include <algorithm>
 
 namespace orvalen {
 
@@ -53,14 +56,65 @@ QString PracticeMpris::playbackStatus() const
 
 void PracticeMpris::stateChanged(PracticeState)
 {
+    propertiesChanged({{QStringLiteral("PlaybackStatus"), playbackStatus()}});
+}
+
+void PracticeMpris::sentenceChanged()
+{
+    propertiesChanged({{QStringLiteral("Metadata"), metadata()}});
+}
+
+void PracticeMpris::speedChanged()
+{
+    propertiesChanged({{QStringLiteral("Rate"), rate()}});
+}
+
+void PracticeMpris::propertiesChanged(const QVariantMap &changed)
+{
     if (!m_registered)
         return;
     QDBusMessage signal = QDBusMessage::createSignal(QString::fromLatin1(kPath),
                                                      QStringLiteral("org.freedesktop.DBus.Properties"),
                                                      QStringLiteral("PropertiesChanged"));
-    signal << QStringLiteral("org.mpris.MediaPlayer2.Player")
-           << QVariantMap{{QStringLiteral("PlaybackStatus"), playbackStatus()}} << QStringList();
+    signal << QStringLiteral("org.mpris.MediaPlayer2.Player") << changed << QStringList();
     m_bus.send(signal);
+}
+
+QVariantMap PracticeMpris::metadata() const
+{
+    const PracticeMaterial &m = m_controller.material();
+    const int i = m_controller.current();
+    if (i < 0 || i >= m.sentences.size())
+        return {{QStringLiteral("mpris:trackid"),
+                 QVariant::fromValue(QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
+    const PracticeSentence &s = m.sentences[i];
+    // A track id names the sentence: its course (letters, digits and _ only
+    // in a bus path) and its row.
+    QString course;
+    for (const QChar c : s.course)
+        course += c.isLetterOrNumber() && c.unicode() < 128 ? c : u'_';
+    const QString id = QStringLiteral("/org/orvalen/sentence/c%1_%2").arg(course).arg(s.row);
+    return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(id))},
+            {QStringLiteral("mpris:length"), qlonglong(std::max(0, s.end - s.start)) * 10000},
+            {QStringLiteral("xesam:title"), s.english},
+            {QStringLiteral("xesam:album"), m.title},
+            {QStringLiteral("xesam:trackNumber"), s.row},
+            {QStringLiteral("xesam:comment"), QStringList{s.chinese}}};
+}
+
+double PracticeMpris::rate() const
+{
+    return m_controller.speed();
+}
+
+void PracticeMpris::setRate(double rate)
+{
+    // A rate of 0 stands for Pause; outside the range the nearest is taken.
+    if (rate <= 0.0) {
+        pause();
+        return;
+    }
+    m_controller.setSpeed(rate);
 }
 
 void PracticeMpris::playPause()
@@ -125,6 +179,31 @@ MprisPlayerAdaptor::MprisPlayerAdaptor(PracticeMpris *parent) : QDBusAbstractAda
 QString MprisPlayerAdaptor::playbackStatus() const
 {
     return m_mpris->playbackStatus();
+}
+
+double MprisPlayerAdaptor::rate() const
+{
+    return m_mpris->rate();
+}
+
+void MprisPlayerAdaptor::setRate(double rate)
+{
+    m_mpris->setRate(rate);
+}
+
+double MprisPlayerAdaptor::minimumRate() const
+{
+    return kMinSpeed;
+}
+
+double MprisPlayerAdaptor::maximumRate() const
+{
+    return kMaxSpeed;
+}
+
+QVariantMap MprisPlayerAdaptor::metadata() const
+{
+    return m_mpris->metadata();
 }
 
 void MprisPlayerAdaptor::PlayPause()

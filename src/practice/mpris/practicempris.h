@@ -34,8 +34,16 @@ public:
 
     // What the controller's state is now, told to listeners on the bus.
     void stateChanged(PracticeState state);
+    // The sentence on show (Metadata) and the learner's speed (Rate) changed.
+    void sentenceChanged();
+    void speedChanged();
 
     QString playbackStatus() const;
+    // The current sentence as a track: its English as the title, the
+    // material as the album, its row as the number, its length.
+    QVariantMap metadata() const;
+    double rate() const;
+    void setRate(double rate);
     void playPause();
     void play();
     void pause();
@@ -45,6 +53,8 @@ public:
     void raise();
 
 private:
+    void propertiesChanged(const QVariantMap &changed);
+
     PracticeController &m_controller;
     std::function<void()> m_raise;
     QDBusConnection m_bus;
@@ -85,7 +95,7 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_OBJECT
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate)
+    Q_PROPERTY(double Rate READ rate WRITE setRate)
     Q_PROPERTY(double MinimumRate READ minimumRate)
     Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
@@ -99,10 +109,11 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
 public:
     explicit MprisPlayerAdaptor(PracticeMpris *parent);
     QString playbackStatus() const;
-    double rate() const { return 1.0; }
-    double minimumRate() const { return 1.0; }
-    double maximumRate() const { return 1.0; }
-    QVariantMap metadata() const { return {}; }
+    double rate() const;
+    void setRate(double rate);
+    double minimumRate() const;
+    double maximumRate() const;
+    QVariantMap metadata() const;
     qlonglong position() const { return 0; }
     bool canControl() const { return true; }
     bool canSeek() const { return false; }

@@ -67,6 +67,8 @@ void drawLane(QPainter &p, const QRect &r, const std::vector<Column> &columns,
 ComparisonCanvas::ComparisonCanvas(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
+    // Its arrows and Enter are its own in the practice window, not the window's keys.
+    setProperty("focusedControl", QStringLiteral("cursor"));
     setAccessibleName(QStringLiteral("原声和录音的波形与音高"));
     setAccessibleDescription(QStringLiteral("上面是原声，下面是你的录音，已按原声的时间对齐。"
                                             "点击或按回车从该处播放；左右键移动位置，上下键选择原声或录音。"));

@@ -53,7 +53,8 @@ void ComparisonView::setComparison(std::shared_ptr<const Comparison> comparison,
             m_labels[k]->setMinimumWidth(m_labels[k]->sizeHint().width());
             m_values[k]->setText(numbers[k].value);
             m_values[k]->setToolTip(numbers[k].toolTip);
-            m_values[k]->setAccessibleName(numbers[k].label);
+            // A screen reader reads the name: the number goes with it.
+            m_values[k]->setAccessibleName(numbers[k].label + QStringLiteral("：") + numbers[k].value);
             m_values[k]->setAccessibleDescription(numbers[k].toolTip);
         }
     }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -115,7 +116,10 @@ QString DictationPanel::renderResult(const DictationResult &result, const QPalet
             break;
         }
     }
-    return parts.join(u' ') + QStringLiteral("<br>得分：%1（%2/%3 个词正确）").arg(result.score).arg(result.right).arg(result.total);
+    QString tally = QStringLiteral("%1/%2 个词正确").arg(result.right).arg(result.total);
+    if (result.extra > 0)
+        tally += QStringLiteral("，多写了 %1 个词").arg(result.extra);
+    return parts.join(u' ') + QStringLiteral("<br>得分：%1（%2）").arg(result.score).arg(tally);
 }
 
 void DictationPanel::check()
@@ -124,6 +128,8 @@ void DictationPanel::check()
     m_score = r.score;
     m_checked = true;
     m_result->setText(renderResult(r, palette()));
+    m_result->setAccessibleDescription(m_result->text().remove(QRegularExpression(QStringLiteral("<[^>]*>"))));
+    Q_EMIT answerChecked(m_score);
 }
 
 void DictationPanel::hint()

@@ -34,6 +34,8 @@ public:
     static QString renderResult(const DictationResult &result, const QPalette &palette);
 
 Q_SIGNALS:
+    // Each check of an answer, with its score.
+    void answerChecked(int score);
     void finished(int score);
     void cancelled();
 

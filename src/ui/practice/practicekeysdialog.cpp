@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
@@ -13,6 +14,25 @@
 namespace orvalen {
 
 namespace {
+
+// One key per binding: the first key pressed ends the recording at once (a
+// plain key sequence edit waits a second for more and makes "P, Alt+S" of
+// a key and what the learner pressed next).
+class OneKeyEdit : public QKeySequenceEdit {
+public:
+    using QKeySequenceEdit::QKeySequenceEdit;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        QKeySequenceEdit::keyPressEvent(event);
+        const QKeySequence typed = keySequence();
+        if (typed.isEmpty())
+            return; // a modifier alone, so far
+        setKeySequence(QKeySequence(typed[0])); // also ends the recording
+        Q_EMIT editingFinished();
+    }
+};
 
 QString captionOf(const QString &id)
 {
@@ -32,14 +52,14 @@ PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, 
     auto *layout = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     for (const PracticeKeyAction &a : practiceKeyActions()) {
-        auto *edit = new QKeySequenceEdit(m_keys.value(a.id), this);
+        auto *edit = new OneKeyEdit(m_keys.value(a.id), this);
         edit->setObjectName(QStringLiteral("key_") + a.id);
         edit->setAccessibleName(a.caption + QStringLiteral("的按键"));
         form->addRow(a.caption + QStringLiteral("："), edit);
         m_edits.insert(a.id, edit);
         const QString id = a.id;
         connect(edit, &QKeySequenceEdit::editingFinished, this, [this, id, edit] {
-            // One key per action: only the first of a sequence counts.
+            // One key per action: only the first of a sequence set counts.
             const QKeySequence typed = edit->keySequence();
             setKey(id, typed.isEmpty() ? QKeySequence() : QKeySequence(typed[0]));
         });
@@ -60,6 +80,14 @@ PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+}
+
+PracticeKeysDialog::~PracticeKeysDialog()
+{
+    // An edit that loses the focus as the dialog goes would report a key to
+    // a dialog half gone.
+    for (QKeySequenceEdit *edit : std::as_const(m_edits))
+        edit->disconnect(this);
 }
 
 bool PracticeKeysDialog::openAtStart() const

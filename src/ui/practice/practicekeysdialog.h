@@ -17,6 +17,7 @@ class PracticeKeysDialog : public QDialog {
     Q_OBJECT
 public:
     PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, bool openAtStart, QWidget *parent = nullptr);
+    ~PracticeKeysDialog() override;
 
     QMap<QString, QKeySequence> keys() const { return m_keys; }
     bool openAtStart() const;

@@ -6,6 +6,7 @@
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
 #include "ui/practice/dictationpanel.h"
+#include "ui/practice/practicefocus.h"
 #include "ui/practice/practicekeys.h"
 #include "ui/practice/practicekeysdialog.h"
 #include "ui/practice/recipeeditor.h"
@@ -14,6 +15,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
 #include <QDockWidget>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,7 +24,8 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QPushButton>
-#include <QSet>
+#include <QScopedValueRollback>
+#include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
 #include <QVBoxLayout>
@@ -69,6 +72,16 @@ QLabel *labelFor(QWidget *parent, const QString &caption, QWidget *buddy)
     return label;
 }
 
+// A status label's text is what a screen reader reads beside its name.
+void setStatusText(QLabel *label, const QString &text)
+{
+    label->setText(text);
+    label->setAccessibleDescription(text);
+}
+
+// Replay while the learner types (a dictation): a key Enter is not.
+const QKeySequence kReplayWhileTyping(Qt::CTRL | Qt::Key_R);
+
 } // namespace
 
 PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
@@ -92,7 +105,13 @@ PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
     setNotice(QStringLiteral("正在读取教材……"));
 }
 
-PracticeWindow::~PracticeWindow() = default;
+PracticeWindow::~PracticeWindow()
+{
+    // The program can end with the window open (quitting from the main
+    // window): what it shows is kept as on closing it.
+    if (isVisible())
+        saveWindow();
+}
 
 void PracticeWindow::buildWidgets()
 {
@@ -145,6 +164,8 @@ void PracticeWindow::buildWidgets()
     m_list->setObjectName(QStringLiteral("sentenceList"));
     m_list->setAccessibleName(QStringLiteral("句子列表"));
     m_list->setUniformItemSizes(true); // 30,000 rows stay quick
+    // Wide enough for a sentence's Chinese beside its English.
+    m_list->setMinimumWidth(m_list->fontMetrics().horizontalAdvance(QStringLiteral("中")) * 16);
     m_model = new PracticeSentenceModel(this);
     m_list->setModel(m_model);
     m_sentencePane = new QWidget(split);
@@ -183,12 +204,9 @@ void PracticeWindow::buildWidgets()
     pane->addStretch();
     pane->addWidget(m_dictation);
     split->addWidget(m_list);
-    // The arrow keys move within a focused list, box or number field; the
-    // window's keys have them everywhere else.
-    for (QWidget *w : std::initializer_list<QWidget *>{m_picker, m_recipe, m_scope, m_from, m_to, m_list})
-        w->installEventFilter(this);
     split->addWidget(m_sentencePane);
-    split->setStretchFactor(1, 2);
+    split->setStretchFactor(0, 2);
+    split->setStretchFactor(1, 3);
     layout->addWidget(split, 1);
 
     auto *status = new QHBoxLayout;
@@ -202,15 +220,33 @@ void PracticeWindow::buildWidgets()
     m_notice = new QLabel(central);
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setAccessibleName(QStringLiteral("消息"));
+    // A long message wraps within the window rather than widening it.
+    for (QLabel *l : {m_progress, m_notice}) {
+        l->setWordWrap(true);
+        l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    }
     status->addWidget(m_progress, 1);
     status->addWidget(m_state);
     status->addWidget(m_speed);
-    status->addWidget(m_notice, 1);
+    status->addWidget(m_notice, 2);
     layout->addLayout(status);
     setCentralWidget(central);
     setTabOrder(m_sentencePane, m_picker);
     // The keys act on the sentence from the start, not in the search box.
     m_sentencePane->setFocus();
+
+    m_focus = new PracticeFocus(this, m_sentencePane);
+    m_focus->onAccept(m_search, [this] { goToFirstHit(); });
+    m_focus->onDescend(m_search, [this] {
+        if (m_model->rowCount() == 0)
+            return;
+        if (!m_list->currentIndex().isValid())
+            m_list->setCurrentIndex(m_model->index(0));
+        m_list->setFocus(Qt::OtherFocusReason);
+    });
+    m_focus->keepOwnEnterAndEscape(m_dictation->answerEdit());
+    for (QWidget *w : std::initializer_list<QWidget *>{m_search, m_from, m_to})
+        m_focus->notOnReturn(w);
 
     connect(m_picker, &QComboBox::activated, this, &PracticeWindow::chooseMaterial);
     connect(m_search, &QLineEdit::textChanged, this, &PracticeWindow::search);
@@ -221,10 +257,12 @@ void PracticeWindow::buildWidgets()
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_controller->select(index.data(Qt::UserRole).toInt());
     });
-    connect(m_dictation, &DictationPanel::finished, this, [this](int score) {
+    connect(m_dictation, &DictationPanel::answerChecked, this, [this](int score) { m_controller->dictationChecked(score); });
+    connect(m_dictation, &DictationPanel::finished, this, [this] {
         m_sentencePane->setFocus();
-        m_controller->dictationFinished(score);
+        m_controller->dictationFinished();
     });
+    connect(m_recipe, &QComboBox::currentIndexChanged, this, &PracticeWindow::rememberMaterial);
     connect(m_dictation, &DictationPanel::cancelled, this, [this] {
         m_sentencePane->setFocus();
         m_controller->dictationCancelled();
@@ -245,6 +283,7 @@ void PracticeWindow::buildActions()
         {QStringLiteral("hiding"), [this] {
              m_controller->cycleHiding();
              setNotice(QStringLiteral("隐藏程度：") + hidingLevelName(m_controller->hiding()));
+             rememberMaterial();
          }},
         {QStringLiteral("dictation"), [&c] { c.dictate(); }},
         {QStringLiteral("stop"), [this] {
@@ -308,11 +347,15 @@ QMap<QString, QKeySequence> PracticeWindow::keys() const
 
 void PracticeWindow::setKeys(const QMap<QString, QKeySequence> &keys)
 {
+    const bool replayWhileTypingFree = practiceKeyConflict(keys, QStringLiteral("replay"), kReplayWhileTyping).isEmpty();
     for (auto it = m_keyActions.begin(); it != m_keyActions.end(); ++it) {
-        it.value()->setShortcut(keys.value(it.key()));
+        QList<QKeySequence> shortcuts{keys.value(it.key())};
         // Return and Enter are one key to the learner.
         if (keys.value(it.key()) == QKeySequence(Qt::Key_Return))
-            it.value()->setShortcuts({QKeySequence(Qt::Key_Return), QKeySequence(Qt::Key_Enter)});
+            shortcuts << QKeySequence(Qt::Key_Enter);
+        if (it.key() == QLatin1String("replay") && replayWhileTypingFree)
+            shortcuts << kReplayWhileTyping;
+        it.value()->setShortcuts(shortcuts);
     }
 }
 
@@ -348,6 +391,8 @@ void PracticeWindow::chooseMaterial(int index)
     if (index < 0 || index >= m_materials.size())
         return;
     rememberMaterial();
+    // What the new material shows is its own, not changes to remember.
+    const QScopedValueRollback loading(m_loadingMaterial, true);
     m_material = index;
     {
         const QSignalBlocker block(m_picker);
@@ -371,12 +416,31 @@ void PracticeWindow::chooseMaterial(int index)
     if (recipe >= 0)
         m_recipe->setCurrentIndex(recipe);
     if (n == 0)
-        setNotice(QStringLiteral("这个教材里还没有句子。"));
+        showEmpty();
+    setNotice(n == 0 ? QStringLiteral("这个教材里还没有句子。") : QString());
+}
+
+void PracticeWindow::showEmpty()
+{
+    // Nothing of the material before stays on show.
+    setStatusText(m_english, QString());
+    setStatusText(m_chinese, QString());
+    m_note->clear();
+    m_note->hide();
+    m_sentencePane->setAccessibleDescription(QString());
+}
+
+void PracticeWindow::goToFirstHit()
+{
+    const QVector<int> shown = m_model->shown();
+    if (!m_search->text().trimmed().isEmpty() && !shown.isEmpty())
+        m_controller->select(shown.first());
+    m_sentencePane->setFocus(Qt::OtherFocusReason);
 }
 
 void PracticeWindow::rememberMaterial()
 {
-    if (m_material < 0 || !m_parts.learner || !m_parts.learner->isOpen())
+    if (m_loadingMaterial || m_material < 0 || !m_parts.learner || !m_parts.learner->isOpen())
         return;
     MaterialSettings s;
     s.hiding = m_controller->hiding();
@@ -394,7 +458,8 @@ void PracticeWindow::search(const QString &text)
     const int row = m_model->rowOf(m_controller->current());
     if (row >= 0)
         m_list->setCurrentIndex(m_model->index(row));
-    setNotice(text.trimmed().isEmpty() ? QString() : QStringLiteral("找到 %1 句").arg(found));
+    m_searchNotice = text.trimmed().isEmpty() ? QString() : QStringLiteral("找到 %1 句").arg(found);
+    setNotice(m_searchNotice);
 }
 
 void PracticeWindow::reloadRecipes()
@@ -528,6 +593,8 @@ void PracticeWindow::setTextSize(int points)
 {
     m_textSize = std::clamp(points, kMinText, kMaxText);
     applyFonts();
+    if (m_parts.learner && m_parts.learner->isOpen())
+        Preferences(m_parts.learner->database()).setValue(kTextSizeKey, m_textSize);
 }
 
 void PracticeWindow::applyFonts()
@@ -551,7 +618,32 @@ void PracticeWindow::restoreWindow()
     } else {
         resize(900, 600);
     }
+    fitOnScreen();
     applyFonts();
+}
+
+void PracticeWindow::fitOnScreen()
+{
+    // A size kept at another scale, or on a larger screen, fits this one.
+    const QScreen *s = screen();
+    if (!s)
+        return;
+    const QRect room = s->availableGeometry();
+    QSize frame = frameGeometry().size() - size();
+    if (frame.isNull())
+        frame = QSize(16, 48); // not shown yet: room for a title bar and borders
+    const QSize most = room.size() - frame;
+    if (width() > most.width() || height() > most.height())
+        resize(std::min(width(), most.width()), std::min(height(), most.height()));
+    QRect placed(frameGeometry().topLeft(), size() + frame);
+    if (!room.contains(placed)) {
+        const auto within = [](int at, int low, int extent, int length) {
+            return std::clamp(at, low, std::max(low, low + extent - length));
+        };
+        placed.moveLeft(within(placed.left(), room.left(), room.width(), placed.width()));
+        placed.moveTop(within(placed.top(), room.top(), room.height(), placed.height()));
+        move(placed.topLeft());
+    }
 }
 
 void PracticeWindow::saveWindow()
@@ -562,21 +654,6 @@ void PracticeWindow::saveWindow()
     Preferences prefs(m_parts.learner->database());
     prefs.setValue(kGeometryKey, saveGeometry());
     prefs.setValue(kTextSizeKey, m_textSize);
-}
-
-bool PracticeWindow::eventFilter(QObject *watched, QEvent *event)
-{
-    if (event->type() == QEvent::ShortcutOverride) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        static const QSet<int> moving = {Qt::Key_Up, Qt::Key_Down, Qt::Key_PageUp, Qt::Key_PageDown};
-        static const QSet<int> listKeys = {Qt::Key_Home, Qt::Key_End, Qt::Key_Return, Qt::Key_Enter};
-        const bool inList = watched == m_list;
-        if (key->modifiers() == Qt::NoModifier && (moving.contains(key->key()) || (inList && listKeys.contains(key->key())))) {
-            event->accept(); // the widget gets the key, not the window's action
-            return false;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void PracticeWindow::closeEvent(QCloseEvent *event)
@@ -612,7 +689,7 @@ QString PracticeWindow::progressText() const
 
 void PracticeWindow::setNotice(const QString &text)
 {
-    m_notice->setText(text);
+    setStatusText(m_notice, text);
 }
 
 // ---- PracticeView ----------------------------------------------------------
@@ -620,14 +697,21 @@ void PracticeWindow::setNotice(const QString &text)
 void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, HidingLevel level)
 {
     const VisibleText visible = visibleText(sentence.english, sentence.chinese, level);
-    m_english->setText(visible.english);
-    m_chinese->setText(visible.chinese);
+    setStatusText(m_english, visible.english);
+    setStatusText(m_chinese, visible.chinese);
     m_sentencePane->setAccessibleDescription(visible.english + QLatin1Char(' ') + visible.chinese);
     // Only beside the whole text: a note names words a hidden sentence holds.
     const bool noted = level == HidingLevel::Full && !sentence.note.isEmpty();
     m_note->setText(noted ? QStringLiteral("用法：") + sentence.note : QString());
     m_note->setVisible(noted);
     Q_EMIT sentenceShown(sentence);
+    if (index != m_shownIndex) {
+        // A word about what was done goes when the learner moves on.
+        if (!m_controller->drillRunning() && !m_loadingMaterial)
+            setNotice(m_searchNotice);
+        rememberMaterial(); // so that a crash keeps the place
+    }
+    m_shownIndex = index;
     const int row = m_model->rowOf(index);
     if (row >= 0) {
         // The list acts on clicks and activation only, so a current row set
@@ -643,20 +727,30 @@ void PracticeWindow::showProgress(int k, int n, const QString &step)
     QString text = QStringLiteral("第 %1 / %2 句").arg(k).arg(n);
     if (!step.isEmpty())
         text += QStringLiteral(" · ") + step;
-    m_progress->setText(text);
+    setStatusText(m_progress, text);
 }
 
 void PracticeWindow::showState(PracticeState state)
 {
     static const QString names[] = {QStringLiteral("停止"), QStringLiteral("播放中"), QStringLiteral("暂停"),
                                     QStringLiteral("停顿"), QStringLiteral("听写"), QStringLiteral("录音")};
-    m_state->setText(names[int(state)]);
+    setStatusText(m_state, names[int(state)]);
+    // A dictation that ended otherwise than by its own keys (the learner
+    // went on to another sentence) takes its box away.
+    if (state != PracticeState::Dictation && m_dictation->isVisible()) {
+        const bool hadFocus = m_dictation->isAncestorOf(QApplication::focusWidget());
+        m_dictation->hide();
+        if (hadFocus)
+            m_sentencePane->setFocus(Qt::OtherFocusReason);
+    }
     Q_EMIT stateShown(state);
 }
 
 void PracticeWindow::showSpeed(double speed)
 {
-    m_speed->setText(QStringLiteral("语速 %1×").arg(speed, 0, 'f', 2));
+    setStatusText(m_speed, QStringLiteral("语速 %1×").arg(speed, 0, 'f', 2));
+    rememberMaterial();
+    Q_EMIT speedShown(speed);
 }
 
 void PracticeWindow::startDictation(const PracticeSentence &sentence)

@@ -22,6 +22,7 @@ class QSpinBox;
 namespace orvalen {
 
 class DictationPanel;
+class PracticeFocus;
 class Dialogs;
 class LearnerDb;
 class PracticeSentenceModel;
@@ -91,6 +92,7 @@ Q_SIGNALS:
     void closed();
     // The controller's state as the window shows it (for media keys).
     void stateShown(orvalen::PracticeState state);
+    void speedShown(double speed);
     // The sentence now on show, for what sits beside it (the takes).
     void sentenceShown(const orvalen::PracticeSentence &sentence);
     // R, T or C ("record", "playTake", "compare"): the takes' keys, carried
@@ -103,7 +105,6 @@ Q_SIGNALS:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     // PracticeView
@@ -125,6 +126,9 @@ private:
     void restoreWindow();
     void saveWindow();
     void setNotice(const QString &text);
+    void showEmpty();
+    void goToFirstHit();
+    void fitOnScreen();
 
     PracticeWindowParts m_parts;
     std::unique_ptr<PracticeJournal> m_journal;
@@ -133,6 +137,10 @@ private:
     int m_material = -1;
     int m_textSize = 22;
     QMap<QString, QAction *> m_keyActions;
+    PracticeFocus *m_focus = nullptr;
+    bool m_loadingMaterial = false;
+    int m_shownIndex = -1;
+    QString m_searchNotice;
 
     QComboBox *m_picker = nullptr;
     QLineEdit *m_search = nullptr;

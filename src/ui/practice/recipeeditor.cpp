@@ -5,7 +5,9 @@
 
 #include <iterator>
 
+#include <QApplication>
 #include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -20,6 +22,52 @@ namespace orvalen {
 namespace {
 
 enum Column { KindCol, CountCol, SpeedCol, SecondsCol, FactorCol, ColumnCount };
+
+const RecipeStep::Kind kKinds[] = {RecipeStep::Kind::Listen,    RecipeStep::Kind::Gap,
+                                   RecipeStep::Kind::Dictation, RecipeStep::Kind::ShowText,
+                                   RecipeStep::Kind::Advance,   RecipeStep::Kind::Record,
+                                   RecipeStep::Kind::Compare,   RecipeStep::Kind::Shadow};
+const char *const kKindNames[] = {"听", "停顿", "听写", "显示全文", "下一句", "录音", "对比", "边听边录"};
+static_assert(std::size(kKinds) == std::size(kKindNames));
+
+QString kindName(RecipeStep::Kind kind)
+{
+    for (std::size_t i = 0; i < std::size(kKinds); ++i)
+        if (kKinds[i] == kind)
+            return QString::fromUtf8(kKindNames[i]);
+    return {};
+}
+
+// A step's kind is a cell like the others: the arrow keys pass over it, and
+// its list of kinds opens only when the cell is edited (F2, typing, a
+// double click), so moving through the table never changes a step.
+class StepKindDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &index) const override
+    {
+        auto *box = new QComboBox(parent);
+        box->setAccessibleName(QStringLiteral("第%1步的种类").arg(index.row() + 1));
+        for (std::size_t i = 0; i < std::size(kKinds); ++i)
+            box->addItem(QString::fromUtf8(kKindNames[i]), stepKindKey(kKinds[i]));
+        return box;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        auto *box = static_cast<QComboBox *>(editor);
+        box->setCurrentIndex(std::max(0, box->findData(index.data(Qt::UserRole))));
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        // Both read first: a change of the cell sets the open editor anew.
+        const auto *box = static_cast<QComboBox *>(editor);
+        const QString name = box->currentText();
+        const QVariant key = box->currentData();
+        model->setData(index, key, Qt::UserRole);
+        model->setData(index, name, Qt::DisplayRole);
+    }
+};
 
 QPushButton *button(QWidget *parent, const QString &caption, const QString &accessible)
 {
@@ -70,6 +118,9 @@ RecipeEditor::RecipeEditor(RecipeStore &store, Dialogs &dialogs, const QString &
         {QStringLiteral("步骤"), QStringLiteral("遍数"), QStringLiteral("语速"), QStringLiteral("停顿秒数"),
          QStringLiteral("× 句长")});
     m_steps->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
+    m_steps->setItemDelegateForColumn(KindCol, new StepKindDelegate(m_steps));
+    m_steps->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                             | QAbstractItemView::AnyKeyPressed);
     right->addWidget(m_steps);
     auto *stepButtons = new QHBoxLayout;
     m_addStep = button(this, QStringLiteral("添加步骤(&A)"), QStringLiteral("添加步骤"));
@@ -151,22 +202,9 @@ void RecipeEditor::addStep(const RecipeStep &step)
 {
     const int row = m_steps->rowCount();
     m_steps->insertRow(row);
-    auto *kind = new QComboBox(m_steps);
-    kind->setAccessibleName(QStringLiteral("第%1步的种类").arg(row + 1));
-    const RecipeStep::Kind kinds[] = {RecipeStep::Kind::Listen,   RecipeStep::Kind::Gap,
-                                      RecipeStep::Kind::Dictation, RecipeStep::Kind::ShowText,
-                                      RecipeStep::Kind::Advance,   RecipeStep::Kind::Record,
-                                      RecipeStep::Kind::Compare,   RecipeStep::Kind::Shadow};
-    const QString names[] = {QStringLiteral("听"),     QStringLiteral("停顿"),   QStringLiteral("听写"),
-                             QStringLiteral("显示全文"), QStringLiteral("下一句"), QStringLiteral("录音"),
-                             QStringLiteral("对比"),   QStringLiteral("边听边录")};
-    static_assert(std::size(kinds) == std::size(names));
-    for (int i = 0; i < int(std::size(kinds)); ++i) {
-        kind->addItem(names[i], stepKindKey(kinds[i]));
-        if (kinds[i] == step.kind)
-            kind->setCurrentIndex(i);
-    }
-    m_steps->setCellWidget(row, KindCol, kind);
+    auto *kind = new QTableWidgetItem(kindName(step.kind));
+    kind->setData(Qt::UserRole, stepKindKey(step.kind));
+    m_steps->setItem(row, KindCol, kind);
     m_steps->setItem(row, CountCol, new QTableWidgetItem(QString::number(step.count)));
     m_steps->setItem(row, SpeedCol, new QTableWidgetItem(QString::number(step.speed)));
     m_steps->setItem(row, SecondsCol, new QTableWidgetItem(QString::number(step.seconds)));
@@ -195,9 +233,9 @@ Recipe RecipeEditor::formRecipe() const
         return ok ? v : -1.0;
     };
     for (int row = 0; row < m_steps->rowCount(); ++row) {
-        const auto *kind = qobject_cast<QComboBox *>(m_steps->cellWidget(row, KindCol));
+        const QTableWidgetItem *kind = m_steps->item(row, KindCol);
         RecipeStep s;
-        s.kind = stepKindFromKey(kind ? kind->currentData().toString() : QString()).value_or(RecipeStep::Kind::Listen);
+        s.kind = stepKindFromKey(kind ? kind->data(Qt::UserRole).toString() : QString()).value_or(RecipeStep::Kind::Listen);
         if (s.kind == RecipeStep::Kind::Listen) {
             s.count = int(number(row, CountCol));
             s.speed = number(row, SpeedCol);
@@ -234,6 +272,10 @@ void RecipeEditor::copyRecipe()
 
 bool RecipeEditor::saveRecipe()
 {
+    // A value still being typed in a cell is part of what is saved (Alt+S
+    // does not take the focus from it).
+    if (QWidget *editor = QApplication::focusWidget(); editor && m_steps->viewport()->isAncestorOf(editor))
+        QMetaObject::invokeMethod(m_steps, "commitData", Qt::DirectConnection, Q_ARG(QWidget *, editor));
     const Recipe r = formRecipe();
     QString error;
     if (!m_store.save(r, m_editing, &error)) {

@@ -10,6 +10,7 @@
 #include "ui/practice/comparisoncanvas.h"
 #include "ui/practice/comparisonview.h"
 
+#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
@@ -291,6 +292,13 @@ private Q_SLOTS:
         ComparisonView view;
         view.resize(600, 240);
         view.setComparison(comparison, QStringLiteral("model.sec"), 1000, QStringLiteral("take.flac"));
+        // A screen reader reads each number with its name, not the name alone.
+        for (QLabel *value : view.findChildren<QLabel *>()) {
+            if (value->text().isEmpty() || value->text().endsWith(QStringLiteral("：")))
+                continue; // a caption
+            QAccessibleInterface *a = QAccessible::queryAccessibleInterface(value);
+            QVERIFY2(a && a->text(QAccessible::Name).contains(value->text()), qPrintable(value->text()));
+        }
         view.show();
         QVERIFY(QTest::qWaitForWindowExposed(&view));
         QSignalSpy play(&view, &ComparisonView::playRequested);
