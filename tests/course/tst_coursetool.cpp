@@ -789,7 +789,7 @@ void TestCourseTool::missingFestivalNamesPackages()
                                       QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
-    writeFile(tsv, "你好！\tHello!\n");
+    writeFile(tsv, "1\t你好！\tHello!\n");
     const QString out = tmp.filePath(QStringLiteral("program/courses"));
     if (outExists)
         QVERIFY(QDir().mkpath(out));
