@@ -57,6 +57,8 @@ void benchMark(BenchFolder &folder, const QString &label)
 
     QString literal = chinese;
     literal.replace(QLatin1Char('\''), QStringLiteral("''"));
+    // A copy: clang 14 does not let a lambda capture a structured binding.
+    const auto markedRow = rowid;
     const auto sql = [&](int flag) {
         return QStringLiteral("BEGIN IMMEDIATE;\n"
                               "SELECT rowid FROM en900 INDEXED BY en900_chinese "
@@ -65,7 +67,7 @@ void benchMark(BenchFolder &folder, const QString &label)
                               "COMMIT;\n")
             .arg(literal)
             .arg(flag)
-            .arg(rowid);
+            .arg(markedRow);
     };
     const QString body = sql(1) + QStringLiteral(".open \"%1\"\n").arg(folder.dbPath()) + sql(0);
     printRow(QStringLiteral("mark or unmark one sentence, %1").arg(label), records, halved,

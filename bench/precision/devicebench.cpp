@@ -192,7 +192,7 @@ void printFirstSoundTable(QTextStream &out, const QString &dir, int rounds)
     for (int i = 0; i < rounds; ++i) {
         // The sink idle for a while, as before the first sound of a session.
         spin([] { return false; }, 3000);
-        AudioPlayer player(std::unique_ptr<AudioOutput>(PulseOutput::connectToServer()));
+        AudioPlayer player{std::unique_ptr<AudioOutput>(PulseOutput::connectToServer())};
         spin([] { return false; }, 1000); // the window opens; the learner reaches for a key
         player.Open(course);
         first.push_back(playToSoundMs(player, monitor));

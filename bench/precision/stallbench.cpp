@@ -74,7 +74,10 @@ void printUiStallTable(QTextStream &out, const std::vector<LongFile> &files)
                .arg(QStringLiteral("Open"), 10)
                .arg(QStringLiteral("Open, Play, Seek to the middle, first position there"), 54);
     out.flush();
-    for (const auto &[file, minutes] : files) {
+    for (const LongFile &longFile : files) {
+        // Named, not bound: clang 14 does not let a lambda capture a structured binding.
+        const auto &file = longFile.path;
+        const auto &minutes = longFile.minutes;
         const std::int32_t middle = std::int32_t(minutes) * 60 * 100 / 2;
         std::vector<double> open, seek;
         for (int run = 0; run < 3; ++run) {
