@@ -30,11 +30,11 @@ PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, Q
     if (!connection->connect())
         return Start::NoServer;
     PulseConnection::Lock lock(*connection);
-    pa_sample_spec spec;
-    spec.format = PA_SAMPLE_S16NE;
-    spec.rate = std::uint32_t(sampleRate);
-    spec.channels = 1;
-    pa_stream *stream = pa_stream_new(connection->context(), "录音", &spec, nullptr);
+    pa_sample_spec sampleFormat;
+    sampleFormat.format = PA_SAMPLE_S16NE;
+    sampleFormat.rate = std::uint32_t(sampleRate);
+    sampleFormat.channels = 1;
+    pa_stream *stream = pa_stream_new(connection->context(), "录音", &sampleFormat, nullptr);
     if (!stream) {
         *error = QStringLiteral("无法打开麦克风，录音设备可能正被占用或已断开。");
         return Start::Refused;

@@ -18,10 +18,10 @@ namespace {
 
 // Takes newest first, as the store lists them; ids named by their digits,
 // "x" after one marks its file as gone.
-QList<TakeInfo> takesFrom(const QString &spec)
+QList<TakeInfo> takesFrom(const QString &listing)
 {
     QList<TakeInfo> takes;
-    for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    for (const QString &part : listing.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
         TakeInfo take;
         take.missing = part.endsWith(QLatin1Char('x'));
         take.id = QString(part).remove(QLatin1Char('x')).toLongLong();
