@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Installs what is missing, builds, and starts the trainer on the bundled courses.
 set -euo pipefail
 cd "$(dirname "$0")"

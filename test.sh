@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Installs what is missing, builds, and runs every test twice: in the normal
 # build and in a build with AddressSanitizer and UndefinedBehaviorSanitizer.
 # A private PulseAudio server (null sink, sine microphone) serves the sound

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 # Libraries the program is built on; all come from the platform's packages.
 # Concurrent: the practice window reads the courses on a worker; DBus: media
 # keys (MPRIS) on Linux.

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 """Checks a machine-readable Debian copyright file (DEP-5) with Debian's own
 parser (python3-debian), strictly:
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Installs the Debian packages Orvalen needs to build, test and run, and only
 # those that are missing. Uses sudo when not run as root. With "build" it
 # installs only what building the programs and their packages needs.

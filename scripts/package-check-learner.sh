@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Run by package-check.sh as a new user inside a virtual display: starts the
 # installed program and, through its window as a learner would, chooses the
 # 900-sentence course and puts the sentence playing into the notebook. The

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Builds the Debian packages (orvalen and orvalen-data) and checks them as a
 # learner meets them: lintian with its pedantic tags, the copyright file
 # read by Debian's DEP-5 parser, the desktop entry and the software-centre

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Starts or stops a private PulseAudio server with a null sink as speakers and
 # a 440 Hz sine source as microphone, for tests on machines without a sound
 # card. "start" prints the XDG_RUNTIME_DIR to export; "stop DIR" ends it.

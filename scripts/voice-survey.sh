@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
 # How clearly each course voice speaks: builds a sample of the 900 course once
 # per voice (and the courses' own alternating voices once more without the
 # respellings), has each recognised by `orvalen-course check`, and prints a

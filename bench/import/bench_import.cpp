@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // bench_import [MINUTES...]: how long an import of a recording with its
 // text takes, as a multiple of the recording's length (10 and 60 minutes
 // unless given), and where the boundaries fall on the test's fixture

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Loading the sentence list and marking a sentence, beside the same SQL run
 // by the sqlite3 command-line program on the same file (the floor).
 #include "benchsupport.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The text view of the 900 course beside only reading the same records.
 #include "benchsupport.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Responsiveness of the practice window, printed as tables.
 //
 // 1. From the key press (Space on the window) to the first sample of the

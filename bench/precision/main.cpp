@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Precision and cost of the audio player component, printed as tables.
 //
 // Renders seeded random sentence segments of 10-minute MP3 files (CBR, VBR

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Cost of shadowing, printed as tables:
 // - the time to analyse a 5-second take against its model (a course
 //   sentence) and to draw the comparison view, median of N runs;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The floor for the start-up benchmark: a bare Qt Widgets window of the main
 // window's size and kind, shown as soon as the application exists.
 #include <QApplication>

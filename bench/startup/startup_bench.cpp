@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Time from launching a program to its first window on the X display, for
 // the trainer and for a bare Qt window of the same size: median and spread
 // of 7 starts each, to the window mapped and to its first picture (the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The two pages of the main window, control by control as the design
 // places them (positions and sizes in twips).
 #include "ui/frmtrue.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The pop-up menu mnuMain. It is never shown in a menu bar, so its actions
 // are also added to the window: their shortcuts act while it is closed.
 #include "ui/frmtrue.h"

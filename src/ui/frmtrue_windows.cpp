@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Commands of the main window that open other views: the material text,
 // the web view, the about window and the feedback mail.
 #include "ui/frmtrue.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // A take made from a course sentence itself (slower, with silence before it
 // and a pause inserted) must be warped back onto the sentence.
 #include "analysis/comparison.h"

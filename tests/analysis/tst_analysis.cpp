@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Loudness, pitch and peaks on synthetic signals whose answers are known.
 #include "analysis/frames.h"
 #include "analysis/loudness.h"

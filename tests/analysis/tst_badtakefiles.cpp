@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Take files that are not what they claim: garbage, empty, a header that
 // promises 2^36 frames over one second of sound. Reading them for the
 // comparison or back into memory says what is wrong, or reads what is

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course clip on the bundled courses: the rows as the player plays
 // them, and bad requests refused with a message and no file.
 #include "player/engine/audiodecoder.h"

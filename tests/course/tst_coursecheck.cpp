@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // How the course tool speaks and checks a course: the respellings given to
 // the synthesizer, how word errors are counted, how a sentence's text becomes
 // the words a recognizer writes, and the check run on a small built course

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The course tool run as the build runs it: its refusals, the agreement of
 // its marks with the audio as FFmpeg decodes it, the table it replaces, the
 // silent recording file, and the program folder the build laid out.

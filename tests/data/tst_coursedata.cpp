@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Checks the bundled course texts the way a careful editor would: shape of
 // every line, no repeats within a course or across the two, the punctuation
 // of each language, the usage notes, and the calendar of the sentence-a-day

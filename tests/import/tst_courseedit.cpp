@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Mending an imported course: boundaries stay between their neighbours,
 // split and merge keep time and text together, flagged sentences come first.
 

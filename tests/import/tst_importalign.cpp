@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The import on a recording made like a course: every boundary in the true
 // pause or flagged, the sentence missing from the audio and the one missing
 // from the text both flagged, and no sentence after them shifted. Then the

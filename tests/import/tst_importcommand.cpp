@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course import as the learner runs it: the dry run's table, a
 // course added to learner.db in the per-user data folder (XDG_DATA_HOME
 // points it into a temporary folder), and refusals that add nothing.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The learner's text: which encoding is taken, how sentences are found in
 // lines, paragraphs and subtitles, and the messages for a text that cannot
 // be used.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The boundary editor driven from the keyboard (flagged sentence first,
 // nudges, split, merge, undo, the 2 s plays) and the import wizard from the
 // files to the course it hands over, and its Cancel.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The learner's library of imported courses on a temporary database: what is
 // stored comes back, a copied audio file appears only with its course, and
 // an import that fails or is cancelled leaves neither rows nor files.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Placing sentences on heard segments, without a recogniser: words are given
 // as if heard, speech is drawn as loud blocks, so each case shows one rule of
 // the alignment (a sentence not heard keeps its place, audio no sentence

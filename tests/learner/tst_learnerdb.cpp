@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Opening the learner database: created, migrated, a damaged file set aside
 // under a dated name with its takes listed again, and every other trouble
 // (a lock, a file or folder that cannot be written, a full disk, a file-size

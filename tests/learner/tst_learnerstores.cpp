@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // What the practice window keeps in the learner database: own recipes,
 // keys, settings per material and the practice log.
 #include "learner/learnerdb.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // An upgrade of the courses under a learner who has marks, takes, a log and
 // a last place: each stays with its sentence when a sentence is inserted at
 // the top or the course is reordered, through the start-up path (the

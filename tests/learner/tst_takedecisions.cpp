@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The decisions around a take, by tables: which take T and C act on and
 // which the list selects, why a take that ended is refused, whether a take
 // holds speech, how a take and the model played under it settle, and which

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // When a take ends by itself and what the level meter warns about, from
 // scripted sequences of block levels (one block = 0.1 s).
 #include "learner/takemonitor.h"

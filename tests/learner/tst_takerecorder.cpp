@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Takes recorded from the test server's sine microphone, and from a second
 // sine source at another pitch: the server's default source as it is when
 // the take starts, or the source chosen.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The take store: files written whole or not at all, listed per sentence,
 // starred, deleted, and a missing file shown as missing.
 #include "learner/takefile.h"

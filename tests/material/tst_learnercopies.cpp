@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The learner's copies of the database and the default recording, made when
 // the program folder is read-only, and kept through an upgrade.
 #include "material/coursedb.h"

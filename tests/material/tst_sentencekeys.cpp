@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Which record of a newer course takes the learner's mark, and which sentence
 // a record of a row from before the ids names.
 #include "material/coursedb.h"

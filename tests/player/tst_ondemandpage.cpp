@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The on-demand page: opening it, the material choice, single-sentence play,
 // the range play with its checks, and the page's buttons.
 #include "playerfixture.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The sentence player with the real audio component rendering into a WAV
 // file, on a small course built here. Every 10 ms block of the course audio
 // is unique (the tone of its sentence at an amplitude that grows block by

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Dictation answers checked word by word, by a table of answers.
 #include "practice/dictation.h"
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // A drill end to end: the sentence database, the material loader, the
 // controller and the real audio player rendering into a WAV file. Recipe
 // "listen ×2, gap 1 s + 1.0 × length, next" over rows 3–4 must give sentence

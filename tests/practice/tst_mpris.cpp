@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Media keys: MPRIS calls made on a private session bus (the test runs under
 // dbus-run-session) play, pause and step the practice controller.
 #include "practice/mpris/practicempris.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The practice controller over recipes, by tables: each row runs a drill (or
 // none) with a scripted engine and a fake clock, plays a list of events, and
 // states the whole conversation that follows.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The practice window's key rule by a table: which keys a focused control of
 // each kind takes, and which act for the window.
 #include "ui/practice/practicekeyrule.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The materials the practice window offers, read from a sentence database
 // through the sentence list's loader: spans as the player plays them, the
 // notebook across both courses, and search.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The practice window through its keys (offscreen): every default key does
 // its action, a rebound key survives a restart, and what the window
 // remembers comes back.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Recipes: validation, the built-in ones, how a recipe unrolls per sentence,
 // and the hiding levels.
 #include "practice/drillplan.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The program's command line: --version and --help answer and end; nothing
 // else changes how it starts.
 #include "main/commandline.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The practice window as the program opens it: the courses read on a
 // worker, and the main window's player and the practice window's never
 // playing at once.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The whole program as wired in one place: the main window, the sentence
 // player, the real audio player component (rendering into a WAV file) and the
 // recorder, driven through the window's own menu and controls.

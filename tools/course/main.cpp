@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course: builds the program's courses and its default recording.
 // Each subcommand lives in cli/ with its own options; this file only finds
 // the command and hands it its part of the command line.

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 # The import wizard and the boundary editor; the practice window opens the
 # wizard. Included from src/ui/CMakeLists.txt.
 add_library(orvalen_importui STATIC

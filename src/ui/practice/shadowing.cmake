@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 # The shadowing pieces the practice window embeds: the panel of takes and the
 # comparison view. Included from src/ui/CMakeLists.txt.
 add_library(orvalen_shadowing_ui STATIC

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Clips of a sentence at every speed: the length over the speed, the same
 // pitch, the first sample where the sentence begins, and nothing of the
 // sentences around it.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The decoder against an independent reference: the ffmpeg program decoding
 // each whole file from its start. Every seek must give the very frames the
 // reference has at that place, for every kind of MP3 and for PCM.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The component's behaviour, the same for every output: built once for the
 // WAV writer and the silent clock, and once more (with ORVALEN_DEVICE_OUTPUT)
 // for the sound device, run against the PulseAudio null sink of test.sh.

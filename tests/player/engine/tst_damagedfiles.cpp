@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // Hundreds of randomly damaged copies of small sound files, fed to the
 // decoder and to the component: each must either fail to open with a
 // message or play to a clean end, never crash, hang or run past its length.

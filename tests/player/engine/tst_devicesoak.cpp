@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The component on the real sound server, heard at the server's monitor:
 // after hundreds of restarts of every kind a sentence still arrives whole,
 // without gaps, at real-time pace, through one stream; a busy window is not

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The sound device's output on its own, on the tests' sound server: a
 // change of format replaces the stream while the server still owes answers
 // to drains asked of the old one (C, then T while the comparison plays out),

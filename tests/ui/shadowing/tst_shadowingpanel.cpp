@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The shadowing panel with a fake host: takes listed, played, kept over a
 // restart, deleted (after a question, from the keyboard and the list's
 // menu), compared at the model's loudness; the take just kept is the one T

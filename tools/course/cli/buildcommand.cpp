@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course build: a course's audio file and its table of cEnglish.mdb.
 #include "cli/command.h"
 #include "courseaudio.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course check: how clearly the built course's voice speaks, by
 // speech recognition (the work is in checkcommand.cpp).
 #include "checkcommand.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course clip: rows of a built course, exactly as the player plays them.
 #include "cli/command.h"
 #include "clipcommand.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // The list of subcommands: a new one is a file of its own and a line here.
 #include "cli/command.h"
 

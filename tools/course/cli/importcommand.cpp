@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course import: a learner's recording and its text made into a
 // course of the learner's library, or with --dry-run only shown.
 #include "cli/command.h"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
 // orvalen-course update: a newer version of the courses into a program folder.
 #include "cli/command.h"
 #include "coursebuild.h"
