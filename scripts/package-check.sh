@@ -86,6 +86,9 @@ for package in orvalen orvalen-data; do
     || fail "$package's copyright file is not packaging/copyright"
 done
 
+step "a licence header on every source file"
+scripts/spdx-headers.sh --check || fail "source files without the licence header (scripts/spdx-headers.sh adds it)"
+
 step "desktop-file-validate and appstreamcli"
 desktop-file-validate "$work"/root/usr/share/applications/*.desktop
 appstreamcli validate --no-net "$work"/root/usr/share/metainfo/*.metainfo.xml
