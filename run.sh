@@ -5,9 +5,11 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-scripts/install-deps.sh
+# Only what the window needs: the trainer, the course tool and the courses it
+# speaks, and the program folder. The tests and benchmarks are ./test.sh's.
+scripts/install-deps.sh run
 cmake --preset default >/dev/null
-cmake --build --preset default
+cmake --build --preset default --target orvalen program_folder
 
 program=build/program/orvalen
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then

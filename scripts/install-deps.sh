@@ -3,7 +3,8 @@
 # SPDX-FileCopyrightText: 2026 The Orvalen developers
 # Installs the Debian packages Orvalen needs to build, test and run, and only
 # those that are missing. Uses sudo when not run as root. With "build" it
-# installs only what building the programs and their packages needs.
+# installs only what building the programs and their packages needs; with
+# "run", what building the trainer and starting it needs (./run.sh).
 set -euo pipefail
 
 # What building the programs, the courses and the Debian packages needs
@@ -34,15 +35,17 @@ test_packages=(
 
 usage() {
   cat <<USAGE
-Usage: scripts/install-deps.sh [all|build|test]
+Usage: scripts/install-deps.sh [all|build|run|test]
   all    everything (the default): build, run and test
   build  only what building the programs and the Debian packages needs
+  run    what building the trainer and starting it needs (./run.sh)
   test   the same as all: what ./test.sh and .ci/run need
 USAGE
 }
 case ${1:-all} in
   all | test) packages=("${build_packages[@]}" "${run_packages[@]}" "${test_packages[@]}") ;;
   build) packages=("${build_packages[@]}") ;;
+  run) packages=("${build_packages[@]}" "${run_packages[@]}") ;;
   -h | --help) usage; exit 0 ;;
   *) usage >&2; exit 2 ;;
 esac
