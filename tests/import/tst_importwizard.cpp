@@ -18,11 +18,13 @@
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QUndoStack>
 
 #include <cerrno>
@@ -95,6 +97,27 @@ private Q_SLOTS:
             QCOMPARE(editor.sentences()[i].start, original[i].start);
             QCOMPARE(editor.sentences()[i].end, original[i].end);
             QCOMPARE(editor.sentences()[i].english, original[i].english);
+        }
+    }
+
+    // The flagged rows carry their reason in Chinese: every row is of one
+    // height and holds its own text, descenders included.
+    void editorRowsAreEven()
+    {
+        BoundaryEditor editor;
+        editor.setCourse(threeSentences(), 1000, std::vector<float>(1000, 0.5f));
+        editor.show();
+        auto *list = editor.findChild<QListWidget *>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        const int height = list->visualItemRect(list->item(0)).height();
+        for (int row = 0; row < list->count(); ++row) {
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), height);
+            QTextLayout layout(list->item(row)->text(), list->font());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            QVERIFY2(line.height() <= height, qPrintable(list->item(row)->text()));
         }
     }
 
