@@ -251,11 +251,13 @@ void ImportWizard::importFinished(const ImportOutcome &outcome)
     m_cancel->setEnabled(false);
     if (outcome.cancelled)
         m_status->setText(QStringLiteral("已取消，什么也没有加入。"));
-    else if (!outcome.error.isEmpty() && outcome.cutOff)
+    else if (!outcome.error.isEmpty() && outcome.cutOff
+             && outcome.error.startsWith(import::cutOffMessage(m_audio->text().trimmed(), outcome.cutOff)))
         m_status->setText(QStringLiteral("无法导入：%1 %2断之前没有说话声。")
                               .arg(m_audio->text().trimmed(), cutOffText(outcome.cutOff)));
     else if (!outcome.error.isEmpty())
-        m_status->setText(QStringLiteral("无法导入：%1").arg(systemReasonsForLearner(outcome.error)));
+        m_status->setText(QStringLiteral("无法导入：%1").arg(systemReasonsForLearner(outcome.error))
+                          + (outcome.cutOff ? QStringLiteral(" 注意：") + cutOffText(outcome.cutOff) : QString()));
     else {
         int flagged = 0;
         for (const ImportItem &item : outcome.items)
