@@ -52,7 +52,20 @@ void convert(SwrContext *swr, const std::int16_t *in, int frames, std::vector<fl
     out.resize(old + size_t(std::max(0, got)));
 }
 
+// More than this short of its header's length, a file was cut off: an
+// MP3's header counts the encoder's delay and padding too (under 0.1 s).
+constexpr std::int64_t kCutOffUnits = 100;
+
 } // namespace
+
+QString clockText(std::int64_t units)
+{
+    const std::int64_t hundredths = std::max<std::int64_t>(0, units);
+    return QStringLiteral("%1:%2.%3")
+        .arg(hundredths / 6000)
+        .arg(hundredths / 100 % 60, 2, 10, QLatin1Char('0'))
+        .arg(hundredths % 100, 2, 10, QLatin1Char('0'));
+}
 
 std::vector<float> unitPeaks(const std::vector<float> &samples)
 {
@@ -103,6 +116,9 @@ AnalysisAudio decodeForAnalysis(const QString &path, const std::atomic<bool> &ca
             progress(double(done) / double(length));
     }
     convert(swr.get(), nullptr, 0, audio.samples);
+    const std::int64_t declared = std::max(length, decoder.declaredFrames());
+    if (unitAtFrame(declared, format.sampleRate) - unitAtFrame(done, format.sampleRate) > kCutOffUnits)
+        audio.cutOff = {unitAtFrame(done, format.sampleRate), unitAtFrame(declared, format.sampleRate)};
     if (audio.samples.empty())
         audio.error = QStringLiteral("%1: the audio holds no sound").arg(path);
     return audio;

@@ -29,6 +29,8 @@ constexpr qint64 kMaxTextBytes = 16 * 1024 * 1024;
 // than its audio is refused before it is built.
 constexpr std::int64_t kUnitsPerSentence = 50;
 constexpr std::int64_t kMinSentenceRoom = 200;
+// Shorter than this, audio holds no sentence to find.
+constexpr std::int64_t kShortestSentenceUnits = 50;
 
 bool readText(const QString &path, ParsedText *parsed, ImportOutcome *outcome)
 {
@@ -61,6 +63,13 @@ bool readText(const QString &path, ParsedText *parsed, ImportOutcome *outcome)
 
 } // namespace
 
+QString cutOffMessage(const QString &audioPath, const AudioCutOff &cutOff)
+{
+    return QStringLiteral("%1: the audio ends early, at %2 of the %3 its header gives (the file is cut off: an "
+                          "unfinished download or copy?)")
+        .arg(audioPath, clockText(cutOff.soundEnds), clockText(cutOff.headerLength));
+}
+
 ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &cancel, const ImportProgress &progress)
 {
     ImportOutcome outcome;
@@ -75,6 +84,7 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
     AnalysisAudio audio = decodeForAnalysis(request.audioPath, cancel,
                                             [&](double done) { report(int(done * kDecodeShare)); });
     outcome.audioUnits = audio.units;
+    outcome.cutOff = audio.cutOff;
     if (audio.cancelled || !audio.error.isEmpty()) {
         outcome.cancelled = audio.cancelled;
         outcome.error = audio.error;
@@ -94,7 +104,15 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
     const PauseDetector pauses(audio.samples);
     const std::vector<Span> spans = pauses.speech(kSentencePauseUnits);
     if (spans.empty()) {
-        outcome.error = QStringLiteral("%1: no speech found in the audio").arg(request.audioPath);
+        // What is wrong with the file comes before what is not in it.
+        if (audio.cutOff)
+            outcome.error = cutOffMessage(request.audioPath, audio.cutOff)
+                            + QStringLiteral(", and there is no speech before that");
+        else if (audio.units < kShortestSentenceUnits)
+            outcome.error = QStringLiteral("%1: too short to hold a sentence: the audio lasts %2")
+                                .arg(request.audioPath, clockText(audio.units));
+        else
+            outcome.error = QStringLiteral("%1: no speech found in the audio").arg(request.audioPath);
         return outcome;
     }
     if (request.textPath.isEmpty()) {

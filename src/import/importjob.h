@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "analysisaudio.h"
 #include "importitem.h"
 
 #include <QString>
@@ -22,6 +23,9 @@ struct ImportRequest {
 struct ImportOutcome {
     ImportItems items;
     std::int64_t audioUnits = 0;
+    // Set when the audio ends before its header says it does: the import
+    // goes on with what is there, and the learner is told where it ends.
+    AudioCutOff cutOff;
     std::vector<float> peaks; // the loudest sample of each position unit, for drawing the waveform
     QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
     QString textFormat; // "SRT subtitles", ...
@@ -33,6 +37,9 @@ struct ImportOutcome {
 
 // What the import is doing, from 0 to 100 over all its stages.
 using ImportProgress = std::function<void(int percent)>;
+
+// Says where a cut-off file's sound ends and where its header says it does.
+QString cutOffMessage(const QString &audioPath, const AudioCutOff &cutOff);
 
 // Reads the text, decodes the audio, finds the pauses and, with a text,
 // places every sentence. Long: run it on a worker. `cancel` is looked at

@@ -65,25 +65,26 @@ void Trainer::connectPlayer()
     // ended twice skips the row after it.
 
     const frmTrueMenu &m = w.menu();
-    QObject::connect(m.mnu900, &QAction::triggered, &w, [&p] { p.mnu900(); });
-    QObject::connect(m.mnu365, &QAction::triggered, &w, [&p] { p.mnu365(); });
-    QObject::connect(m.mnuBook, &QAction::triggered, &w, [&p] { p.mnuBook(); });
-    QObject::connect(m.mnuSetup, &QAction::triggered, &w, [&p] { p.mnuSetup(); });
+    QObject::connect(m.mnu900, &QAction::triggered, &w, [&p] { p.chooseCourse900(); });
+    QObject::connect(m.mnu365, &QAction::triggered, &w, [&p] { p.chooseCourse365(); });
+    QObject::connect(m.mnuBook, &QAction::triggered, &w, [&p] { p.chooseNotebook(); });
+    QObject::connect(m.mnuSetup, &QAction::triggered, &w, [&p] { p.openOnDemandPage(); });
     QObject::connect(m.mnuPractice, &QAction::triggered, &w, [this] { m_practice->open(); });
 
     for (int i = 0; i < int(w.ui.Image2.size()); ++i)
-        QObject::connect(w.ui.Image2[std::size_t(i)], &PictureButton::clicked, &w,
-                         [&p, i] { p.image2Click(i); });
+        if (const std::optional<Transport> action = transportOfImage2(i))
+            QObject::connect(w.ui.Image2[std::size_t(i)], &PictureButton::clicked, &w,
+                             [&p, action] { p.transport(*action); });
     // Click and Scroll: user actions only, so the player's own writes to the
     // slider never come back here.
-    QObject::connect(w.ui.Slider2, &QSlider::actionTriggered, &w, [&p](int) { p.slider2Click(); });
-    QObject::connect(&w, &frmTrue::Label2DoubleClick, &w, [&p] { p.label2DoubleClick(); });
-    QObject::connect(w.ui.IsDisEng, &QCheckBox::clicked, &w, [&p] { p.isDisEngClick(); });
-    QObject::connect(w.ui.IsDisChn, &QCheckBox::clicked, &w, [&p] { p.isDisChnClick(); });
+    QObject::connect(w.ui.Slider2, &QSlider::actionTriggered, &w, [&p](int) { p.goToSliderSentence(); });
+    QObject::connect(&w, &frmTrue::Label2DoubleClick, &w, [&p] { p.askStartSentence(); });
+    QObject::connect(w.ui.IsDisEng, &QCheckBox::clicked, &w, [&p] { p.textChoiceChanged(); });
+    QObject::connect(w.ui.IsDisChn, &QCheckBox::clicked, &w, [&p] { p.textChoiceChanged(); });
 
-    QObject::connect(w.ui.Combo1, &QComboBox::activated, &w, [&p](int) { p.combo1Click(); });
+    QObject::connect(w.ui.Combo1, &QComboBox::activated, &w, [&p](int) { p.onDemandMaterialChosen(); });
     QObject::connect(w.ui.ListView1, &QTreeView::clicked, &w,
-                     [&p](const QModelIndex &index) { p.listItemClick(index.row() + 1); });
+                     [&p](const QModelIndex &index) { p.playOnDemandRow(index.row() + 1); });
 
     // A sound output lost in the middle of a sentence is told once; the next
     // Play connects afresh. Shown after the component's notification returns.
@@ -94,7 +95,10 @@ void Trainer::connectPlayer()
         });
     });
 
-    w.hooks.Image1Click = [&p](int index) { p.image1Click(index); };
+    w.hooks.Image1Click = [&p](int index) {
+        if (const std::optional<OnDemandAction> action = onDemandActionOfImage1(index))
+            p.onDemand(*action);
+    };
     w.hooks.ApplySettings = [&p](const SavedSettings &saved) { p.load(saved); };
     w.hooks.CollectSettings = [&p] { return p.closing(); };
 }

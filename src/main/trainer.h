@@ -44,7 +44,7 @@ public:
     frmTrue &window() { return *m_window; }
     SentencePlayer &player() { return *m_player; }
     Recorder &recorder() { return *m_recorder; }
-    AudioPlayer &Mp3Play1() { return *m_component; }
+    AudioPlayer &audioPlayer() { return *m_component; }
     MciDevice &MM() { return *m_device; }
     PracticeLauncher &practice() { return *m_practice; }
 

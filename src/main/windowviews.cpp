@@ -12,7 +12,28 @@
 #include <QSlider>
 #include <QTreeView>
 
+#include <iterator>
+
 namespace orvalen {
+
+std::optional<Transport> transportOfImage2(int index)
+{
+    // Image2(0) to Image2(7), left to right on the button bar.
+    static constexpr Transport kButtons[] = {Transport::Play, Transport::Pause, Transport::Stop,
+                                             Transport::Next, Transport::Previous, Transport::First,
+                                             Transport::Mark, Transport::Unmark};
+    if (index < 0 || index >= int(std::size(kButtons)))
+        return std::nullopt;
+    return kButtons[index];
+}
+
+std::optional<OnDemandAction> onDemandActionOfImage1(int index)
+{
+    static constexpr OnDemandAction kButtons[] = {OnDemandAction::Play, OnDemandAction::Close, OnDemandAction::Back};
+    if (index < 0 || index >= int(std::size(kButtons)))
+        return std::nullopt;
+    return kButtons[index];
+}
 
 // The slider handlers listen to user actions only, so program writes here
 // never run them; the blocker keeps any other listener quiet too.
@@ -64,20 +85,20 @@ bool FrmTruePlayerView::showChinese() const
     return m_window.ui.IsDisChn->isChecked();
 }
 
-void FrmTruePlayerView::setListPointer(int pointer)
+void FrmTruePlayerView::setListBusy(bool busy)
 {
-    m_listPointer = pointer;
+    m_listBusy = busy;
     // The rows are drawn on the viewport: the pointer must be set there.
     QWidget *rows = m_window.ui.ListView1->viewport();
-    if (pointer == kBusyPointer)
+    if (busy)
         rows->setCursor(Qt::BusyCursor);
     else
         rows->unsetCursor();
 }
 
-int FrmTruePlayerView::listPointer() const
+bool FrmTruePlayerView::listBusy() const
 {
-    return m_listPointer;
+    return m_listBusy;
 }
 
 void FrmTruePlayerView::showPage(PlayerPage page)
@@ -105,17 +126,17 @@ void FrmTruePlayerView::closeWindow()
     m_window.close();
 }
 
-int FrmTrueRecorderView::slValue() const
+int FrmTrueRecorderView::positionSliderValue() const
 {
     return m_window.ui.sl->sliderPosition();
 }
 
-void FrmTrueRecorderView::setSlMax(int max)
+void FrmTrueRecorderView::setPositionSliderMaximum(int max)
 {
     writeSlider(m_window.ui.sl, &QSlider::setMaximum, max);
 }
 
-void FrmTrueRecorderView::setSlValue(int value)
+void FrmTrueRecorderView::setPositionSliderValue(int value)
 {
     // A learner dragging the slider keeps it: the tick must not pull it back.
     if (m_window.ui.sl->isSliderDown())
@@ -123,12 +144,12 @@ void FrmTrueRecorderView::setSlValue(int value)
     writeSlider(m_window.ui.sl, &QSlider::setValue, value);
 }
 
-void FrmTrueRecorderView::setLbText(const QString &text)
+void FrmTrueRecorderView::setElapsedText(const QString &text)
 {
     m_window.ui.lb->setText(text);
 }
 
-void FrmTrueRecorderView::setLabel4Text(const QString &text)
+void FrmTrueRecorderView::setClockText(const QString &text)
 {
     m_window.ui.Label4->setText(text);
 }

@@ -3,12 +3,23 @@
 
 #pragma once
 
+#include <optional>
+
 #include "player/playerview.h"
+#include "player/sentenceplayer.h"
 #include "recorder/recorder.h"
 
 namespace orvalen {
 
 class frmTrue;
+
+// The transport action of the picture button Image2(index); none for an
+// index the window does not have.
+std::optional<Transport> transportOfImage2(int index);
+
+// The on-demand page's button Image1(index); none for an index the page
+// does not have.
+std::optional<OnDemandAction> onDemandActionOfImage1(int index);
 
 // The main window as the sentence player sees it.
 class FrmTruePlayerView final : public PlayerView {
@@ -23,8 +34,8 @@ public:
     void setPlayCaption(const QString &caption) override;
     bool showEnglish() const override;
     bool showChinese() const override;
-    void setListPointer(int pointer) override;
-    int listPointer() const override;
+    void setListBusy(bool busy) override; // ListView1's mouse pointer
+    bool listBusy() const override;
     void showPage(PlayerPage page) override;
     QString comboText() const override;
     QString rangeText(int index) const override;
@@ -32,7 +43,7 @@ public:
 
 private:
     frmTrue &m_window;
-    int m_listPointer = kDefaultPointer;
+    bool m_listBusy = false;
 };
 
 // The recorder bar as the recorder commands see it.
@@ -40,11 +51,12 @@ class FrmTrueRecorderView final : public RecorderView {
 public:
     explicit FrmTrueRecorderView(frmTrue &window) : m_window(window) {}
 
-    int slValue() const override;
-    void setSlMax(int max) override;
-    void setSlValue(int value) override;
-    void setLbText(const QString &text) override;
-    void setLabel4Text(const QString &text) override;
+    // The slider `sl`, the label `lb` and the clock `Label4`.
+    int positionSliderValue() const override;
+    void setPositionSliderMaximum(int max) override;
+    void setPositionSliderValue(int value) override;
+    void setElapsedText(const QString &text) override;
+    void setClockText(const QString &text) override;
 
 private:
     frmTrue &m_window;

@@ -14,18 +14,18 @@
 
 namespace orvalen {
 
-void SentencePlayer::mnuSetup()
+void SentencePlayer::openOnDemandPage()
 {
     stopComponent();
     m_view.showPage(PlayerPage::Setup);
 }
 
-void SentencePlayer::combo1Click()
+void SentencePlayer::onDemandMaterialChosen()
 {
     m_list.clear();
     closeComponent();
     m_unopenedFile.clear();
-    m_view.setListPointer(kDefaultPointer);
+    m_view.setListBusy(false);
     const QString text = m_view.comboText();
     std::int16_t index = kMaterialNone;
     if (text == QStringLiteral("英语九百句"))
@@ -48,16 +48,16 @@ void SentencePlayer::combo1Click()
     resetRangeToList();
 }
 
-void SentencePlayer::listItemClick(int row)
+void SentencePlayer::playOnDemandRow(int row)
 {
-    if (m_view.listPointer() == kBusyPointer)
+    if (m_view.listBusy())
         return;
-    m_view.setListPointer(kBusyPointer);
+    m_view.setListBusy(true);
     if (!playSingle(row)) {
         // Nothing plays, so no limit of this click may pause a later playback.
         m_state.EndLimit = kNoLimit;
         m_limitFile.clear();
-        m_view.setListPointer(kDefaultPointer);
+        m_view.setListBusy(false);
         m_dialogs.message(QStringLiteral("系统出现错误, 请检查文件是否存在!"), m_app.AppTitle,
                           MsgButtons::Ok, MsgIcon::Critical);
     }
@@ -80,20 +80,18 @@ bool SentencePlayer::playSingle(int row)
     return m_component.Seek(*start) && m_component.Play();
 }
 
-void SentencePlayer::image1Click(int index)
+void SentencePlayer::onDemand(OnDemandAction action)
 {
     stopComponent();
-    switch (index) {
-    case 0:
+    switch (action) {
+    case OnDemandAction::Play:
         rangePlay();
         break;
-    case 1:
+    case OnDemandAction::Close:
         m_view.closeWindow();
         break;
-    case 2:
+    case OnDemandAction::Back:
         m_view.showPage(PlayerPage::Main);
-        break;
-    default:
         break;
     }
 }

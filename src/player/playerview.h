@@ -9,10 +9,6 @@ namespace orvalen {
 
 enum class PlayerPage { Main, Setup }; // fraMain, fraSetup
 
-// ListView1's mouse pointer, which is the busy state of a clicked sentence.
-inline constexpr int kDefaultPointer = 0;
-inline constexpr int kBusyPointer = 13;
-
 // What the main window offers the sentence player. The window implements it
 // with its widgets; tests with a recording fake.
 class PlayerView {
@@ -31,8 +27,10 @@ public:
     virtual bool showEnglish() const = 0; // IsDisEng ticked
     virtual bool showChinese() const = 0; // IsDisChn ticked
 
-    virtual void setListPointer(int pointer) = 0; // ListView1's mouse pointer
-    virtual int listPointer() const = 0;
+    // The on-demand list is busy with a clicked sentence (it shows the busy
+    // pointer) and takes no other click until the sentence has begun.
+    virtual void setListBusy(bool busy) = 0;
+    virtual bool listBusy() const = 0;
 
     virtual void showPage(PlayerPage page) = 0; // shows one page, hides the other
 

@@ -18,7 +18,7 @@ void SentencePlayer::onPositionChanged(std::int32_t position)
     m_lastPosition = position;
     if (position > m_state.EndLimit && limitApplies()) {
         m_component.Pause();
-        m_view.setListPointer(kDefaultPointer);
+        m_view.setListBusy(false);
         return; // the display keeps what it shows
     }
     if (m_list.NotebookMode) {
@@ -95,7 +95,7 @@ bool SentencePlayer::followNotebook(std::int32_t position)
             m_component.Stop();
         } else {
             m_component.Pause();
-            m_view.setListPointer(kDefaultPointer);
+            m_view.setListBusy(false);
         }
         return false;
     }
@@ -103,7 +103,7 @@ bool SentencePlayer::followNotebook(std::int32_t position)
     setCurrentRow(next);
     const std::optional<QString> path = rowFile(next);
     if (!openFile(*path)) {
-        m_view.setListPointer(kDefaultPointer);
+        m_view.setListBusy(false);
         return false;
     }
     m_component.Seek(*m_list.Mark(next));

@@ -189,7 +189,7 @@ void SentencePlayer::stopComponent()
 {
     const QScopedValueRollback stopping(m_stopping, true);
     m_component.Stop();
-    m_view.setListPointer(kDefaultPointer);
+    m_view.setListBusy(false);
 }
 
 bool SentencePlayer::playRow(int row, std::optional<std::int32_t> seekTo)
@@ -240,17 +240,17 @@ void SentencePlayer::StartRange(std::int32_t start)
 
 // ---- material commands ----------------------------------------------------------
 
-void SentencePlayer::mnu900()
+void SentencePlayer::chooseCourse900()
 {
     chooseMaterial(kMaterial900);
 }
 
-void SentencePlayer::mnu365()
+void SentencePlayer::chooseCourse365()
 {
     chooseMaterial(kMaterial365);
 }
 
-void SentencePlayer::mnuBook()
+void SentencePlayer::chooseNotebook()
 {
     chooseMaterial(kMaterialNotebook);
 }
@@ -341,7 +341,7 @@ void SentencePlayer::holdAtFirstRow()
 
 void SentencePlayer::onPlaybackEnded()
 {
-    m_view.setListPointer(kDefaultPointer);
+    m_view.setListBusy(false);
     if (!m_component.isOpen() && !m_state.CurrentFile.isEmpty()) {
         // The component gave the file up after Open (a long file whose
         // index showed it cannot be played): told as a file that cannot be

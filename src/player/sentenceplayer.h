@@ -28,6 +28,25 @@ struct AppContext;
 // it drives the component through its operations, follows its two
 // notifications, and talks to the window through PlayerView. Every handler
 // may be reached from inside a component notification.
+// What the transport controls ask of the player.
+enum class Transport {
+    Play,     // the current sentence, or on from a pause
+    Pause,
+    Stop,     // and forget the open file
+    Next,     // sentence
+    Previous, // sentence
+    First,    // back to the beginning of the file or the notebook
+    Mark,     // the current sentence into the notebook
+    Unmark,   // the current sentence out of the notebook
+};
+
+// The buttons of the on-demand page.
+enum class OnDemandAction {
+    Play,  // the range typed on the page
+    Close, // the window
+    Back,  // to the main page
+};
+
 class SentencePlayer : public QObject {
     Q_OBJECT
 public:
@@ -53,10 +72,10 @@ public:
     // position. With no row RangeStart nothing is opened and nothing plays.
     void StartRange(std::int32_t start);
 
-    // Material commands of the pop-up submenu.
-    void mnu900();
-    void mnu365();
-    void mnuBook();
+    // The materials of the pop-up submenu.
+    void chooseCourse900();
+    void chooseCourse365();
+    void chooseNotebook();
 
     // Component notifications.
     void onPositionChanged(std::int32_t position);
@@ -67,18 +86,17 @@ public:
     void ShowSentenceText(std::int16_t n);
 
     // Transport controls.
-    void image2Click(int index);       // Image2(0) to Image2(7)
+    void transport(Transport action);
     void StepSentence(std::int16_t step); // +1 next, -1 previous: lands on sentence beginnings
-    void slider2Click();               // Click and Scroll of Slider2
-    void label2DoubleClick();          // the start-from prompt
-    void isDisEngClick();
-    void isDisChnClick();
+    void goToSliderSentence(); // the sentence the learner moved the slider to
+    void askStartSentence();   // the start-from prompt
+    void textChoiceChanged();  // English and/or Chinese ticked or unticked
 
     // On-demand page.
-    void mnuSetup();
-    void combo1Click();                // an entry chosen from Combo1's list
-    void listItemClick(int row);       // a click on row `row` (from 1) of ListView1
-    void image1Click(int index);       // Image1(0) play, (1) close, (2) back
+    void openOnDemandPage();
+    void onDemandMaterialChosen();  // an entry chosen from the page's material list
+    void playOnDemandRow(int row);  // a click on row `row` (from 1) of the page's list
+    void onDemand(OnDemandAction action);
 
     // Combo1's entries in the order they are added, and its text until a choice.
     static QStringList comboEntries();

@@ -14,36 +14,34 @@
 
 namespace orvalen {
 
-void SentencePlayer::image2Click(int index)
+void SentencePlayer::transport(Transport action)
 {
-    switch (index) {
-    case 0:
+    switch (action) {
+    case Transport::Play:
         play();
         break;
-    case 1:
+    case Transport::Pause:
         m_component.Pause();
         break;
-    case 2:
+    case Transport::Stop:
         stopComponent();
         m_state.CurrentFile.clear(); // the controls' no-file state
         m_unopenedFile.clear();
         break;
-    case 3:
+    case Transport::Next:
         StepSentence(1);
         break;
-    case 4:
+    case Transport::Previous:
         StepSentence(-1);
         break;
-    case 5:
+    case Transport::First:
         first();
         break;
-    case 6:
+    case Transport::Mark:
         m_db.MarkNotebook(m_list, m_state.currentRow(), true);
         break;
-    case 7:
+    case Transport::Unmark:
         m_db.MarkNotebook(m_list, m_state.currentRow(), false);
-        break;
-    default:
         break;
     }
 }
@@ -126,7 +124,7 @@ void SentencePlayer::first()
     m_component.Seek(0);
 }
 
-void SentencePlayer::slider2Click()
+void SentencePlayer::goToSliderSentence()
 {
     // The slider counts the range's sentences from 1.
     const int row = std::max(m_view.sliderValue(), 1) + m_state.RangeStart - 1;
@@ -135,7 +133,7 @@ void SentencePlayer::slider2Click()
         refreshDisplay(); // paused, no notification would show it
 }
 
-void SentencePlayer::label2DoubleClick()
+void SentencePlayer::askStartSentence()
 {
     // Offers the current row and reads the answer as a row of the whole list.
     const int offered = m_state.RangeStart >= 1 ? m_state.currentRow() : m_state.CurrentNumber;
@@ -151,12 +149,7 @@ void SentencePlayer::label2DoubleClick()
         playRow(row, *start);
 }
 
-void SentencePlayer::isDisEngClick()
-{
-    ShowSentenceText(0);
-}
-
-void SentencePlayer::isDisChnClick()
+void SentencePlayer::textChoiceChanged()
 {
     ShowSentenceText(0);
 }

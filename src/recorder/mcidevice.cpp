@@ -15,6 +15,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <utility>
 
 namespace orvalen {
 
@@ -76,41 +78,72 @@ void MciDevice::setFrom(std::int32_t ms)
     fromPending_ = true;
 }
 
-bool MciDevice::setCommand(const QString &command)
+bool MciDevice::run(Action action, std::int64_t ms)
 {
-    command_ = command;
     error_.clear();
-    const QString c = command.trimmed().toLower();
-    if (c == QLatin1String("open"))
+    switch (action) {
+    case Action::Open:
+        command_ = QStringLiteral("open");
         return open();
-    if (c == QLatin1String("close")) {
+    case Action::Close:
+        command_ = QStringLiteral("close");
         close();
         return true;
-    }
-    if (c == QLatin1String("save"))
+    case Action::Save:
+        command_ = QStringLiteral("save");
         return save();
-    if (c == QLatin1String("play"))
+    case Action::Play:
+        command_ = QStringLiteral("play");
         return play();
-    if (c == QLatin1String("pause"))
+    case Action::Pause:
+        command_ = QStringLiteral("pause");
         return pause();
-    if (c == QLatin1String("stop"))
+    case Action::Stop:
+        command_ = QStringLiteral("stop");
         return stop();
-    if (c == QLatin1String("record"))
+    case Action::Record:
+        command_ = QStringLiteral("record");
         return record();
-    if (c == QLatin1String("prev"))
+    case Action::ToStart:
+        command_ = QStringLiteral("prev");
         return seek(0);
-    if (c == QLatin1String("next"))
+    case Action::ToEnd:
+        command_ = QStringLiteral("next");
         return seek(std::numeric_limits<std::int64_t>::max());
-    if (c.startsWith(QLatin1String("seek")) && c.size() > 4) {
+    case Action::Seek:
+        command_ = QStringLiteral("seek") + QString::number(ms);
+        return seek(ms);
+    }
+    return false;
+}
+
+bool MciDevice::setCommand(const QString &command)
+{
+    static const std::pair<const char *, Action> kWords[] = {
+        {"open", Action::Open},   {"close", Action::Close}, {"save", Action::Save},
+        {"play", Action::Play},   {"pause", Action::Pause}, {"stop", Action::Stop},
+        {"record", Action::Record}, {"prev", Action::ToStart}, {"next", Action::ToEnd},
+    };
+    const QString c = command.trimmed().toLower();
+    std::optional<bool> done;
+    for (const auto &[word, typed] : kWords)
+        if (c == QLatin1String(word))
+            done = run(typed);
+    if (!done && c.startsWith(QLatin1String("seek")) && c.size() > 4) {
         const QStringView digits = QStringView(c).mid(4);
         if (std::all_of(digits.begin(), digits.end(), [](QChar ch) { return ch >= u'0' && ch <= u'9'; })) {
             // More digits than fit are past any end.
             bool ok = false;
             const qlonglong ms = digits.toLongLong(&ok);
-            return seek(ok ? ms : std::numeric_limits<std::int64_t>::max());
+            done = run(Action::Seek, ok ? ms : std::numeric_limits<std::int64_t>::max());
         }
     }
-    return fail(QStringLiteral("录音设备不认识命令“%1”。").arg(command));
+    command_ = command;
+    if (!done) {
+        error_.clear();
+        return fail(QStringLiteral("录音设备不认识命令“%1”。").arg(command));
+    }
+    return *done;
 }
 
 std::optional<std::int32_t> MciDevice::Length() const

@@ -64,11 +64,6 @@ public:
 
     static QString defaultRecoveryFolder();
 
-    // Kept as set. Every command has finished when setCommand returns, so
-    // the device needs neither waiting nor notifications.
-    bool Notify = false;
-    bool Wait = false;
-    bool Shareable = false;
     std::int32_t FurtherSetting = 0;
     QString DeviceType;
     QString FileName;
@@ -76,9 +71,26 @@ public:
     void setFrom(std::int32_t ms);
     std::int32_t From() const { return from_; }
 
+    enum class Action {
+        Open,   // FileName, as DeviceType
+        Close,
+        Save,   // to FileName
+        Play,   // from the position
+        Pause,
+        Stop,
+        Record, // at the position
+        ToStart,
+        ToEnd,
+        Seek,   // to `ms`
+    };
     // Carries out the command. False when it failed; errorString() then says
-    // why, in words for the learner.
+    // why, in words for the learner. Every command has finished when it
+    // returns, so the device needs neither waiting nor notifications.
+    bool run(Action action, std::int64_t ms = 0);
+    // The same from the command's word ("open", "seek250", ...), as the
+    // recorder bar's buttons give it.
     bool setCommand(const QString &command);
+    // The last command, as its word.
     const QString &Command() const { return command_; }
 
     // Nothing when no media is open.

@@ -71,15 +71,12 @@ QString Recorder::defaultRecordingFile() const
 
 void Recorder::prepare(bool furtherSetting, const QString &file)
 {
-    MM.Notify = false;
-    MM.Wait = true;
-    MM.Shareable = false;
     if (furtherSetting)
         MM.FurtherSetting = 1;
     MM.DeviceType = QStringLiteral("WaveAudio");
-    MM.setCommand(QStringLiteral("close"));
+    MM.run(MciDevice::Action::Close);
     MM.FileName = file;
-    MM.setCommand(QStringLiteral("open"));
+    MM.run(MciDevice::Action::Open);
 }
 
 void Recorder::PrepareRecorder()
@@ -92,7 +89,7 @@ void Recorder::NewRecording()
     if (!settleUnsavedTake())
         return;
     prepare(false, defaultRecordingFile());
-    view_.setSlValue(0);
+    view_.setPositionSliderValue(0);
 }
 
 void Recorder::OpenRecording()
@@ -105,9 +102,9 @@ void Recorder::OpenRecording()
     const QString type = deviceTypeForPath(*chosen);
     if (!type.isEmpty())
         MM.DeviceType = type;
-    MM.setCommand(QStringLiteral("close"));
+    MM.run(MciDevice::Action::Close);
     MM.FileName = *chosen;
-    if (!MM.setCommand(QStringLiteral("open")))
+    if (!MM.run(MciDevice::Action::Open))
         dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
@@ -133,17 +130,16 @@ void Recorder::CloseRecording()
 {
     if (!settleUnsavedTake())
         return;
-    MM.setCommand(QStringLiteral("close"));
+    MM.run(MciDevice::Action::Close);
 }
 
 void Recorder::SeekRecording()
 {
-    const int value = view_.slValue();
-    MM.Notify = false;
-    MM.setCommand(QStringLiteral("pause"));
-    MM.setCommand(QStringLiteral("seek") + QString::number(value));
+    const int value = view_.positionSliderValue();
+    MM.run(MciDevice::Action::Pause);
+    MM.run(MciDevice::Action::Seek, value);
     MM.setFrom(value);
-    MM.setCommand(QStringLiteral("play"));
+    MM.run(MciDevice::Action::Play);
 }
 
 void Recorder::RecorderTick()
@@ -151,11 +147,11 @@ void Recorder::RecorderTick()
     const auto length = MM.Length();
     const auto position = MM.Position();
     if (length && position) {
-        view_.setSlMax(*length);
-        view_.setSlValue(*position);
+        view_.setPositionSliderMaximum(*length);
+        view_.setPositionSliderValue(*position);
     }
-    view_.setLbText(FormatDuration(secondsOfPosition(position.value_or(0))));
-    view_.setLabel4Text(timeOfDayText(clock_()));
+    view_.setElapsedText(FormatDuration(secondsOfPosition(position.value_or(0))));
+    view_.setClockText(timeOfDayText(clock_()));
 }
 
 void Recorder::OfferLeftTake()
@@ -180,12 +176,12 @@ void Recorder::OfferLeftTake()
         dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    view_.setSlValue(0);
+    view_.setPositionSliderValue(0);
 }
 
 bool Recorder::settleUnsavedTake()
 {
-    if (MM.mode() == MciDevice::Mode::Recording && !MM.setCommand(QStringLiteral("stop")))
+    if (MM.mode() == MciDevice::Mode::Recording && !MM.run(MciDevice::Action::Stop))
         dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!MM.hasUnsavedTake())
         return true;
@@ -197,7 +193,7 @@ bool Recorder::settleUnsavedTake()
 
 bool Recorder::saveWithMessage()
 {
-    if (MM.setCommand(QStringLiteral("save")))
+    if (MM.run(MciDevice::Action::Save))
         return true;
     QString text = MM.errorString();
     if (MM.hasUnsavedTake())

@@ -15,18 +15,18 @@ namespace orvalen {
 
 class MciDevice;
 
-// The parts of the main window the recorder commands touch: the slider `sl`
-// (milliseconds), the recording time `lb` and the clock `Label4`. Program
+// The parts of the main window the recorder commands touch: the position
+// slider (milliseconds), the time recorded or played and the clock. Program
 // writes to the slider must not raise its scroll event.
 class RecorderView {
 public:
     virtual ~RecorderView() = default;
 
-    virtual int slValue() const = 0;
-    virtual void setSlMax(int max) = 0;
-    virtual void setSlValue(int value) = 0;
-    virtual void setLbText(const QString &text) = 0;
-    virtual void setLabel4Text(const QString &text) = 0;
+    virtual int positionSliderValue() const = 0;
+    virtual void setPositionSliderMaximum(int max) = 0;
+    virtual void setPositionSliderValue(int value) = 0;
+    virtual void setElapsedText(const QString &text) = 0;
+    virtual void setClockText(const QString &text) = 0;
 };
 
 // The recorder commands of the menu, the slider and the one-second timer,

@@ -256,4 +256,19 @@ ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &option
     return fixture;
 }
 
+bool writeMp3Of(const QString &recording, const QString &mp3Path, QString *error)
+{
+    std::vector<float> samples;
+    if (!course::readRecording(recording, &samples, error))
+        return false;
+    QFile file(mp3Path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+        *error = QStringLiteral("cannot write %1: %2").arg(mp3Path, file.errorString());
+        return false;
+    }
+    course::Mp3Writer writer;
+    return writer.open(file, error) && writer.write(samples.data(), std::int64_t(samples.size()), error)
+        && writer.finish(error);
+}
+
 } // namespace orvalen::test

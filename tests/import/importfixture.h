@@ -64,4 +64,9 @@ BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const Imp
 
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options = {});
 
+// The fixture's audio (or any recording the course tool reads) encoded as
+// MP3 the way the course tool writes its courses: CBR with a LAME/Info
+// header that gives the length. False with `error` set on failure.
+bool writeMp3Of(const QString &recording, const QString &mp3Path, QString *error);
+
 } // namespace orvalen::test

@@ -12,10 +12,13 @@
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <cmath>
 
 namespace {
 
@@ -107,6 +110,8 @@ private Q_SLOTS:
         QTest::addRow("too long") << "Hello." << "long.wav"
                                   << "long.wav: the audio is longer than 2 h 46 min";
         QTest::addRow("silence") << "Hello." << "silent.wav" << "silent.wav: no speech found in the audio";
+        QTest::addRow("a moment") << "Hello." << "moment.wav"
+                                  << "moment.wav: too short to hold a sentence: the audio lasts 0:00.30";
     }
 
     void refusals()
@@ -127,6 +132,9 @@ private Q_SLOTS:
         } else if (audio == u"silent.wav") {
             audioPath = QDir(m_dir.path()).filePath(audio);
             QCOMPARE(tool({"silence", "--out", audioPath, "--seconds", "3"}).exitCode, 0);
+        } else if (audio == u"moment.wav") {
+            audioPath = QDir(m_dir.path()).filePath(audio);
+            QCOMPARE(tool({"silence", "--out", audioPath, "--seconds", "0.3"}).exitCode, 0);
         } else if (audio != u"fixture") {
             audioPath = QDir(m_dir.path()).filePath(audio);
             QFile notAudio(audioPath);
@@ -138,6 +146,78 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
         QCOMPARE(QFileInfo(learnerDb()).size(), before);
+    }
+
+    // A path given for a file that is a folder is called a folder.
+    void aFolderIsNotAFile_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addRow("audio") << "--audio";
+        QTest::addRow("text") << "--text";
+    }
+    void aFolderIsNotAFile()
+    {
+        QFETCH(QString, option);
+        QStringList args{"import", "--audio", m_fixture.audioPath, "--text", m_fixture.textPath, "--name", "Folder",
+                         "--dry-run"};
+        args[args.indexOf(option) + 1] = m_dir.path();
+        const ToolRun run = tool(args);
+        QCOMPARE(run.exitCode, 1);
+        QVERIFY2(run.err.contains(m_dir.path() + QStringLiteral(": a folder, not a file (") + option),
+                 qPrintable(run.err));
+        QVERIFY(!run.err.contains(QLatin1String("no such file")));
+    }
+
+    // A recording cut off after it was written (half a download) imports
+    // what it holds and says where it ends; one cut to its first frames
+    // says the same instead of "no speech found".
+    void aCutOffRecordingSaysWhereItEnds_data()
+    {
+        QTest::addColumn<double>("keep"); // the share of the file's bytes left; 0: the first 1000
+        QTest::addColumn<int>("exitCode");
+        QTest::addRow("cut in half") << 0.5 << 0;
+        QTest::addRow("cut to 1000 bytes") << 0.0 << 1;
+    }
+    void aCutOffRecordingSaysWhereItEnds()
+    {
+        QFETCH(double, keep);
+        QFETCH(int, exitCode);
+        const QString whole = QDir(m_dir.path()).filePath(QStringLiteral("whole.mp3"));
+        const QString cut = QDir(m_dir.path()).filePath(QStringLiteral("cut.mp3"));
+        QFile::remove(whole);
+        QString error;
+        QVERIFY2(orvalen::test::writeMp3Of(m_fixture.audioPath, whole, &error), qPrintable(error));
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(keep > 0 ? bytes.left(qsizetype(double(bytes.size()) * keep)) : bytes.left(1000));
+        out.close();
+
+        // The whole file imports without a word of warning.
+        const ToolRun wholeRun = tool({"import", "--audio", whole, "--name", "Whole", "--dry-run"});
+        QCOMPARE(wholeRun.exitCode, 0);
+        QVERIFY2(!wholeRun.err.contains(QLatin1String("ends early")), qPrintable(wholeRun.err));
+
+        const ToolRun run = tool({"import", "--audio", cut, "--name", "Cut", "--dry-run"});
+        QCOMPARE(run.exitCode, exitCode);
+        const QRegularExpression said(QStringLiteral("the audio ends early, at (\\d+):(\\d\\d\\.\\d\\d) of the "
+                                                     "(\\d+):(\\d\\d\\.\\d\\d) its header gives"));
+        const QRegularExpressionMatch match = said.match(run.err);
+        QVERIFY2(match.hasMatch(), qPrintable(run.err));
+        const auto seconds = [&](int at) {
+            return match.captured(at).toDouble() * 60.0 + match.captured(at + 1).toDouble();
+        };
+        const double length = double(m_fixture.units) / 100.0;
+        QVERIFY2(std::abs(seconds(3) - length) < 0.2, qPrintable(run.err));
+        if (keep > 0) {
+            QVERIFY2(std::abs(seconds(1) - length * keep) < 1.0, qPrintable(run.err));
+            QVERIFY(!run.out.isEmpty()); // the sentences before the cut
+        } else {
+            QVERIFY2(seconds(1) < 0.2, qPrintable(run.err));
+            QVERIFY2(!run.err.contains(QLatin1String("no speech found")), qPrintable(run.err));
+        }
     }
 
     // What the command says holds: the damaged file is neither renamed nor

@@ -14,13 +14,17 @@
 #include "ui/practice/waveformview.h"
 
 #include <QAbstractButton>
+#include <QDir>
+#include <QFile>
 #include <QHeaderView>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QUndoStack>
 
 #include <cerrno>
@@ -93,6 +97,27 @@ private Q_SLOTS:
             QCOMPARE(editor.sentences()[i].start, original[i].start);
             QCOMPARE(editor.sentences()[i].end, original[i].end);
             QCOMPARE(editor.sentences()[i].english, original[i].english);
+        }
+    }
+
+    // The flagged rows carry their reason in Chinese: every row is of one
+    // height and holds its own text, descenders included.
+    void editorRowsAreEven()
+    {
+        BoundaryEditor editor;
+        editor.setCourse(threeSentences(), 1000, std::vector<float>(1000, 0.5f));
+        editor.show();
+        auto *list = editor.findChild<QListWidget *>();
+        QVERIFY(list);
+        QCOMPARE(list->count(), 3);
+        const int height = list->visualItemRect(list->item(0)).height();
+        for (int row = 0; row < list->count(); ++row) {
+            QCOMPARE(list->visualItemRect(list->item(row)).height(), height);
+            QTextLayout layout(list->item(row)->text(), list->font());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            QVERIFY2(line.height() <= height, qPrintable(list->item(row)->text()));
         }
     }
 
@@ -203,6 +228,89 @@ private Q_SLOTS:
                  QStringLiteral("/x/import-3.mp3.part: 无法写入录音的副本: 不允许这样操作（没有权限）"));
         QCOMPARE(orvalen::ui::systemReasonsForLearner(QStringLiteral("a.mp3: no speech found in the audio")),
                  QStringLiteral("a.mp3: 录音里没有找到说话声"));
+        QCOMPARE(orvalen::ui::systemReasonsForLearner(
+                     QStringLiteral("a.mp3: too short to hold a sentence: the audio lasts 0:00.30")),
+                 QStringLiteral("a.mp3: 太短，放不下一个句子：录音只有 0:00.30"));
+    }
+
+    // A folder or a missing file is named for what it is, and the wizard
+    // stays on the page where the path can be mended.
+    void wizardNamesWhatIsNoFile_data()
+    {
+        QTest::addColumn<QString>("audio"); // "fixture", "folder" or "missing"
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("message");
+        QTest::addRow("audio folder") << "folder" << "" << "这是一个文件夹，不是录音文件：";
+        QTest::addRow("text folder") << "fixture" << "folder" << "这是一个文件夹，不是文本文件：";
+        QTest::addRow("text missing") << "fixture" << "missing" << "找不到文本文件：";
+        QTest::addRow("audio missing") << "missing" << "" << "找不到录音文件：";
+    }
+    void wizardNamesWhatIsNoFile()
+    {
+        QFETCH(QString, audio);
+        QFETCH(QString, text);
+        QFETCH(QString, message);
+        const auto pathOf = [this](const QString &kind) {
+            if (kind == u"fixture")
+                return m_fixture.audioPath;
+            if (kind == u"folder")
+                return m_dir.path();
+            return kind.isEmpty() ? QString() : QDir(m_dir.path()).filePath(QStringLiteral("not-there.txt"));
+        };
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        wizard.show();
+        wizard.setFiles(pathOf(audio), pathOf(text), QStringLiteral("Lesson"));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(ImportWizard::FilesPage));
+        QCOMPARE(dialogs.messages().size(), 1);
+        QVERIFY2(dialogs.messages().first().startsWith(message), qPrintable(dialogs.messages().first()));
+    }
+
+    // A recording cut off after it was written: what it holds is imported
+    // and the learner is told where it ends; one with nothing before the cut
+    // is refused for being cut off.
+    void wizardSaysWhereACutRecordingEnds_data()
+    {
+        QTest::addColumn<int>("keepBytes"); // 0: half the file
+        QTest::addColumn<bool>("imports");
+        QTest::addColumn<QString>("said");
+        QTest::addRow("half") << 0 << true << "注意：录音在 ";
+        QTest::addRow("1000 bytes") << 1000 << false << "无法导入：";
+    }
+    void wizardSaysWhereACutRecordingEnds()
+    {
+        QFETCH(int, keepBytes);
+        QFETCH(bool, imports);
+        QFETCH(QString, said);
+        const QString whole = QDir(m_dir.path()).filePath(QStringLiteral("whole.mp3"));
+        const QString cut = QDir(m_dir.path()).filePath(QStringLiteral("cut.mp3"));
+        QString error;
+        if (!QFile::exists(whole))
+            QVERIFY2(orvalen::test::writeMp3Of(m_fixture.audioPath, whole, &error), qPrintable(error));
+        QFile in(whole);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        const QByteArray bytes = in.readAll();
+        QFile out(cut);
+        QVERIFY(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes.left(keepBytes > 0 ? keepBytes : bytes.size() / 2));
+        out.close();
+
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        wizard.show();
+        wizard.setFiles(cut, QString(), QStringLiteral("Cut"));
+        wizard.next();
+        QCOMPARE(wizard.currentId(), int(ImportWizard::ProgressPage));
+        QLabel *status = nullptr;
+        for (auto *label : wizard.findChildren<QLabel *>())
+            if (label->accessibleName() == u"导入状态")
+                status = label;
+        QVERIFY(status);
+        QTRY_VERIFY_WITH_TIMEOUT(status->text().contains(QStringLiteral("处就断了")), 60000);
+        QVERIFY2(status->text().contains(said), qPrintable(status->text()));
+        QCOMPARE(wizard.button(QWizard::CommitButton)->isEnabled(), imports);
+        QVERIFY(!status->text().contains(QStringLiteral("没有找到说话声")));
     }
 
     void wizardCancelAddsNothing()

@@ -21,7 +21,7 @@ public:
     QString caption = QStringLiteral("播放控制");
     bool english = true;
     bool chinese = true;
-    int pointer = kDefaultPointer;
+    bool busy = false; // the on-demand list's busy pointer
     PlayerPage page = PlayerPage::Main;
     QString combo = SentencePlayer::comboPrompt();
     QString range[2];
@@ -50,8 +50,8 @@ public:
     void setPlayCaption(const QString &c) override { caption = c; }
     bool showEnglish() const override { return english; }
     bool showChinese() const override { return chinese; }
-    void setListPointer(int p) override { pointer = p; }
-    int listPointer() const override { return pointer; }
+    void setListBusy(bool b) override { busy = b; }
+    bool listBusy() const override { return busy; }
     void showPage(PlayerPage p) override { page = p; }
     QString comboText() const override { return combo; }
     QString rangeText(int index) const override { return range[index]; }

@@ -30,14 +30,14 @@ void coursesOnPage(Harness &h)
 {
     h.folder.addTable(k365, course(k365, 6, {2, 5}));
     h.folder.addTable(k900, course(k900, 4, {1}));
-    h.player.mnuSetup();
+    h.player.openOnDemandPage();
     h.component.calls.clear();
 }
 
 void choose(Harness &h, const QString &entry)
 {
     h.view.combo = entry;
-    h.player.combo1Click();
+    h.player.onDemandMaterialChosen();
 }
 } // namespace
 
@@ -68,14 +68,14 @@ void TestOnDemandPage::open_stopsAndShowsPage()
 {
     Harness h;
     h.folder.addTable(k365, course(k365, 4));
-    h.player.mnu365();
+    h.player.chooseCourse365();
     h.component.advance(150);
-    h.view.pointer = kBusyPointer;
+    h.view.busy = true;
     h.component.calls.clear();
-    h.player.mnuSetup();
+    h.player.openOnDemandPage();
     QCOMPARE(h.component.calls, QStringList{"Stop"});
     QCOMPARE(h.view.page, PlayerPage::Setup);
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
     QCOMPARE(h.list.count(), 4);
     QCOMPARE(h.state().ResumeSlots[0], 2);
 }
@@ -117,10 +117,10 @@ void TestOnDemandPage::choice()
     QFETCH(int, materialIndex);
     Harness h;
     coursesOnPage(h);
-    h.player.mnu365(); // a list and a playing file before the choice
-    h.player.mnuSetup();
+    h.player.chooseCourse365(); // a list and a playing file before the choice
+    h.player.openOnDemandPage();
     h.component.calls.clear();
-    h.view.pointer = kBusyPointer;
+    h.view.busy = true;
     choose(h, entry);
 
     QStringList rows;
@@ -133,7 +133,7 @@ void TestOnDemandPage::choice()
     QCOMPARE(h.state().MaterialIndex, materialIndex);
     QCOMPARE(h.component.calls, QStringList{"Close"}); // nothing starts
     QCOMPARE(h.state().CurrentFile, QString());
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
     QCOMPARE(h.view.page, PlayerPage::Setup);
     if (!chinese.isEmpty()) {
         QCOMPARE(h.state().RangeStart, 1);
@@ -146,7 +146,7 @@ void TestOnDemandPage::choice_emptyNotebook_saysSo()
     Harness h;
     h.folder.addTable(k365, course(k365, 3));
     h.folder.addTable(k900, course(k900, 2));
-    h.player.mnuSetup();
+    h.player.openOnDemandPage();
     choose(h, QStringLiteral("生 句 本"));
     QCOMPARE(h.list.count(), 0);
     QCOMPARE(h.dialogs.messages(), QStringList{emptyNotebookMessage()});
@@ -154,9 +154,9 @@ void TestOnDemandPage::choice_emptyNotebook_saysSo()
 
     // A database that cannot be read is not an empty notebook: nothing is said.
     Harness noDatabase;
-    noDatabase.player.mnuSetup();
+    noDatabase.player.openOnDemandPage();
     choose(noDatabase, QStringLiteral("生 句 本"));
-    noDatabase.player.mnuBook();
+    noDatabase.player.chooseNotebook();
     QVERIFY(noDatabase.dialogs.calls.isEmpty());
 }
 
@@ -164,16 +164,16 @@ void TestOnDemandPage::choice_afterMenuMaterial_booksToChosenMaterial()
 {
     Harness h;
     coursesOnPage(h);
-    h.player.mnu365();
-    h.player.mnuSetup();
+    h.player.chooseCourse365();
+    h.player.openOnDemandPage();
     QCOMPARE(h.state().ResumeSlots[0], 1);
     choose(h, QStringLiteral("英语九百句"));
     h.view.range[0] = QStringLiteral("2");
     h.view.range[1] = QStringLiteral("4");
-    h.player.image1Click(0);
+    h.player.onDemand(OnDemandAction::Play);
     h.component.advance(150); // sentence 3 of 900
     QCOMPARE(h.view.caption, QStringLiteral("第3句"));
-    h.player.image2Click(2);
+    h.player.transport(Transport::Stop);
     QCOMPARE(h.state().ResumeSlots[1], 3);
     QCOMPARE(h.state().ResumeSlots[0], 1);
 }
@@ -205,27 +205,27 @@ void TestOnDemandPage::click_playsOneSentenceAndPauses()
     choose(h, entry);
     h.component.calls.clear();
 
-    h.player.listItemClick(row);
+    h.player.playOnDemandRow(row);
     QCOMPARE(h.component.calls, calls);
-    QCOMPARE(h.view.pointer, kBusyPointer);
+    QVERIFY(h.view.busy);
     QCOMPARE(h.state().EndLimit, endLimit);
     QVERIFY(h.dialogs.calls.isEmpty());
 
     // A second click while it plays does nothing.
     h.component.calls.clear();
-    h.player.listItemClick(row == 1 ? 2 : 1);
+    h.player.playOnDemandRow(row == 1 ? 2 : 1);
     QVERIFY(h.component.calls.isEmpty());
 
     const QList<std::int32_t> heard = h.component.advance(1000);
     QCOMPARE(heard.last(), endLimit + 1);
     QCOMPARE(h.component.calls, QStringList{"Pause"});
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
     QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(row));
     QCOMPARE(h.view.page, PlayerPage::Setup);
 
     // Now the next click plays.
     h.component.calls.clear();
-    h.player.listItemClick(2);
+    h.player.playOnDemandRow(2);
     QVERIFY(h.component.calls.contains(QStringLiteral("Play")));
 }
 
@@ -234,7 +234,7 @@ void TestOnDemandPage::click_notebookLastRowOfFirstFile_staysInItsFile()
     Harness h;
     coursesOnPage(h);
     choose(h, QStringLiteral("生 句 本"));
-    h.player.listItemClick(2); // 365 sentence 5: 400 to 500; the next row is in 900
+    h.player.playOnDemandRow(2); // 365 sentence 5: 400 to 500; the next row is in 900
     h.component.calls.clear();
     h.component.advance(1000);
     QCOMPARE(h.component.calls, QStringList{"Pause"});
@@ -267,14 +267,14 @@ void TestOnDemandPage::click_failures()
             row = 9;
     }
     h.component.calls.clear();
-    h.player.listItemClick(row);
+    h.player.playOnDemandRow(row);
     QCOMPARE(h.dialogs.calls.size(), 1);
     const auto &c = h.dialogs.calls.first();
     QCOMPARE(c.text, kSystemError);
     QCOMPARE(c.icon, MsgIcon::Critical);
     QCOMPARE(c.buttons, MsgButtons::Ok);
     QCOMPARE(c.caption, h.folder.app.AppTitle);
-    QCOMPARE(h.view.pointer, kDefaultPointer); // the list takes clicks again
+    QVERIFY(!h.view.busy); // the list takes clicks again
     QCOMPARE(h.state().EndLimit, kNoLimit);
     QVERIFY(!h.component.calls.contains(QStringLiteral("Play")));
     QCOMPARE(h.state().CurrentFile, QString());
@@ -282,29 +282,29 @@ void TestOnDemandPage::click_failures()
 
 void TestOnDemandPage::buttons_data()
 {
-    QTest::addColumn<int>("index");
+    QTest::addColumn<OnDemandAction>("action");
     QTest::addColumn<PlayerPage>("page");
     QTest::addColumn<int>("closed");
-    QTest::addRow("关闭") << 1 << PlayerPage::Setup << 1;
-    QTest::addRow("返回") << 2 << PlayerPage::Main << 0;
+    QTest::addRow("关闭") << OnDemandAction::Close << PlayerPage::Setup << 1;
+    QTest::addRow("返回") << OnDemandAction::Back << PlayerPage::Main << 0;
 }
 
 void TestOnDemandPage::buttons()
 {
-    QFETCH(int, index);
+    QFETCH(OnDemandAction, action);
     QFETCH(PlayerPage, page);
     QFETCH(int, closed);
     Harness h;
     coursesOnPage(h);
     choose(h, QStringLiteral("每日英语"));
-    h.player.listItemClick(3);
+    h.player.playOnDemandRow(3);
     h.component.advance(50);
     h.component.calls.clear();
-    h.player.image1Click(index);
+    h.player.onDemand(action);
     QCOMPARE(h.component.calls, QStringList{"Stop"});
     QCOMPARE(h.view.page, page);
     QCOMPARE(h.view.closeCount, closed);
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
     QCOMPARE(h.state().EndLimit, kNoLimit);
 }
 
@@ -367,7 +367,7 @@ void TestOnDemandPage::rangeChecks()
         h.dialogs.messageAnswers.push_back(a);
     const PlayerState before = h.state();
     h.component.calls.clear();
-    h.player.image1Click(0);
+    h.player.onDemand(OnDemandAction::Play);
 
     if (message.isEmpty()) {
         QVERIFY(h.dialogs.calls.isEmpty());
@@ -412,7 +412,7 @@ void TestOnDemandPage::range_playsExactlyItsSentences()
     h.view.range[0] = from;
     h.view.range[1] = to;
     h.component.calls.clear();
-    h.player.image1Click(0);
+    h.player.onDemand(OnDemandAction::Play);
 
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec", seek, "Play"}));
     QCOMPARE(h.view.page, PlayerPage::Main);
@@ -445,7 +445,7 @@ void TestOnDemandPage::range_notebookAcrossFiles_pausesAtItsLastRow()
     choose(h, QStringLiteral("生 句 本"));
     h.view.range[0] = QStringLiteral("2");
     h.view.range[1] = QStringLiteral("3");
-    h.player.image1Click(0);
+    h.player.onDemand(OnDemandAction::Play);
     QCOMPARE(h.component.held, 400);
     QStringList heard;
     for (int n = 0; n < 2000 && h.component.mode == ScriptedComponent::Mode::Playing; ++n) {

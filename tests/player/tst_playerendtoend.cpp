@@ -219,7 +219,7 @@ void TestPlayerEndToEnd::chosenMaterial_playsFromSentenceOneWithItsText()
 {
     EngineHarness h;
     QVERIFY(h.ok);
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(h.component.state(), AudioPlayer::State::Stopped); // the end of the file
 
@@ -245,9 +245,9 @@ void TestPlayerEndToEnd::resumedCourse_startsAtItsSentence()
     h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
     h.atPosition = [&](std::int32_t p) {
         if (p == 135)
-            h.player.image2Click(1); // pause in sentence 5
+            h.player.transport(Transport::Pause); // pause in sentence 5
     };
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(h.component.state(), AudioPlayer::State::Paused);
     QCOMPARE(h.rendered(), QStringList{"365:95-135"});
@@ -280,14 +280,14 @@ void TestPlayerEndToEnd::clickedSentence_playsStartToEndAndNoFurther()
     QFETCH(int, end);
     EngineHarness h({2, 5}, {3});
     QVERIFY(h.ok);
-    h.player.mnuSetup();
+    h.player.openOnDemandPage();
     h.view.combo = entry;
-    h.player.combo1Click();
-    h.player.listItemClick(row);
-    QCOMPARE(h.view.pointer, kBusyPointer);
+    h.player.onDemandMaterialChosen();
+    h.player.playOnDemandRow(row);
+    QVERIFY(h.view.busy);
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(h.component.state(), AudioPlayer::State::Paused);
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
 
     const QStringList runs = h.rendered();
     QCOMPARE(runs.size(), 1);
@@ -303,12 +303,12 @@ void TestPlayerEndToEnd::typedRange_playsExactlyItsSentencesAndPauses()
 {
     EngineHarness h;
     QVERIFY(h.ok);
-    h.player.mnuSetup();
+    h.player.openOnDemandPage();
     h.view.combo = QStringLiteral("每日英语");
-    h.player.combo1Click();
+    h.player.onDemandMaterialChosen();
     h.view.range[0] = QStringLiteral("3");
     h.view.range[1] = QStringLiteral("5");
-    h.player.image1Click(0);
+    h.player.onDemand(OnDemandAction::Play);
     QCOMPARE(h.view.page, PlayerPage::Main);
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(h.component.state(), AudioPlayer::State::Paused);
@@ -323,7 +323,7 @@ void TestPlayerEndToEnd::notebook_playsMarkedSentencesOfBothCoursesInOrder()
 {
     EngineHarness h({2, 5}, {1, 3});
     QVERIFY(h.ok);
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(h.component.state(), AudioPlayer::State::Stopped);
     QCOMPARE(h.rendered(), (QStringList{"365:30-55", "365:130-160", "900:0-20", "900:50-75"}));
@@ -346,16 +346,16 @@ void TestPlayerEndToEnd::nextAndPrevious_landOnSentenceBeginnings_normal()
     h.atPosition = [&](std::int32_t p) {
         if (step == 0 && p == 70) { // in sentence 3
             ++step;
-            h.player.image2Click(3);
+            h.player.transport(Transport::Next);
         } else if (step == 1 && p == 100) { // in sentence 4
             ++step;
-            h.player.image2Click(4);
+            h.player.transport(Transport::Previous);
         } else if (step == 2 && p == 60) {
             ++step;
-            h.player.image2Click(1);
+            h.player.transport(Transport::Pause);
         }
     };
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(step, 3);
     QCOMPARE(h.rendered(), (QStringList{"365:0-70", "365:95-100", "365:55-60"}));
@@ -373,19 +373,19 @@ void TestPlayerEndToEnd::nextAndPrevious_landOnSentenceBeginnings_notebook()
             && h.player.state().CurrentFile == h.folder.audio(k900);
         if (step == 0 && p == 40) {
             ++step;
-            h.player.image2Click(3); // row 2, same file
+            h.player.transport(Transport::Next); // row 2, same file
         } else if (step == 1 && p == 140) {
             ++step;
-            h.player.image2Click(3); // row 3, in the 900 file
+            h.player.transport(Transport::Next); // row 3, in the 900 file
         } else if (step == 2 && in900 && p == 10) {
             ++step;
-            h.player.image2Click(4); // back to row 2, in the 365 file
+            h.player.transport(Transport::Previous); // back to row 2, in the 365 file
         } else if (step == 3 && p == 135) {
             ++step;
-            h.player.image2Click(1);
+            h.player.transport(Transport::Pause);
         }
     };
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QVERIFY(h.waitWhilePlaying());
     QCOMPARE(step, 4);
     QCOMPARE(h.rendered(), (QStringList{"365:30-40", "365:130-140", "900:0-10", "365:130-135"}));

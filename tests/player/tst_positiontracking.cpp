@@ -114,11 +114,11 @@ void TestPositionTracking::endLimit()
     h.state().CurrentNumber = 3;
     h.state().EndLimit = 300;
     h.view.caption = QStringLiteral("before");
-    h.view.pointer = kBusyPointer;
+    h.view.busy = true;
     h.component.deliver(position);
     if (pauses) {
         QCOMPARE(h.component.calls, QStringList{"Pause"});
-        QCOMPARE(h.view.pointer, kDefaultPointer);
+        QVERIFY(!h.view.busy);
         QCOMPARE(h.view.caption, QStringLiteral("before"));
         QCOMPARE(h.state().EndLimit, 300); // the limit stays until the end of playback
     } else {
@@ -168,7 +168,7 @@ void TestPositionTracking::showSentenceText()
     h.player.ShowSentenceText(1);
     QCOMPARE(h.view.text, QStringLiteral("E2\r\n\r\nC2"));
     h.view.english = false;
-    h.player.isDisEngClick();
+    h.player.textChoiceChanged();
     QCOMPARE(h.view.text, QStringLiteral("C2"));
 }
 
@@ -178,7 +178,7 @@ void TestPositionTracking::showSentenceText_currentCountsFromRangeStart()
     h.normalRows(k365, {100, 200, 300, 400, 500});
     h.state().RangeStart = 3;
     h.state().CurrentNumber = 2;
-    h.player.isDisEngClick();
+    h.player.textChoiceChanged();
     QCOMPARE(h.view.text, both(k365, 4));
     h.player.ShowSentenceText(5);
     QCOMPARE(h.view.text, both(k365, 5));

@@ -48,7 +48,7 @@ private Q_SLOTS:
 
 void TestRangeStart::courseWithoutResumePoint_data()
 {
-    QTest::addColumn<int>("command"); // 0 mnu365, 1 mnu900
+    QTest::addColumn<int>("command"); // 0 the 365 course, 1 the 900 course
     QTest::addColumn<int>("slot");
     QTest::addRow("365 slot 1") << 0 << 1;
     QTest::addRow("365 slot 0") << 0 << 0;
@@ -66,9 +66,9 @@ void TestRangeStart::courseWithoutResumePoint()
     h.state().ResumeSlots[std::size_t(command)] = std::int16_t(slot);
     const QString code = command == 0 ? QStringLiteral("365") : QStringLiteral("900");
     if (command == 0)
-        h.player.mnu365();
+        h.player.chooseCourse365();
     else
-        h.player.mnu900();
+        h.player.chooseCourse900();
 
     QVERIFY(h.dialogs.calls.isEmpty());
     const int rows = command == 0 ? 6 : 4;
@@ -105,7 +105,7 @@ void TestRangeStart::resumeQuestion()
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
     h.state().ResumeSlots[0] = std::int16_t(slot);
     h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
-    h.player.mnu365();
+    h.player.chooseCourse365();
 
     if (!asks) {
         QVERIFY(h.dialogs.calls.isEmpty());
@@ -131,7 +131,7 @@ void TestRangeStart::resumeAnsweredNo_loadsAndPlaysNothing()
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 6));
     h.state().ResumeSlots[1] = 4;
     h.dialogs.messageAnswers.push_back(MsgAnswer::No);
-    h.player.mnu900();
+    h.player.chooseCourse900();
 
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.list.count(), 6);
@@ -145,7 +145,7 @@ void TestRangeStart::resumeAnsweredNo_loadsAndPlaysNothing()
 
     // Play then starts the course at its first sentence, asking nothing.
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.component.calls, QStringList{"Play"});
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
@@ -157,7 +157,7 @@ void TestRangeStart::resumePointBeyondList_startsAtFirstSentence()
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
     h.state().ResumeSlots[0] = 40;
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QVERIFY(h.dialogs.calls.isEmpty());
     QCOMPARE(h.state().RangeStart, 1);
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec", "Play"}));
@@ -167,13 +167,13 @@ void TestRangeStart::sameFileOpen_isNotReopened()
 {
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
-    h.player.mnu365();
+    h.player.chooseCourse365();
     h.component.advance(250); // into sentence 3
     QCOMPARE(h.state().CurrentNumber, 3);
     h.component.calls.clear();
     h.state().ResumeSlots[0] = 1;
 
-    h.player.mnu365();
+    h.player.chooseCourse365();
     // Stop books sentence 3, which the question then offers.
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Seek 200", "Play"}));
@@ -183,11 +183,11 @@ void TestRangeStart::command900_closesAndReopens()
 {
     Harness h;
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 3));
-    h.player.mnu900();
+    h.player.chooseCourse900();
     h.component.advance(50);
     h.component.calls.clear();
     h.state().ResumeSlots[1] = 1;
-    h.player.mnu900();
+    h.player.chooseCourse900();
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Close", "Open 900.sec", "Play"}));
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
     QCOMPARE(h.state().CurrentFile, h.folder.audio(QStringLiteral("900")));
@@ -198,7 +198,7 @@ void TestRangeStart::notebook_startsAtOwnMarkOfFirstRow()
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5, {3, 5}));
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 4, {1, 4}));
-    h.player.mnuBook();
+    h.player.chooseNotebook();
 
     QVERIFY(h.list.NotebookMode);
     QCOMPARE(h.list.count(), 4);
@@ -217,7 +217,7 @@ void TestRangeStart::notebook_resumeInOtherFile()
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 4, {1, 4}));
     h.state().ResumeSlots[2] = 4;
     h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.state().RangeStart, 4);
     QCOMPARE(h.state().CurrentFile, h.folder.audio(QStringLiteral("900")));
@@ -232,7 +232,7 @@ void TestRangeStart::notebook_answeredNo_playsNothing()
     h.state().ResumeSlots[2] = 3;
     h.state().RangeStart = 9; // left by another material
     h.dialogs.messageAnswers.push_back(MsgAnswer::No);
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QCOMPARE(h.list.count(), 4);
     // Nothing plays; the first notebook row waits at its own beginning.
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec", "Seek 200"}));
@@ -240,7 +240,7 @@ void TestRangeStart::notebook_answeredNo_playsNothing()
     QCOMPARE(h.state().RangeEnd, 4);
 
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.calls, QStringList{"Play"});
     QCOMPARE(h.component.held, 200);
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
@@ -252,7 +252,7 @@ void TestRangeStart::emptyNotebook_saysSoAndPlaysNothing()
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 4));
     h.state().ResumeSlots[2] = 3;
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QCOMPARE(h.list.count(), 0);
     QCOMPARE(h.dialogs.messages(), QStringList{emptyNotebookMessage()});
     QVERIFY(emptyNotebookMessage().contains(QStringLiteral("生句本是空的")));
@@ -261,7 +261,7 @@ void TestRangeStart::emptyNotebook_saysSoAndPlaysNothing()
     QCOMPARE(h.state().CurrentFile, QString());
 
     // The controls then report that no file is open.
-    h.player.image2Click(3);
+    h.player.transport(Transport::Next);
     QCOMPARE(h.view.text, QStringLiteral("\r\n          你并没有打开或者播放文件啊!"));
 }
 
@@ -286,7 +286,7 @@ void TestRangeStart::unopenedAudioFile_isNamed()
         h.component.failOpen << path;
     const QString named = message.arg(QDir::toNativeSeparators(path));
 
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QCOMPARE(h.list.count(), 5);
     QCOMPARE(h.component.calls, (QStringList{"Stop", "Open 365.sec"}));
     QCOMPARE(h.state().CurrentFile, QString());
@@ -296,7 +296,7 @@ void TestRangeStart::unopenedAudioFile_isNamed()
 
     // Play tries the chosen material's file again rather than asking for a material.
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.dialogs.messages(), (QStringList{named, named}));
     QCOMPARE(h.component.calls, QStringList{"Open 365.sec"});
 
@@ -304,14 +304,14 @@ void TestRangeStart::unopenedAudioFile_isNamed()
     h.component.failOpen.clear();
     QFile(path).open(QIODevice::WriteOnly);
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.calls, (QStringList{"Open 365.sec", "Seek 0", "Play"}));
     QCOMPARE(h.state().CurrentFile, path);
     QCOMPARE(h.dialogs.calls.size(), 2);
 
     // Stop is the no-file state again: Play asks for a material.
-    h.player.image2Click(2);
-    h.player.image2Click(0);
+    h.player.transport(Transport::Stop);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.dialogs.messages().last(), QStringLiteral("请先从右上角的菜单中选择文件的播放范围"));
 }
 
@@ -322,8 +322,8 @@ void TestRangeStart::fileGivenUpAfterOpen_isNamed()
     Harness h;
     const QString path = h.folder.audio(QStringLiteral("365"));
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 5));
-    h.player.mnu365();
-    h.player.image2Click(0);
+    h.player.chooseCourse365();
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
     h.component.giveUpFile();
     const QString named = QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。").arg(QDir::toNativeSeparators(path));
@@ -331,7 +331,7 @@ void TestRangeStart::fileGivenUpAfterOpen_isNamed()
     QCOMPARE(h.state().CurrentFile, QString());
 
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.calls, (QStringList{"Open 365.sec", "Seek 0", "Play"}));
     QCOMPARE(h.dialogs.messages(), QStringList{named});
 }
@@ -437,10 +437,10 @@ void TestRangeStart::playbackEnded_books()
     h.state().CurrentNumber = std::int16_t(currentNumber);
     h.state().ResumeSlots = {7, 7, 7};
     h.state().EndLimit = 500;
-    h.view.pointer = kBusyPointer;
+    h.view.busy = true;
     h.component.endOfFile();
     QCOMPARE(h.state().EndLimit, kNoLimit);
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
     for (int k = 0; k < 3; ++k)
         QCOMPARE(h.state().ResumeSlots[std::size_t(k)], slots[k]);
 }
@@ -450,11 +450,11 @@ void TestRangeStart::newMaterialWhilePlaying_booksToMaterialThatPlayed()
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 8));
     h.folder.addTable(QStringLiteral("900"), course(QStringLiteral("900"), 8));
-    h.player.mnu365();
+    h.player.chooseCourse365();
     h.component.advance(450); // sentence 5 of 365
     QCOMPARE(h.view.caption, QStringLiteral("第5句"));
 
-    h.player.mnu900();
+    h.player.chooseCourse900();
     QCOMPARE(h.state().ResumeSlots[0], 5);
     QCOMPARE(h.state().ResumeSlots[1], 1);
     QVERIFY(h.dialogs.calls.isEmpty()); // 900 has nothing to resume
@@ -462,7 +462,7 @@ void TestRangeStart::newMaterialWhilePlaying_booksToMaterialThatPlayed()
     // And back to 365: the question offers sentence 5.
     h.component.advance(150);
     h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QCOMPARE(h.state().ResumeSlots[1], 2);
     QCOMPARE(h.dialogs.messages(), QStringList{kResume});
     QCOMPARE(h.state().RangeStart, 5);
@@ -478,7 +478,7 @@ void TestRangeStart::resumeSurvivesClosingAndStartingAgain()
         h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 8));
         h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
         h.state().ResumeSlots[0] = 3;
-        h.player.mnu365(); // resumed at row 3
+        h.player.chooseCourse365(); // resumed at row 3
         h.component.advance(150);
         QCOMPARE(h.view.caption, QStringLiteral("第4句"));
         h.component.Pause();
@@ -492,7 +492,7 @@ void TestRangeStart::resumeSurvivesClosingAndStartingAgain()
     QCOMPARE(h.state().CurrentFile, QString());
     QCOMPARE(h.state().EndLimit, kNoLimit);
     h.dialogs.messageAnswers.push_back(MsgAnswer::Yes);
-    h.player.mnu365();
+    h.player.chooseCourse365();
     QCOMPARE(h.state().RangeStart, 4);
     QCOMPARE(h.component.held, 300);
     h.component.advance(1);
@@ -505,9 +505,9 @@ void TestRangeStart::closing_whenStopped_booksNothing()
 {
     Harness h;
     h.folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 8));
-    h.player.mnu365();
+    h.player.chooseCourse365();
     h.component.advance(450);
-    h.player.image2Click(2); // Stop books 5
+    h.player.transport(Transport::Stop); // Stop books 5
     QCOMPARE(h.state().ResumeSlots[0], 5);
     h.state().ResumeSlots[0] = 6;
     const SavedSettings saved = h.player.closing();

@@ -49,7 +49,7 @@ void TestTransport::play_withoutFile_asksForMaterial()
 {
     Harness h;
     h.normalRows(k365, {100, 200});
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.dialogs.calls.size(), 1);
     const auto &c = h.dialogs.calls.first();
     QCOMPARE(c.text, kChooseFirst);
@@ -79,8 +79,8 @@ void TestTransport::play_afterPause()
     h.playingWholeList();
     h.component.advance(pauseAt);
     h.component.calls.clear();
-    h.player.image2Click(1);
-    h.player.image2Click(0);
+    h.player.transport(Transport::Pause);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.calls, calls);
     QCOMPARE(h.component.held, held);
     QCOMPARE(h.component.mode, ScriptedComponent::Mode::Playing);
@@ -91,16 +91,16 @@ void TestTransport::stop_entersNoFileState()
     Harness h;
     h.normalRows(k365, {100, 200, 300});
     h.playingWholeList();
-    h.view.pointer = kBusyPointer;
-    h.player.image2Click(2);
+    h.view.busy = true;
+    h.player.transport(Transport::Stop);
     QCOMPARE(h.component.calls, QStringList{"Stop"});
     QCOMPARE(h.state().CurrentFile, QString());
-    QCOMPARE(h.view.pointer, kDefaultPointer);
+    QVERIFY(!h.view.busy);
 
     h.component.calls.clear();
-    h.player.image2Click(0); // Play right after Stop
+    h.player.transport(Transport::Play); // Play right after Stop
     QCOMPARE(h.dialogs.messages(), QStringList{kChooseFirst});
-    h.player.image2Click(4); // Previous after Stop
+    h.player.transport(Transport::Previous); // Previous after Stop
     QCOMPARE(h.view.text, kTen + kNoFile);
     QVERIFY(h.component.calls.isEmpty());
 }
@@ -110,19 +110,19 @@ void TestTransport::step_data()
     QTest::addColumn<int>("rangeStart");
     QTest::addColumn<int>("rangeEnd");
     QTest::addColumn<int>("currentNumber");
-    QTest::addColumn<int>("button"); // 3 next, 4 previous
+    QTest::addColumn<Transport>("action"); // Next or Previous
     QTest::addColumn<QString>("text"); // the refusal, or empty
     QTest::addColumn<int>("newNumber");
     QTest::addColumn<QString>("seek");
     // Marks 100 ... 800: sentence k begins at (k - 1) * 100.
-    QTest::addRow("next from the first") << 1 << 8 << 1 << 3 << "" << 2 << "Seek 100";
-    QTest::addRow("previous from the first") << 1 << 8 << 1 << 4 << kFirst << 1 << "";
-    QTest::addRow("next from the last") << 1 << 8 << 8 << 3 << kLast << 8 << "";
-    QTest::addRow("previous from the last") << 1 << 8 << 8 << 4 << "" << 7 << "Seek 600";
-    QTest::addRow("previous from the second") << 1 << 8 << 2 << 4 << "" << 1 << "Seek 0";
-    QTest::addRow("next in a range from row 3") << 3 << 6 << 1 << 3 << "" << 2 << "Seek 300";
-    QTest::addRow("next at the end of a range from row 3") << 3 << 6 << 4 << 3 << kLast << 4 << "";
-    QTest::addRow("previous in a range from row 3") << 3 << 6 << 3 << 4 << "" << 2 << "Seek 300";
+    QTest::addRow("next from the first") << 1 << 8 << 1 << Transport::Next << "" << 2 << "Seek 100";
+    QTest::addRow("previous from the first") << 1 << 8 << 1 << Transport::Previous << kFirst << 1 << "";
+    QTest::addRow("next from the last") << 1 << 8 << 8 << Transport::Next << kLast << 8 << "";
+    QTest::addRow("previous from the last") << 1 << 8 << 8 << Transport::Previous << "" << 7 << "Seek 600";
+    QTest::addRow("previous from the second") << 1 << 8 << 2 << Transport::Previous << "" << 1 << "Seek 0";
+    QTest::addRow("next in a range from row 3") << 3 << 6 << 1 << Transport::Next << "" << 2 << "Seek 300";
+    QTest::addRow("next at the end of a range from row 3") << 3 << 6 << 4 << Transport::Next << kLast << 4 << "";
+    QTest::addRow("previous in a range from row 3") << 3 << 6 << 3 << Transport::Previous << "" << 2 << "Seek 300";
 }
 
 void TestTransport::step()
@@ -130,7 +130,7 @@ void TestTransport::step()
     QFETCH(int, rangeStart);
     QFETCH(int, rangeEnd);
     QFETCH(int, currentNumber);
-    QFETCH(int, button);
+    QFETCH(Transport, action);
     QFETCH(QString, text);
     QFETCH(int, newNumber);
     QFETCH(QString, seek);
@@ -141,7 +141,7 @@ void TestTransport::step()
     h.state().RangeEnd = std::int16_t(rangeEnd);
     h.state().CurrentNumber = std::int16_t(currentNumber);
     h.view.text = QStringLiteral("sentence");
-    h.player.image2Click(button);
+    h.player.transport(action);
     // A step shows the sentence it landed on at once; a refusal says why.
     const int landed = newNumber + rangeStart - 1;
     QCOMPARE(h.view.text, text.isEmpty() ? englishOf(k365, landed) + "\r\n\r\n" + chineseOf(k365, landed)
@@ -159,18 +159,18 @@ void TestTransport::step()
 void TestTransport::step_whilePausedOrEnded_displayFollows_data()
 {
     QTest::addColumn<bool>("ended"); // the file played to its end, else paused at 250
-    QTest::addColumn<int>("button");
+    QTest::addColumn<Transport>("action");
     QTest::addColumn<int>("row");    // the row shown, then played
     QTest::addColumn<QString>("seek");
-    QTest::addRow("paused, next") << false << 3 << 4 << "Seek 300";
-    QTest::addRow("paused, previous") << false << 4 << 2 << "Seek 100";
-    QTest::addRow("ended, previous") << true << 4 << 7 << "Seek 600";
+    QTest::addRow("paused, next") << false << Transport::Next << 4 << "Seek 300";
+    QTest::addRow("paused, previous") << false << Transport::Previous << 2 << "Seek 100";
+    QTest::addRow("ended, previous") << true << Transport::Previous << 7 << "Seek 600";
 }
 
 void TestTransport::step_whilePausedOrEnded_displayFollows()
 {
     QFETCH(bool, ended);
-    QFETCH(int, button);
+    QFETCH(Transport, action);
     QFETCH(int, row);
     QFETCH(QString, seek);
     Harness h;
@@ -182,9 +182,9 @@ void TestTransport::step_whilePausedOrEnded_displayFollows()
         QCOMPARE(h.component.mode, ScriptedComponent::Mode::Stopped);
     } else {
         h.component.advance(250);
-        h.player.image2Click(1);
+        h.player.transport(Transport::Pause);
     }
-    h.player.image2Click(button);
+    h.player.transport(action);
     // No notification follows the seek, yet the display shows where it landed.
     QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(row));
     QCOMPARE(h.view.text, englishOf(k365, row) + "\r\n\r\n" + chineseOf(k365, row));
@@ -192,7 +192,7 @@ void TestTransport::step_whilePausedOrEnded_displayFollows()
 
     // Play plays the sentence shown.
     h.component.calls.clear();
-    h.player.image2Click(0);
+    h.player.transport(Transport::Play);
     QCOMPARE(h.component.calls, (QStringList{seek, "Play"}));
     h.component.advance(1);
     QCOMPARE(h.view.caption, QStringLiteral("第%1句").arg(row));
@@ -205,7 +205,7 @@ void TestTransport::step_failingSeek_warns()
     h.normalRows(k365, {100, 200, 300});
     h.playingWholeList();
     h.component.failSeek = true;
-    h.player.image2Click(3);
+    h.player.transport(Transport::Next);
     QCOMPARE(h.dialogs.calls.size(), 1);
     QCOMPARE(h.dialogs.calls.first().text, kBusy);
     QCOMPARE(h.dialogs.calls.first().icon, MsgIcon::None);
@@ -220,16 +220,16 @@ void TestTransport::step_notebookAcrossFiles()
     h.notebookRows({{k365, 100, 200}, {k365, 400, 500}, {k900, 0, 50}, {k900, 300, 350}});
     h.playingWholeList();
     h.state().CurrentNumber = 2;
-    h.player.image2Click(3); // next: the first 900 row
+    h.player.transport(Transport::Next); // next: the first 900 row
     QCOMPARE(h.component.calls, (QStringList{"Close", "Open 900.sec", "Seek 0", "Play"}));
     QCOMPARE(h.state().CurrentFile, h.folder.audio(k900));
     QCOMPARE(h.state().CurrentNumber, 3);
     h.component.calls.clear();
-    h.player.image2Click(4); // previous: back to the second 365 row, from its own begin
+    h.player.transport(Transport::Previous); // previous: back to the second 365 row, from its own begin
     QCOMPARE(h.component.calls, (QStringList{"Close", "Open 365.sec", "Seek 400", "Play"}));
     QCOMPARE(h.state().CurrentNumber, 2);
     h.component.calls.clear();
-    h.player.image2Click(4);
+    h.player.transport(Transport::Previous);
     QCOMPARE(h.component.calls, QStringList{"Seek 100"});
     h.component.advance(1);
     QCOMPARE(h.view.caption, QStringLiteral("第1句"));
@@ -242,7 +242,7 @@ void TestTransport::first_normalAndNotebook()
         h.normalRows(k365, {100, 200, 300, 400, 500});
         h.playingWholeList();
         h.state().CurrentNumber = 5;
-        h.player.image2Click(5);
+        h.player.transport(Transport::First);
         QCOMPARE(h.component.calls, QStringList{"Seek 0"});
         h.component.advance(1);
         QCOMPARE(h.view.caption, QStringLiteral("第1句"));
@@ -256,7 +256,7 @@ void TestTransport::first_normalAndNotebook()
         h.state().CurrentFile = h.folder.audio(k900);
         h.component.openPath = h.state().CurrentFile;
         h.component.calls.clear();
-        h.player.image2Click(5);
+        h.player.transport(Transport::First);
         QCOMPARE(h.component.calls, QStringList{"Seek 250"});
         QCOMPARE(h.state().CurrentNumber, 2);
         h.component.advance(1);
@@ -289,7 +289,7 @@ void TestTransport::slider()
     h.state().RangeStart = std::int16_t(rangeStart);
     h.view.sliderMin = 0;
     h.view.slider = value;
-    h.player.slider2Click();
+    h.player.goToSliderSentence();
     QCOMPARE(h.component.calls, QStringList{seek});
     QCOMPARE(h.state().CurrentNumber, currentNumber);
     // Tracking's own writes to the slider run no handling.
@@ -329,7 +329,7 @@ void TestTransport::prompt()
     h.state().RangeStart = 2;
     h.state().CurrentNumber = 4; // row 5
     h.dialogs.inputAnswers.push_back(answer);
-    h.player.label2DoubleClick();
+    h.player.askStartSentence();
 
     QCOMPARE(h.dialogs.calls.size(), 1);
     const auto &c = h.dialogs.calls.first();
@@ -353,7 +353,7 @@ void TestTransport::prompt_notebookRowInOtherFile()
     h.notebookRows({{k365, 100, 200}, {k900, 250, 300}});
     h.playingWholeList();
     h.dialogs.inputAnswers.push_back(QStringLiteral("2"));
-    h.player.label2DoubleClick();
+    h.player.askStartSentence();
     QCOMPARE(h.component.calls, (QStringList{"Close", "Open 900.sec", "Seek 250", "Play"}));
     QCOMPARE(h.state().CurrentNumber, 2);
 }
@@ -363,18 +363,18 @@ void TestTransport::notebookButtons_markCurrentRow()
     Harness h;
     h.folder.addTable(k365, course(k365, 6));
     h.folder.addTable(k900, course(k900, 3));
-    h.player.mnu365();
+    h.player.chooseCourse365();
     h.state().RangeStart = 3;
     h.state().CurrentNumber = 2; // row 4
-    h.player.image2Click(6);
+    h.player.transport(Transport::Mark);
     QCOMPARE(h.folder.marked(k365, chineseOf(k365, 4)), std::optional<bool>(true));
     QCOMPARE(h.folder.marked(k365, chineseOf(k365, 2)), std::optional<bool>(false));
     QVERIFY(h.dialogs.calls.isEmpty());
 
     // In the notebook list the row's own material is changed.
-    h.player.mnuBook();
+    h.player.chooseNotebook();
     QCOMPARE(h.list.count(), 1);
-    h.player.image2Click(7);
+    h.player.transport(Transport::Unmark);
     QCOMPARE(h.folder.marked(k365, chineseOf(k365, 4)), std::optional<bool>(false));
 }
 
@@ -382,7 +382,7 @@ void TestTransport::notebookButtons_emptyList_reportFailure()
 {
     Harness h;
     h.folder.addTable(k365, course(k365, 2));
-    h.player.image2Click(6);
+    h.player.transport(Transport::Mark);
     QCOMPARE(h.dialogs.messages(), QStringList{"由于出错没有成功！"});
     QCOMPARE(h.folder.marked(k365, chineseOf(k365, 1)), std::optional<bool>(false));
 }

@@ -33,6 +33,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 using namespace orvalen;
@@ -546,6 +547,82 @@ private Q_SLOTS:
         QVERIFY(rig.window->minimumSizeHint().width() <= width);
         auto *list = rig.find<QListView>(QStringLiteral("sentenceList"));
         QVERIFY2(list->width() * 3 >= rig.window->centralWidget()->width(), qPrintable(QString::number(list->width())));
+    }
+
+    // Rows of one height, each tall enough for its own text with the
+    // descenders, whether or not it has Chinese, and whichever comes first:
+    // an imported course may begin with rows that have no translation.
+    void rowsAreEvenAndHoldTheirText()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial imported{QStringLiteral("import:1"), QStringLiteral("Gypsy songs"),
+                                  {sentence("import:1", 1, 0, 100, "Jumpy puppy, quiet gray sky.", ""),
+                                   sentence("import:1", 2, 100, 200, "Good morning.", "早上好，一起去跑步吧。"),
+                                   sentence("import:1", 3, 200, 300, "Why?", "")}};
+        rig.window->setMaterials({imported});
+        auto *list = rig.find<QListView>(QStringLiteral("sentenceList"));
+        const QAbstractItemModel *model = list->model();
+        QCOMPARE(model->rowCount(), 3);
+        const int height = list->visualRect(model->index(0, 0)).height();
+        for (int row = 0; row < model->rowCount(); ++row) {
+            const QModelIndex index = model->index(row, 0);
+            QCOMPARE(list->visualRect(index).height(), height);
+            QTextLayout layout(index.data().toString(), list->font());
+            layout.beginLayout();
+            QTextLine line = layout.createLine();
+            layout.endLayout();
+            QVERIFY2(line.height() <= height,
+                     qPrintable(QStringLiteral("row %1: %2 px in a row of %3").arg(row + 1).arg(line.height()).arg(height)));
+        }
+        // The picker's list too, though its texts differ in script.
+        auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));
+        rig.window->setMaterials({imported, materials()[0]});
+        const int pickerRow = picker->view()->sizeHintForIndex(picker->model()->index(0, 0)).height();
+        for (int row = 0; row < picker->count(); ++row)
+            QCOMPARE(picker->view()->sizeHintForIndex(picker->model()->index(row, 0)).height(), pickerRow);
+    }
+
+    // The takes panel docked beside the window closes and comes back from
+    // the 显示 menu; one the screen has no room for starts closed, and the
+    // window fits the screen either way.
+    void sidePanelHidesFromTheViewMenu_data()
+    {
+        QTest::addColumn<int>("panelWidth");
+        QTest::addColumn<bool>("shownAtFirst");
+        QTest::addRow("narrow panel") << 100 << true;
+        QTest::addRow("panel wider than the screen") << 4000 << false;
+    }
+    void sidePanelHidesFromTheViewMenu()
+    {
+        QFETCH(int, panelWidth);
+        QFETCH(bool, shownAtFirst);
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *panel = new QWidget;
+        panel->setObjectName(QStringLiteral("takes"));
+        panel->setMinimumWidth(panelWidth);
+        rig.window->addSidePanel(panel, QStringLiteral("我的录音"));
+        QApplication::processEvents();
+        const QRect room = QApplication::primaryScreen()->availableGeometry();
+        QVERIFY2(room.contains(rig.window->geometry()),
+                 qPrintable(QStringLiteral("%1 px wide").arg(rig.window->width())));
+        auto *toggle = rig.find<QAction>(QStringLiteral("action_toggle_dock_takes"));
+        QVERIFY(toggle);
+        QCOMPARE(toggle->text(), QStringLiteral("显示我的录音(&M)"));
+        QCOMPARE(panel->isVisible(), shownAtFirst);
+        QCOMPARE(toggle->isChecked(), shownAtFirst);
+        auto *list = rig.find<QListView>(QStringLiteral("sentenceList"));
+        const int before = list->width();
+        // Opened on a screen without room for it, it floats on its own.
+        toggle->trigger();
+        QTRY_COMPARE(panel->isVisible(), !shownAtFirst);
+        QTRY_VERIFY(room.contains(rig.window->geometry()));
+        if (shownAtFirst)
+            QVERIFY(list->width() >= before);
+        toggle->trigger();
+        QTRY_COMPARE(panel->isVisible(), shownAtFirst);
+        QTRY_VERIFY(room.contains(rig.window->geometry()));
     }
 
     // A word about something done goes when it no longer holds: a new

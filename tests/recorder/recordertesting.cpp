@@ -18,13 +18,13 @@
 
 namespace orvalen::test {
 
-void FakeRecorderView::setSlMax(int m)
+void FakeRecorderView::setPositionSliderMaximum(int m)
 {
     max = m;
     value = std::min(value, max);
 }
 
-void FakeRecorderView::setSlValue(int v)
+void FakeRecorderView::setPositionSliderValue(int v)
 {
     value = std::clamp(v, 0, max);
 }

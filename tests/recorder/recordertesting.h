@@ -20,14 +20,14 @@ namespace orvalen::test {
 struct FakeRecorderView : RecorderView {
     int max = 0;
     int value = 0;
-    QString lb = QStringLiteral("录音控制");
-    QString label4;
+    QString elapsed = QStringLiteral("录音控制");
+    QString clock;
 
-    int slValue() const override { return value; }
-    void setSlMax(int m) override;
-    void setSlValue(int v) override;
-    void setLbText(const QString &text) override { lb = text; }
-    void setLabel4Text(const QString &text) override { label4 = text; }
+    int positionSliderValue() const override { return value; }
+    void setPositionSliderMaximum(int m) override;
+    void setPositionSliderValue(int v) override;
+    void setElapsedText(const QString &text) override { elapsed = text; }
+    void setClockText(const QString &text) override { clock = text; }
 };
 
 struct Pcm {

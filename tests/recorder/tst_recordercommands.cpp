@@ -98,9 +98,6 @@ void TestRecorderCommands::cleanup()
 void TestRecorderCommands::prepareRecorder_opensDefaultFile()
 {
     rec_->PrepareRecorder();
-    QCOMPARE(mm_->Notify, false);
-    QCOMPARE(mm_->Wait, true);
-    QCOMPARE(mm_->Shareable, false);
     QCOMPARE(mm_->FurtherSetting, 1);
     QCOMPARE(mm_->DeviceType, QStringLiteral("WaveAudio"));
     QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
@@ -121,7 +118,7 @@ void TestRecorderCommands::prepareRecorder_withoutDefaultFile_leavesDeviceClosed
     QVERIFY(dialogs_.calls.isEmpty());
     // The window's later steps and the timer still work.
     rec_->RecorderTick();
-    QCOMPARE(view_.lb, QStringLiteral("00分00秒"));
+    QCOMPARE(view_.elapsed, QStringLiteral("00分00秒"));
 }
 
 void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters_data()
@@ -211,9 +208,6 @@ void TestRecorderCommands::newRecording_afterOpen_returnsToDefaultFile()
     QCOMPARE(view_.value, 0);
     QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
     QCOMPARE(mm_->FurtherSetting, 7); // not part of a new recording
-    QCOMPARE(mm_->Notify, false);
-    QCOMPARE(mm_->Wait, true);
-    QCOMPARE(mm_->Shareable, false);
     QVERIFY(dialogs_.messages().isEmpty());
 }
 
@@ -318,9 +312,9 @@ void TestRecorderCommands::recorderTick_showsLengthPositionAndTime()
 
     QCOMPARE(view_.max, 2000);
     QCOMPARE(view_.value, 1500);
-    QCOMPARE(view_.lb, QStringLiteral("00分02秒"));
-    QCOMPARE(view_.label4, timeOfDayText(QTime(14, 3, 5)));
-    QVERIFY(view_.label4.contains(QStringLiteral("05")));
+    QCOMPARE(view_.elapsed, QStringLiteral("00分02秒"));
+    QCOMPARE(view_.clock, timeOfDayText(QTime(14, 3, 5)));
+    QVERIFY(view_.clock.contains(QStringLiteral("05")));
 }
 
 void TestRecorderCommands::recorderTick_withNothingOpen_keepsSlider()
@@ -336,8 +330,8 @@ void TestRecorderCommands::recorderTick_withNothingOpen_keepsSlider()
 
     QCOMPARE(view_.max, 500);
     QCOMPARE(view_.value, 400);
-    QCOMPARE(view_.lb, QStringLiteral("00分00秒"));
-    QVERIFY(!view_.label4.isEmpty());
+    QCOMPARE(view_.elapsed, QStringLiteral("00分00秒"));
+    QVERIFY(!view_.clock.isEmpty());
 }
 
 void TestRecorderCommands::commands_data()

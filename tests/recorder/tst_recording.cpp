@@ -221,7 +221,7 @@ void TestRecording::seekRecording_startsPlaybackAtTheSlider()
     QTRY_VERIFY(mm_->Position().value_or(0) > 2700);
     rec_->RecorderTick();
     QVERIFY(view_.value > 2500);
-    QCOMPARE(view_.lb, QStringLiteral("00分03秒"));
+    QCOMPARE(view_.elapsed, QStringLiteral("00分03秒"));
 }
 
 void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking_data()

@@ -28,6 +28,8 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QDockWidget>
+#include <QListView>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTreeWidget>
 #include <QStandardPaths>
@@ -158,6 +160,37 @@ private Q_SLOTS:
         QTRY_COMPARE(c.state(), PracticeState::Paused);
         QCOMPARE(rig.main->state(), AudioPlayer::State::Playing);
         QVERIFY(rig.dialogs.messages().isEmpty());
+    }
+
+    // The window opens at a size where the sentence list shows a typical
+    // row (its English and its Chinese) whole beside the takes panel, all of
+    // it on the screen; the panel hides and comes back from the 显示 menu.
+    void theSentenceListHasRoomBesideTheTakes()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *list = window.findChild<QListView *>(QStringLiteral("sentenceList"));
+        QVERIFY(list);
+        const QString typical = QStringLiteral("88  I added the meeting to my calendar.  我把会议加到日历里了。");
+        const int needed = list->fontMetrics().horizontalAdvance(typical) + 8; // the item's margins
+        QVERIFY2(needed <= list->viewport()->width(),
+                 qPrintable(QStringLiteral("%1 px for %2").arg(list->viewport()->width()).arg(needed)));
+        QDockWidget *dock = nullptr;
+        for (auto *d : window.findChildren<QDockWidget *>())
+            dock = d->isVisible() ? d : dock;
+        QVERIFY(dock);
+        QVERIFY(window.screen()->availableGeometry().contains(window.frameGeometry()));
+
+        QAction *toggle = window.findChild<QAction *>(QStringLiteral("action_toggle_") + dock->objectName());
+        QVERIFY(toggle);
+        const int withPanel = list->width();
+        toggle->trigger();
+        QTRY_VERIFY(!dock->isVisible());
+        QVERIFY(list->width() >= withPanel);
+        toggle->trigger();
+        QTRY_VERIFY(dock->isVisible());
     }
 
     // The takes sit in the window beside the sentence on show; T plays the

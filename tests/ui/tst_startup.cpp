@@ -107,7 +107,7 @@ private Q_SLOTS:
         answer.stop();
         QVERIFY(trainer);
         QDir(recovery.filePath("unrecovered-" + left)).removeRecursively();
-        QCOMPARE(owners.size(), trainer->Mp3Play1().usesSilentClock() ? 2 : 1);
+        QCOMPARE(owners.size(), trainer->audioPlayer().usesSilentClock() ? 2 : 1);
         for (QWidget *owner : owners)
             QCOMPARE(owner, static_cast<QWidget *>(&trainer->window()));
     }
@@ -158,7 +158,7 @@ private Q_SLOTS:
         // Only a machine without sound output has something to tell, once
         // the window is up.
         QTest::qWait(100);
-        QCOMPARE(dialogs.calls.size(), trainer->Mp3Play1().usesSilentClock() ? 1 : 0);
+        QCOMPARE(dialogs.calls.size(), trainer->audioPlayer().usesSilentClock() ? 1 : 0);
         QVERIFY(trainer->practice().learnerDb().isOpen());
         QCOMPARE(app.AppTitle, builtTitle());
         QCOMPARE(app.AppDir, appDirOfExecutable());

@@ -113,7 +113,7 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     // What the window shows at every notification, after the player's own handling.
     frmTrue &w = trainer.window();
     QStringList shown;
-    QObject::connect(&trainer.Mp3Play1(), &AudioComponent::PositionChanged, &w, [&] {
+    QObject::connect(&trainer.audioPlayer(), &AudioComponent::PositionChanged, &w, [&] {
         const QString now = w.ui.Label2->text() + QLatin1Char(' ') + w.ui.Text2->toPlainText();
         if (shown.isEmpty() || shown.last() != now)
             shown << now;
@@ -121,14 +121,14 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
 
     w.menu().mnuBook->trigger();
     QVERIFY(QTest::qWaitFor(
-        [&] { return trainer.Mp3Play1().state() != AudioPlayer::State::Playing; }, 20000));
+        [&] { return trainer.audioPlayer().state() != AudioPlayer::State::Playing; }, 20000));
 
     const QString row1 = QStringLiteral("第1句 365 en 5\n\n365 中 5");
     const QString row2 = QStringLiteral("第2句 900 en 1\n\n900 中 1");
     QCOMPARE(shown, (QStringList{row1, row2}));
-    QCOMPARE(trainer.Mp3Play1().state(), AudioPlayer::State::Stopped);
+    QCOMPARE(trainer.audioPlayer().state(), AudioPlayer::State::Stopped);
     // Both rows were heard whole: 100 units each.
-    const auto *output = static_cast<WavFileOutput *>(trainer.Mp3Play1().output());
+    const auto *output = static_cast<WavFileOutput *>(trainer.audioPlayer().output());
     QCOMPARE(output->framesWritten(), 200 * kFramesPerUnit);
     QCOMPARE(trainer.player().state().ResumeSlots[kMaterialNotebook], 0); // ran to its end
     QVERIFY(dialogs.calls.isEmpty());
@@ -155,7 +155,7 @@ void TestTrainer::everyControlReachesItsCommand()
     w.load();
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    AudioPlayer &mp3 = trainer.Mp3Play1();
+    AudioPlayer &mp3 = trainer.audioPlayer();
     const PlayerState &state = trainer.player().state();
     using S = AudioPlayer::State;
     const auto click = [](QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); };
@@ -289,7 +289,7 @@ void TestTrainer::cutShortCourseFile_isNamed()
     Trainer &trainer = *wired;
     trainer.window().load();
     trainer.window().menu().mnu365->trigger();
-    QTRY_VERIFY_WITH_TIMEOUT(trainer.Mp3Play1().state() == AudioPlayer::State::Stopped, 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(trainer.audioPlayer().state() == AudioPlayer::State::Stopped, 20000);
     QCOMPARE(dialogs.messages(),
              QStringList{QStringLiteral("声音文件“%1”在第4句处提前结束，文件可能不完整或已损坏。")
                              .arg(QDir::toNativeSeparators(folder.audio(QStringLiteral("365"))))});
@@ -304,7 +304,7 @@ void TestTrainer::lostSoundOutput_isToldOnce()
     Trainer &trainer = *wired;
     trainer.window().load();
     dialogs.calls.clear();
-    Q_EMIT trainer.Mp3Play1().OutputLost(QStringLiteral("the server went away"));
+    Q_EMIT trainer.audioPlayer().OutputLost(QStringLiteral("the server went away"));
     QTRY_COMPARE(dialogs.calls.size(), 1);
     QVERIFY(dialogs.messages().first().contains(QStringLiteral("声音输出设备断开了")));
     QTest::qWait(50);

@@ -145,7 +145,7 @@ void AudioDecoder::close()
     m_inSampleFormat = -1;
     m_indexed = false;
     m_scan.reset();
-    m_startSkip = m_length = m_origin = m_preroll = 0;
+    m_startSkip = m_length = m_declared = m_origin = m_preroll = 0;
     m_pending.clear();
     m_pendingPos = 0;
     m_silence = 0;
@@ -209,6 +209,7 @@ bool AudioDecoder::open(const QString &path, IndexReading reading)
     m_frame = av_frame_alloc();
     if (!m_packet || !m_frame)
         return fail(QStringLiteral("Out of memory"));
+    m_declared = headerLength();
 
     m_indexed = std::strcmp(m_format->iformat->name, "mp3") == 0;
     std::shared_ptr<const PacketScan> scan;
@@ -355,6 +356,21 @@ void AudioDecoder::prefetch(const QString &path)
         else
             PacketScanCache::instance().abandon(path);
     }).detach();
+}
+
+std::int64_t AudioDecoder::headerLength() const
+{
+    // A length guessed from the bit rate and the file's size says nothing
+    // about whether the file is whole.
+    if (m_format->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE)
+        return 0;
+    const AVStream *st = m_format->streams[m_stream];
+    const AVRational frameBase{1, m_out.sampleRate};
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        return av_rescale_q(st->duration, st->time_base, frameBase);
+    if (m_format->duration != AV_NOPTS_VALUE && m_format->duration > 0)
+        return av_rescale_q(m_format->duration, AVRational{1, AV_TIME_BASE}, frameBase);
+    return 0;
 }
 
 bool AudioDecoder::measureByTimestamps()

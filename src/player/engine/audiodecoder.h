@@ -78,6 +78,11 @@ public:
     PcmFormat format() const { return m_out; }
     // Zero until the index is there.
     std::int64_t lengthFrames() const { return m_length; }
+    // The length the file's header gives (an MP3's Xing/Info frame count, a
+    // WAV's data size, a container's duration), zero when it gives none or
+    // only an estimate from the bit rate. A file cut off after it was
+    // written decodes to less than this.
+    std::int64_t declaredFrames() const { return m_declared; }
 
     // False only for an MP3 opened without its index, until adoptIndex().
     // Without the index, seek() fails and read() gives nothing.
@@ -104,6 +109,7 @@ private:
     bool probeFirstFrame();
     std::int64_t startSkipOf(const PacketScan &scan) const;
     bool measureByTimestamps();
+    std::int64_t headerLength() const;
     bool decodeMore();
     bool preparePacket();
     void acceptFrame();
@@ -124,6 +130,7 @@ private:
     std::shared_ptr<const PacketScan> m_scan; // the index, when indexed
     std::int64_t m_startSkip = 0; // frames of the decoded stream before gapless frame 0
     std::int64_t m_length = 0;
+    std::int64_t m_declared = 0;
     std::int64_t m_origin = 0;    // timestamp of frame 0 (timestamp mode)
     std::int64_t m_preroll = 0;   // frames decoded before a timestamp seek target
 

@@ -3,6 +3,7 @@
 
 #include "boundaryeditor.h"
 
+#include "evenrows.h"
 #include "flagtext.h"
 #include "waveformview.h"
 
@@ -81,6 +82,8 @@ BoundaryEditor::BoundaryEditor(QWidget *parent)
     , m_chinese(new QLineEdit(this))
 {
     m_list->setAccessibleName(QStringLiteral("句子列表（有疑问的在前）"));
+    // Flagged rows carry a Chinese reason: of one height with the others.
+    setEvenRows(m_list);
     m_english->setAccessibleName(QStringLiteral("英文"));
     m_chinese->setAccessibleName(QStringLiteral("中文"));
     m_where->setAccessibleName(QStringLiteral("边界位置"));

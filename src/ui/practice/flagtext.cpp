@@ -53,6 +53,7 @@ QString systemReasonsForLearner(QString message)
         {"cannot decode the audio", "无法解码录音"},
         {"the audio holds no sound", "录音里没有声音"},
         {"no speech found in the audio", "录音里没有找到说话声"},
+        {"too short to hold a sentence: the audio lasts", "太短，放不下一个句子：录音只有"},
         {"cannot read the text", "无法读取文本"},
         {"the text is empty", "文本是空的"},
         {"the text is neither UTF-8, UTF-16 nor GB18030", "文本的编码既不是 UTF-8、UTF-16，也不是 GB18030"},

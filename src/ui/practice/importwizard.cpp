@@ -53,6 +53,24 @@ QString msText(std::int64_t units)
     return QString::number(double(units) / 100.0, 'f', 2);
 }
 
+// Where a cut-off recording ends, for the learner.
+QString cutOffText(const import::AudioCutOff &cutOff)
+{
+    return QStringLiteral("录音在 %1 处就断了，文件头写的长度是 %2：文件不完整，可能没下载完或没复制完。")
+        .arg(import::clockText(cutOff.soundEnds), import::clockText(cutOff.headerLength));
+}
+
+// Why a path given for a file is no file; empty when it is one.
+QString notAFile(const QString &path, const QString &what)
+{
+    const QFileInfo info(path);
+    if (info.isFile())
+        return {};
+    if (info.isDir())
+        return QStringLiteral("这是一个文件夹，不是%1：%2").arg(what, path);
+    return QStringLiteral("找不到%1：%2").arg(what, path);
+}
+
 } // namespace
 
 ImportWizard::ImportWizard(Dialogs &dialogs, QWidget *parent)
@@ -214,10 +232,14 @@ void ImportWizard::cleanupPage(int id)
 
 bool ImportWizard::validateCurrentPage()
 {
-    if (currentId() == FilesPage && !QFileInfo(m_audio->text().trimmed()).isFile()) {
-        m_dialogs.message(QStringLiteral("找不到录音文件：%1").arg(m_audio->text()), windowTitle(), MsgButtons::Ok,
-                          MsgIcon::Exclamation);
-        return false;
+    if (currentId() == FilesPage) {
+        QString problem = notAFile(m_audio->text().trimmed(), QStringLiteral("录音文件"));
+        if (problem.isEmpty() && !m_text->text().trimmed().isEmpty())
+            problem = notAFile(m_text->text().trimmed(), QStringLiteral("文本文件"));
+        if (!problem.isEmpty()) {
+            m_dialogs.message(problem, windowTitle(), MsgButtons::Ok, MsgIcon::Exclamation);
+            return false;
+        }
     }
     return QWizard::validateCurrentPage();
 }
@@ -229,8 +251,13 @@ void ImportWizard::importFinished(const ImportOutcome &outcome)
     m_cancel->setEnabled(false);
     if (outcome.cancelled)
         m_status->setText(QStringLiteral("已取消，什么也没有加入。"));
+    else if (!outcome.error.isEmpty() && outcome.cutOff
+             && outcome.error.startsWith(import::cutOffMessage(m_audio->text().trimmed(), outcome.cutOff)))
+        m_status->setText(QStringLiteral("无法导入：%1 %2断之前没有说话声。")
+                              .arg(m_audio->text().trimmed(), cutOffText(outcome.cutOff)));
     else if (!outcome.error.isEmpty())
-        m_status->setText(QStringLiteral("无法导入：%1").arg(systemReasonsForLearner(outcome.error)));
+        m_status->setText(QStringLiteral("无法导入：%1").arg(systemReasonsForLearner(outcome.error))
+                          + (outcome.cutOff ? QStringLiteral(" 注意：") + cutOffText(outcome.cutOff) : QString()));
     else {
         int flagged = 0;
         for (const ImportItem &item : outcome.items)
@@ -238,6 +265,8 @@ void ImportWizard::importFinished(const ImportOutcome &outcome)
         QString text = QStringLiteral("找到 %1 句，其中 %2 句需要看一眼。").arg(outcome.items.size()).arg(flagged);
         if (!outcome.encoding.isEmpty())
             text += QStringLiteral("文本编码：%1（%2）。").arg(outcome.encoding, outcome.textFormatForLearner);
+        if (outcome.cutOff)
+            text += QStringLiteral("注意：") + cutOffText(outcome.cutOff) + QStringLiteral("断处之后的句子找不到。");
         m_status->setText(text);
         m_progress->setValue(100);
     }

@@ -9,6 +9,7 @@
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
 #include "ui/practice/dictationpanel.h"
+#include "ui/practice/evenrows.h"
 #include "ui/practice/practicefocus.h"
 #include "ui/practice/practicekeys.h"
 #include "ui/practice/practicekeysdialog.h"
@@ -31,6 +32,8 @@
 #include <QScreen>
 #include <QSpinBox>
 #include <QSplitter>
+#include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace orvalen {
@@ -50,6 +53,33 @@ const QString kTextSizeKey = QStringLiteral("practice/textSize");
 const QString kOpenAtStartKey = QStringLiteral("practice/openAtStart");
 constexpr int kMinText = 10;
 constexpr int kMaxText = 72;
+
+// A row of a typical length (three in four of the courses' rows are no
+// longer): the sentence list is made this wide when there is room.
+const QString kTypicalRow = QStringLiteral("888 ★  I added the meeting to my calendar.  我把会议加到日历里了。");
+// The first size of the window: room for the list, the sentence and the
+// takes panel on a 1280 x 800 screen.
+constexpr QSize kFirstSize(1120, 680);
+
+// The sentence list, as wide as a typical row by its own wish: the
+// splitter gives it that first and the sentence the rest.
+class SentenceListView : public QListView {
+public:
+    using QListView::QListView;
+    QSize sizeHint() const override
+    {
+        QSize hint = QListView::sizeHint();
+        hint.setWidth(std::max(minimumWidth(), typicalRowWidth()));
+        return hint;
+    }
+    int typicalRowWidth() const
+    {
+        // The text, the item's margins, the frame and a vertical scroll bar.
+        const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
+        return fontMetrics().horizontalAdvance(kTypicalRow) + margins + 2 * frameWidth()
+            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    }
+};
 
 class NoJournal final : public PracticeJournal {
 public:
@@ -126,6 +156,7 @@ void PracticeWindow::buildWidgets()
     m_picker->setObjectName(QStringLiteral("materialPicker"));
     m_picker->setAccessibleName(QStringLiteral("教材"));
     m_picker->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    ui::setEvenRows(m_picker->view());
     m_search = new QLineEdit(central);
     m_search->setObjectName(QStringLiteral("search"));
     m_search->setAccessibleName(QStringLiteral("搜索句子"));
@@ -163,11 +194,12 @@ void PracticeWindow::buildWidgets()
     layout->addLayout(drill);
 
     auto *split = new QSplitter(Qt::Horizontal, central);
-    m_list = new QListView(split);
+    m_list = new SentenceListView(split);
     m_list->setObjectName(QStringLiteral("sentenceList"));
     m_list->setAccessibleName(QStringLiteral("句子列表"));
     m_list->setUniformItemSizes(true); // 30,000 rows stay quick
-    // Wide enough for a sentence's Chinese beside its English.
+    ui::setEvenRows(m_list); // every row as tall as a line of both scripts, whichever row comes first
+    // Never narrower than a short sentence's Chinese beside its English.
     m_list->setMinimumWidth(m_list->fontMetrics().horizontalAdvance(QStringLiteral("中")) * 16);
     m_model = new PracticeSentenceModel(this);
     m_list->setModel(m_model);
@@ -208,8 +240,11 @@ void PracticeWindow::buildWidgets()
     pane->addWidget(m_dictation);
     split->addWidget(m_list);
     split->addWidget(m_sentencePane);
-    split->setStretchFactor(0, 2);
-    split->setStretchFactor(1, 3);
+    // The list keeps the width of its rows; the sentence, which wraps, takes
+    // what the window gains or loses.
+    split->setStretchFactor(0, 0);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
     layout->addWidget(split, 1);
 
     auto *status = new QHBoxLayout;
@@ -332,6 +367,7 @@ void PracticeWindow::buildActions()
     practice->addSeparator();
     practice->addAction(QStringLiteral("关闭(&C)"), QKeySequence::Close, this, &QWidget::close);
     QMenu *view = menuBar()->addMenu(QStringLiteral("显示(&V)"));
+    m_viewMenu = view;
     QAction *bigger = view->addAction(QStringLiteral("放大字号(&B)"), this, [this] { setTextSize(m_textSize + 2); });
     bigger->setObjectName(QStringLiteral("action_textBigger"));
     bigger->setShortcuts(distinctKeys({QKeySequence(Qt::CTRL | Qt::Key_Equal)}, QKeySequence::ZoomIn));
@@ -562,11 +598,44 @@ void PracticeWindow::addSidePanel(QWidget *panel, const QString &title)
     auto *dock = new QDockWidget(title, this);
     dock->setObjectName(QStringLiteral("dock_") + panel->objectName());
     dock->setAccessibleName(title);
-    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    // Closable, and shown again from the 显示 menu, for a narrow screen.
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable
+                      | QDockWidget::DockWidgetClosable);
     dock->setWidget(panel);
+    const int narrowest = std::max(panel->minimumWidth(), panel->minimumSizeHint().width());
+    // On a screen too narrow for the window with the panel (a laptop at
+    // twice the scale) the panel starts closed, so nothing is cut off, and
+    // opened it floats beside the window instead of widening it.
+    if (!fitsScreenWidth(narrowest))
+        dock->hide();
+    connect(dock, &QDockWidget::visibilityChanged, this, [this, dock](bool visible) {
+        QTimer::singleShot(0, this, [this, dock, visible] {
+            if (visible && !dock->isFloating() && !fitsScreenWidth(0)) {
+                dock->setFloating(true);
+                if (const QScreen *s = screen()) {
+                    const QRect room = s->availableGeometry();
+                    QRect placed = dock->frameGeometry();
+                    placed.moveRight(std::min(placed.right(), room.right()));
+                    placed.moveBottom(std::min(placed.bottom(), room.bottom()));
+                    dock->move(std::max(placed.left(), room.left()), std::max(placed.top(), room.top()));
+                }
+            }
+            if (layout())
+                layout()->activate();
+            fitOnScreen();
+        });
+    });
     addDockWidget(Qt::RightDockWidgetArea, dock);
-    // As narrow as the panel allows: the sentence keeps the middle.
-    resizeDocks({dock}, {std::max(280, panel->minimumSizeHint().width())}, Qt::Horizontal);
+    // As narrow as the panel allows: the list and the sentence keep the rest.
+    if (narrowest > 0 && !dock->isHidden())
+        resizeDocks({dock}, {narrowest}, Qt::Horizontal);
+    QAction *toggle = dock->toggleViewAction();
+    toggle->setText(QStringLiteral("显示%1(&M)").arg(title));
+    toggle->setObjectName(QStringLiteral("action_toggle_") + dock->objectName());
+    if (m_viewMenu) {
+        m_viewMenu->addSeparator();
+        m_viewMenu->addAction(toggle);
+    }
 }
 
 void PracticeWindow::openRecipeEditor()
@@ -617,12 +686,21 @@ void PracticeWindow::restoreWindow()
         m_textSize = std::clamp(prefs.value(kTextSizeKey, m_textSize).toInt(), kMinText, kMaxText);
         const QByteArray geometry = prefs.value(kGeometryKey).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
-            resize(900, 600);
+            resize(kFirstSize);
     } else {
-        resize(900, 600);
+        resize(kFirstSize);
     }
     fitOnScreen();
     applyFonts();
+}
+
+bool PracticeWindow::fitsScreenWidth(int more) const
+{
+    const QScreen *s = screen();
+    if (!s)
+        return true;
+    const int frame = std::max(0, frameGeometry().width() - width());
+    return minimumSizeHint().width() + more + frame <= s->availableGeometry().width();
 }
 
 void PracticeWindow::fitOnScreen()

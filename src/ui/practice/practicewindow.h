@@ -19,6 +19,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QMenu;
 class QPushButton;
 class QSpinBox;
 
@@ -131,6 +132,9 @@ private:
     void setNotice(const QString &text);
     void showEmpty();
     void goToFirstHit();
+    // Whether the window, `more` pixels wider than its narrowest, fits the
+    // width of its screen.
+    bool fitsScreenWidth(int more) const;
     void fitOnScreen();
 
     PracticeWindowParts m_parts;
@@ -146,6 +150,7 @@ private:
     QString m_searchNotice;
 
     QComboBox *m_picker = nullptr;
+    QMenu *m_viewMenu = nullptr; // the 显示 menu, where side panels are shown again
     QLineEdit *m_search = nullptr;
     QComboBox *m_recipe = nullptr;
     QComboBox *m_scope = nullptr;

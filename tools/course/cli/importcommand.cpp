@@ -19,6 +19,7 @@
 #include <QTemporaryFile>
 
 #include <optional>
+#include <utility>
 
 namespace orvalen::course::cli {
 
@@ -134,9 +135,15 @@ int run(const QCommandLineParser &parser, Console &console)
     if (name.trimmed().isEmpty())
         return usageError(console, command, QStringLiteral("--name needs a name"));
     const QString text = parser.value(QStringLiteral("text"));
-    for (const QString &file : {audio, text})
-        if (!file.isEmpty() && !QFileInfo(file).isFile())
-            throw CourseError(QStringLiteral("%1: no such file").arg(file));
+    const std::pair<QString, QString> files[] = {{QStringLiteral("--audio"), audio}, {QStringLiteral("--text"), text}};
+    for (const auto &[option, file] : files) {
+        const QFileInfo info(file);
+        if (file.isEmpty() || info.isFile())
+            continue;
+        if (info.isDir())
+            throw CourseError(QStringLiteral("%1: a folder, not a file (%2 takes one file)").arg(file, option));
+        throw CourseError(QStringLiteral("%1: no such file").arg(file));
+    }
 
     const bool dryRun = parser.isSet(QStringLiteral("dry-run"));
     const bool copy = parser.isSet(QStringLiteral("copy"));
@@ -153,6 +160,10 @@ int run(const QCommandLineParser &parser, Console &console)
     console.endCounter();
     if (!outcome.ok())
         throw CourseError(outcome.error);
+    // What there is imports; the learner hears why the rest is missing.
+    if (outcome.cutOff)
+        console.err(QStringLiteral("warning: %1; the sentences after that cannot be found.\n")
+                        .arg(cutOffMessage(audio, outcome.cutOff)));
     if (!text.isEmpty())
         console.err(QStringLiteral("%1: %2, %3\n").arg(text, outcome.encoding, outcome.textFormat));
     if (dryRun) {
