@@ -18,6 +18,7 @@
 // only the time from Play to the first sound at the sound server's monitor.)
 // (--memory FILE WARMUP is the child process that measures memory.)
 #include "devicebench.h"
+#include "speechstartbench.h"
 #include "stallbench.h"
 #include "player/engine/audioplayer.h"
 #include "player/engine/pulseoutput.h"
@@ -418,6 +419,10 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (const qsizetype i = args.indexOf(QStringLiteral("--first-speech")); i > 0 && i + 1 < args.size()) {
+        bench::printSpeechStartTable(out, args[i + 1]);
+        return 0;
+    }
     if (args.contains(QStringLiteral("--first-sound"))) {
         bench::printFirstSoundTable(out, dir, 5);
         return 0;

@@ -35,6 +35,10 @@ struct ImportItem {
     ItemFlag flag = ItemFlag::None;
     QString english;
     QString chinese;
+    // Where it speaks between its boundaries (end exclusive); both 0 when
+    // the speech could not be told from the silence.
+    std::int64_t speechStart = 0;
+    std::int64_t speechEnd = 0;
 
     bool flagged() const { return flag != ItemFlag::None; }
     bool hasAudio() const { return end > start; }

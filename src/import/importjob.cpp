@@ -6,6 +6,7 @@
 #include "analysisaudio.h"
 #include "importtext.h"
 #include "pausedetector.h"
+#include "sentencespeech.h"
 #include "segmentrecognition.h"
 #include "sentencealigner.h"
 #include "textencoding.h"
@@ -19,6 +20,21 @@
 namespace orvalen::import {
 
 namespace {
+
+// Where each sentence speaks between its boundaries, found as a built
+// course's are, so the practice window plays the speech of both alike.
+void findSpeechOfItems(ImportItems &items, const std::vector<float> &samples)
+{
+    std::vector<Stretch> stretches;
+    for (const ImportItem &item : items)
+        stretches.push_back({item.start, item.end});
+    const std::vector<SentenceSpeech> found = findSpeechWithin(samples, stretches);
+    for (std::size_t k = 0; k < items.size(); ++k)
+        if (found[k].found() && items[k].hasAudio()) {
+            items[k].speechStart = found[k].onset;
+            items[k].speechEnd = found[k].end;
+        }
+}
 
 // The stages' shares of the progress bar (decoding, then recognition).
 constexpr int kDecodeShare = 15;
@@ -117,6 +133,7 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
     }
     if (request.textPath.isEmpty()) {
         outcome.items = sentencesFromPauses(pauses);
+        findSpeechOfItems(outcome.items, audio.samples);
         report(100);
         return outcome;
     }
@@ -132,6 +149,7 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
         return outcome;
     }
     outcome.items = alignSentences(text.sentences, heard.segments, pauses);
+    findSpeechOfItems(outcome.items, audio.samples);
     report(100);
     return outcome;
 }

@@ -105,8 +105,24 @@ std::vector<LibrarySentence> librarySentencesOf(const ImportItems &items)
     std::vector<LibrarySentence> sentences;
     for (const ImportItem &item : items)
         sentences.push_back({int(sentences.size()) + 1, item.start, item.end, item.english, item.chinese, false,
-                             item.flagged() ? flagReason(item.flag) : QString()});
+                             item.flagged() ? flagReason(item.flag) : QString(), 0, item.speechStart, item.speechEnd});
     return sentences;
+}
+
+bool createImportedSpeechTable(QSqlDatabase &db, QString *error)
+{
+    QSqlQuery query(db);
+    if (query.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS imported_speech (\n"
+                                  "  course_id INTEGER NOT NULL REFERENCES imported_course(id) ON DELETE CASCADE,\n"
+                                  "  sentence_id INTEGER NOT NULL,\n"
+                                  "  speech_start INTEGER NOT NULL,\n"
+                                  "  speech_end INTEGER NOT NULL,\n"
+                                  "  PRIMARY KEY (course_id, sentence_id)\n"
+                                  ")")))
+        return true;
+    if (error)
+        *error = query.lastError().text();
+    return false;
 }
 
 std::vector<LibrarySentence> keptSentences(std::vector<LibrarySentence> sentences)
@@ -170,7 +186,8 @@ bool LibraryStore::createSchema()
             return fail(QStringLiteral("cannot create the library's tables: %1").arg(query.lastError().text()));
     }
     QString why;
-    return addLibrarySentenceIds(m_db, &why) || fail(QStringLiteral("cannot create the library's tables: %1").arg(why));
+    return (addLibrarySentenceIds(m_db, &why) && createImportedSpeechTable(m_db, &why))
+        || fail(QStringLiteral("cannot create the library's tables: %1").arg(why));
 }
 
 QString LibraryStore::courseKey(std::int64_t id)
@@ -222,6 +239,17 @@ bool LibraryStore::insertSentences(std::int64_t courseId, const std::vector<Libr
         insert.addBindValue(id);
         if (!insert.exec())
             return fail(QStringLiteral("cannot store sentence %1: %2").arg(s.row).arg(insert.lastError().text()));
+        if (s.speechEnd > s.speechStart) {
+            QSqlQuery speech(m_db);
+            speech.prepare(QStringLiteral("INSERT OR REPLACE INTO imported_speech (course_id, sentence_id, "
+                                          "speech_start, speech_end) VALUES (?, ?, ?, ?)"));
+            speech.addBindValue(qint64(courseId));
+            speech.addBindValue(id);
+            speech.addBindValue(qint64(s.speechStart));
+            speech.addBindValue(qint64(s.speechEnd));
+            if (!speech.exec())
+                return fail(QStringLiteral("cannot store sentence %1: %2").arg(s.row).arg(speech.lastError().text()));
+        }
     }
     QSqlQuery update(m_db);
     update.prepare(QStringLiteral("UPDATE imported_course SET next_sentence_id = ? WHERE id = ?"));
@@ -354,8 +382,10 @@ std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
 {
     std::vector<LibrarySentence> list;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT row, start_pos, end_pos, english, chinese, marked, flag, sentence_id "
-                                 "FROM imported_sentence WHERE course_id = ? ORDER BY row"));
+    query.prepare(QStringLiteral("SELECT s.row, s.start_pos, s.end_pos, s.english, s.chinese, s.marked, s.flag, "
+                                 "s.sentence_id, p.speech_start, p.speech_end FROM imported_sentence s "
+                                 "LEFT JOIN imported_speech p ON p.course_id = s.course_id AND p.sentence_id = s.sentence_id "
+                                 "WHERE s.course_id = ? ORDER BY s.row"));
     query.addBindValue(qint64(courseId));
     if (!query.exec()) {
         fail(query.lastError().text());
@@ -364,7 +394,8 @@ std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
     while (query.next())
         list.push_back({query.value(0).toInt(), query.value(1).toLongLong(), query.value(2).toLongLong(),
                         query.value(3).toString(), query.value(4).toString(), query.value(5).toInt() != 0,
-                        query.value(6).toString(), query.value(7).toLongLong()});
+                        query.value(6).toString(), query.value(7).toLongLong(), query.value(8).toLongLong(),
+                        query.value(9).toLongLong()});
     return list;
 }
 
@@ -375,11 +406,13 @@ bool LibraryStore::replaceSentences(std::int64_t courseId, const std::vector<Lib
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return fail(m_db.lastError().text());
-    QSqlQuery remove(m_db);
-    remove.prepare(QStringLiteral("DELETE FROM imported_sentence WHERE course_id = ?"));
-    remove.addBindValue(qint64(courseId));
-    if (!remove.exec())
-        return fail(remove.lastError().text());
+    for (const char *sql : {"DELETE FROM imported_sentence WHERE course_id = ?", "DELETE FROM imported_speech WHERE course_id = ?"}) {
+        QSqlQuery remove(m_db);
+        remove.prepare(QString::fromLatin1(sql));
+        remove.addBindValue(qint64(courseId));
+        if (!remove.exec())
+            return fail(remove.lastError().text());
+    }
     if (!insertSentences(courseId, sentences))
         return false;
     return transaction.commit() || fail(m_db.lastError().text());
@@ -406,7 +439,8 @@ bool LibraryStore::removeCourse(std::int64_t courseId)
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return fail(m_db.lastError().text());
-    for (const char *sql : {"DELETE FROM imported_sentence WHERE course_id = ?", "DELETE FROM imported_course WHERE id = ?"}) {
+    for (const char *sql : {"DELETE FROM imported_speech WHERE course_id = ?", "DELETE FROM imported_sentence WHERE course_id = ?",
+                            "DELETE FROM imported_course WHERE id = ?"}) {
         QSqlQuery query(m_db);
         query.prepare(QString::fromLatin1(sql));
         query.addBindValue(qint64(courseId));

@@ -30,6 +30,10 @@ QStringList librarySchemaStatements();
 // twice in a course. Does nothing to a database that has them.
 bool addLibrarySentenceIds(QSqlDatabase &db, QString *error);
 
+// The table of where each imported sentence speaks, by course and sentence
+// id; made when missing.
+bool createImportedSpeechTable(QSqlDatabase &db, QString *error);
+
 struct LibrarySentence {
     int row = 0; // from 1
     std::int64_t start = 0;
@@ -39,6 +43,10 @@ struct LibrarySentence {
     bool marked = false;
     QString flag; // the reason it was flagged at import; empty when ok
     qint64 id = 0; // the sentence's own id in its course; 0 for a new one, which is given the next
+    // Where it speaks, found at import (position units, end exclusive); both
+    // 0 where it was not found. Kept beside the sentence in imported_speech.
+    std::int64_t speechStart = 0;
+    std::int64_t speechEnd = 0;
 };
 
 // An import's items in time order as the course's sentences: sentences not

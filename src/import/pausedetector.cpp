@@ -52,8 +52,8 @@ PauseDetector::PauseDetector(const std::vector<float> &samples)
         m_levelDb[u] = float(10.0 * std::log10(power / double(to - from)));
     }
     m_floorDb = percentile(m_levelDb, 0.05);
-    const float speechDb = percentile(m_levelDb, 0.9);
-    m_thresholdDb = m_floorDb + std::max(kMinMarginDb, kMarginShare * (speechDb - m_floorDb));
+    m_speechDb = percentile(m_levelDb, 0.9);
+    m_thresholdDb = m_floorDb + std::max(kMinMarginDb, kMarginShare * (m_speechDb - m_floorDb));
 
     m_loud.assign(units, false);
     for (size_t u = 0; u < units; ++u)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -30,6 +31,10 @@ public:
     // Whether the unit at `unit` or one next to it is loud enough to be speech.
     bool speechAt(std::int64_t unit) const;
 
+    // The level of the unit at `unit` (three units smoothed), in dB of full scale.
+    float levelDb(std::int64_t unit) const { return m_levelDb[std::size_t(unit)]; }
+    // The level most speech of the recording reaches (its 90th percentile).
+    float speechLevelDb() const { return m_speechDb; }
     float noiseFloorDb() const { return m_floorDb; }
     float thresholdDb() const { return m_thresholdDb; }
     std::int64_t units() const { return std::int64_t(m_levelDb.size()); }
@@ -38,6 +43,7 @@ private:
     std::vector<float> m_levelDb; // one per position unit
     std::vector<bool> m_loud;     // above the threshold, isolated clicks removed
     float m_floorDb = -100.0f;
+    float m_speechDb = -100.0f;
     float m_thresholdDb = -100.0f;
 };
 

@@ -79,6 +79,10 @@ const std::vector<LearnerMigration> &learnerMigrations()
              return true;
          }},
         {4, {}, moveRecordsToSentenceKeys},
+        // Where each imported sentence speaks.
+        {5, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
+             return import::createImportedSpeechTable(db, error);
+         }},
     };
     return migrations;
 }

@@ -31,7 +31,8 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
                 continue;
             material.sentences.push_back(PracticeSentence{material.key, s.row, course.audioPath,
                                                           std::int32_t(s.start), std::int32_t(s.end), s.english,
-                                                          s.chinese, s.marked, {}, s.id});
+                                                          s.chinese, s.marked, {}, s.id,
+                                                          std::int32_t(s.speechStart), std::int32_t(s.speechEnd)});
         }
         out.push_back(std::move(material));
     }

@@ -44,7 +44,8 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
 
     connect(&m_window, &PracticeWindow::sentenceShown, this, [this](const PracticeSentence &s) {
         m_sentence = s;
-        m_panel->setSentence({s.course, s.row, s.id, s.audioPath, s.start, s.end});
+        // The model is the speech with its margins, as the practice window plays it.
+        m_panel->setSentence({s.course, s.row, s.id, s.audioPath, s.heard().start, s.heard().end});
     });
     connect(&m_window, &PracticeWindow::takeKeyPressed, this, [this](const QString &id) {
         if (id == QLatin1String("record"))
@@ -142,7 +143,8 @@ void PracticeTakes::listMicrophones()
 
 void PracticeTakes::playModel(std::int32_t position)
 {
-    play(m_sentence.audioPath, std::clamp(position, m_sentence.start, m_sentence.end), m_sentence.end);
+    const HeardSpan model = m_sentence.heard();
+    play(m_sentence.audioPath, std::clamp(position, model.start, model.end), model.end);
 }
 
 void PracticeTakes::playFile(const QString &path, std::int32_t position)

@@ -79,6 +79,61 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
     return true;
 }
 
+// Replaces the speech spans of the course `code` by those of `records`.
+bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<CourseRecord> &records,
+                      QString *error)
+{
+    if (!schema::createSpeechSpanTable(db, error))
+        return false;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("DELETE FROM speech_span WHERE course = ?"));
+    q.addBindValue(code);
+    if (!q.exec() || !q.prepare(QStringLiteral("INSERT OR REPLACE INTO speech_span (course, sndbegin, speech_start, "
+                                               "speech_end, problem) VALUES (?, ?, ?, ?, ?)"))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    const QVariant none(QMetaType(QMetaType::LongLong));
+    for (const CourseRecord &r : records) {
+        if (!r.speechLookedFor())
+            continue;
+        q.bindValue(0, code);
+        q.bindValue(1, qint64(r.sndbegin));
+        q.bindValue(2, r.speechFound() ? QVariant(qint64(r.speechStart)) : none);
+        q.bindValue(3, r.speechFound() ? QVariant(qint64(r.speechEnd)) : none);
+        q.bindValue(4, r.speechFound() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(r.speechProblem));
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The speech spans of `code`'s records from `db`, where it has them.
+void readSpeechSpans(QSqlDatabase &db, const QString &code, std::vector<CourseRecord> &records)
+{
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT sndbegin, speech_start, speech_end, problem FROM speech_span WHERE course = ?"));
+    q.addBindValue(code);
+    if (!q.exec())
+        return; // a database from before the spans
+    QHash<qint64, CourseRecord *> byMark;
+    for (CourseRecord &r : records)
+        byMark.insert(r.sndbegin, &r);
+    while (q.next()) {
+        CourseRecord *r = byMark.value(q.value(0).toLongLong());
+        if (!r)
+            continue;
+        if (!q.value(1).isNull() && !q.value(2).isNull() && q.value(2).toLongLong() > q.value(1).toLongLong()) {
+            r->speechStart = q.value(1).toLongLong();
+            r->speechEnd = q.value(2).toLongLong();
+        } else {
+            r->speechProblem = q.value(3).toString();
+        }
+    }
+}
+
 } // namespace
 
 int matchingRecord(const std::vector<CourseRecord> &records, const MarkedSentence &sentence)
@@ -195,6 +250,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
             if (!insert.exec())
                 return fail(insert.lastError().text(), insert.lastError());
         }
+        if (!writeSpeechSpans(db, code, records, &why))
+            return fail(why);
     }
     if (!db.commit())
         return fail(db.lastError().text(), db.lastError());
@@ -250,6 +307,8 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
                                note < 0 ? QString() : q.value(note).toString(),
                                id < 0 ? 0 : q.value(id).toLongLong(), isreaded >= 0 && q.value(isreaded).toInt() != 0});
         q.finish();
+        if (tables.contains(schema::kSpeechSpanTable.toString()))
+            readSpeechSpans(db, code, records);
     }
     return courses;
 }

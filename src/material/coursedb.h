@@ -21,6 +21,15 @@ struct CourseRecord {
     QString note;         // stored as NULL when empty
     qint64 id = 0;        // the sentence's stable id; 0 in a database of an earlier edition
     bool marked = false;  // in the notebook, as read; writing takes the marks from the database
+    // Where the sentence speaks inside its marks (position units, end
+    // exclusive); speechEnd 0 when not known. speechProblem says why no
+    // speech was found, where it was looked for and not found.
+    int64_t speechStart = 0;
+    int64_t speechEnd = 0;
+    QString speechProblem{};
+
+    bool speechFound() const { return speechEnd > speechStart; }
+    bool speechLookedFor() const { return speechFound() || !speechProblem.isEmpty(); }
 };
 
 // A notebook mark as the database holds it: the marked record's texts and id.

@@ -71,6 +71,28 @@ inline bool createMaterialTable(QSqlDatabase &db, QStringView code, QString *err
     return true;
 }
 
+// The program's own table of where each sentence speaks inside its marks,
+// found once from the audio when a course is built. A row is named by its
+// course and its own mark (sndbegin): the span belongs to the stretch of
+// audio that ends there, so a row whose mark has moved names nothing and the
+// sentence plays from mark to mark. speech_start and speech_end are position
+// units (the speech's first unit, the unit after its last); both NULL with
+// `problem` saying why where no speech could be told from the silence.
+inline constexpr QStringView kSpeechSpanTable = u"speech_span";
+
+inline bool createSpeechSpanTable(QSqlDatabase &db, QString *error = nullptr)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS speech_span (course TEXT NOT NULL, "
+                               "sndbegin INTEGER NOT NULL, speech_start INTEGER NULL, speech_end INTEGER NULL, "
+                               "problem TEXT NULL, PRIMARY KEY (course, sndbegin))"))) {
+        if (error)
+            *error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 // Drops the table of `code` with its index, if it exists.
 inline bool dropMaterialTable(QSqlDatabase &db, QStringView code, QString *error = nullptr)
 {

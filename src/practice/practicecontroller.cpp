@@ -115,7 +115,7 @@ bool PracticeController::playCurrent(double speed, const QString &kind)
         return true;
     }
     m_playingSpeed = speed;
-    if (!m_engine.playSpan(s->audioPath, s->start, s->end, speed)) {
+    if (!m_engine.playSpan(s->audioPath, s->heard().start, s->heard().end, speed)) {
         m_view.showProblem(QStringLiteral("无法播放这个句子：声音文件打不开。"));
         setState(PracticeState::Idle);
         return false;
@@ -276,7 +276,7 @@ bool PracticeController::playForDictation(const QString &kind)
         return false;
     // At the speed it was last heard at: a drill's dictation follows its
     // slower plays.
-    if (!m_engine.playSpan(s->audioPath, s->start, s->end, m_playingSpeed)) {
+    if (!m_engine.playSpan(s->audioPath, s->heard().start, s->heard().end, m_playingSpeed)) {
         m_view.showProblem(QStringLiteral("无法播放这个句子：声音文件打不开。"));
         return false;
     }
@@ -362,7 +362,7 @@ void PracticeController::runDrill()
             const double heardAt = combinedSpeed(a.speed, m_speed);
             DrillAction scaled = a;
             scaled.speed = heardAt;
-            const std::int32_t units = gapUnits(scaled, s ? s->end - s->start : 0);
+            const std::int32_t units = gapUnits(scaled, s ? s->speechUnits() : 0);
             if (units > 0) {
                 setState(PracticeState::Gap);
                 m_clock.start(units * 10);
@@ -382,7 +382,7 @@ void PracticeController::runDrill()
             showCurrent();
             // Long enough to read it through; Right goes on sooner.
             setState(PracticeState::Gap);
-            m_clock.start(kShowTextMs + (s ? (s->end - s->start) * 10 * 2 : 0));
+            m_clock.start(kShowTextMs + (s ? s->speechUnits() * 10 * 2 : 0));
             return;
         case DrillAction::Kind::Record:
         case DrillAction::Kind::Shadow:
@@ -392,7 +392,7 @@ void PracticeController::runDrill()
                 DrillAction limit = a;
                 limit.speed = along ? 1.0 : combinedSpeed(1.0, m_speed);
                 setState(PracticeState::Takes);
-                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->end - s->start) * 10, along)) {
+                if (m_takeSteps->recordTake(*s, gapUnits(limit, s->speechUnits()) * 10, along)) {
                     if (along)
                         log(QStringLiteral("listen"), 1.0); // the model plays under the take
                     return;

@@ -37,11 +37,13 @@ std::int32_t carriedEnd(const SentenceList &list, int k)
 }
 
 // What the sentence reader leaves out, as the main window never shows it:
-// the courses' usage notes and the sentences' ids, by record (Chinese text
+// the courses' usage notes, the sentences' ids and where they speak, by record (Chinese text
 // and end mark, which name a record as the notebook does).
 struct Extras {
     QString note;
     qint64 id = 0;
+    std::int64_t speechStart = 0;
+    std::int64_t speechEnd = 0;
 };
 using Notes = QHash<QPair<QString, std::int32_t>, Extras>;
 
@@ -56,8 +58,9 @@ QHash<QString, Notes> readNotes(const AppContext &app)
         return notes;
     for (const auto &[code, records] : *courses)
         for (const CourseRecord &r : records)
-            if (!r.note.isEmpty() || r.id > 0)
-                notes[code].insert({r.chinese, std::int32_t(r.sndbegin)}, {r.note, r.id});
+            if (!r.note.isEmpty() || r.id > 0 || r.speechFound())
+                notes[code].insert({r.chinese, std::int32_t(r.sndbegin)},
+                                   {r.note, r.id, r.speechFound() ? r.speechStart : 0, r.speechEnd});
     return notes;
 }
 
@@ -92,6 +95,8 @@ PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString
         s.marked = row->mark && marked.contains({row->chinese, *row->mark});
         const Extras extras = row->mark ? notes.value({row->chinese, *row->mark}) : Extras{};
         s.note = extras.note;
+        s.speechStart = std::int32_t(extras.speechStart);
+        s.speechEnd = std::int32_t(extras.speechEnd);
         s.id = extras.id > 0 ? extras.id : keyOfRowWithoutId(k);
         material.sentences.push_back(s);
     }

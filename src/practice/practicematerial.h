@@ -4,6 +4,7 @@
 #pragma once
 
 #include "material/sentencekey.h"
+#include "material/speechmargins.h"
 
 #include <QString>
 #include <QVector>
@@ -28,8 +29,20 @@ struct PracticeSentence {
     bool marked = false; // in the notebook
     QString note;        // how the sentence is used, where the course says
     qint64 id = 0;       // the sentence's stable id in its course; row is for display only
+    // Where it speaks inside [start, end], position units, end exclusive;
+    // speechEnd 0 where that is not known (the marks stand for it then).
+    std::int32_t speechStart = 0;
+    std::int32_t speechEnd = 0;
 
     bool hasAudio() const { return end > start; }
+    // What the practice window plays: the speech with its margins, or the
+    // whole span where the speech is not known.
+    HeardSpan heard() const { return speechWithMargins(start, end, speechStart, speechEnd); }
+    // The length of the speech a learner repeats: what drill gaps scale with.
+    std::int32_t speechUnits() const
+    {
+        return speechLiesWithin(start, end, speechStart, speechEnd) ? speechEnd - speechStart : end - start;
+    }
     SentenceKey key() const { return {course, id}; }
 };
 

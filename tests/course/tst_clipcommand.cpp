@@ -1,14 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
-// orvalen-course clip on the bundled courses: the rows as the player plays
-// them, and bad requests refused with a message and no file.
+// orvalen-course clip on the bundled courses: the rows' speech as the
+// practice window plays it, the rows as the main window plays them, and bad requests refused with a message and no file.
 #include "player/engine/audiodecoder.h"
 #include "player/engine/positionunits.h"
 #include "testpaths.h"
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -61,6 +62,56 @@ QList<int> marks(const QString &code)
     return out;
 }
 
+// The stored speech of a course's rows, by their end mark: start and end.
+QHash<int, QPair<int, int>> speechOf(const QString &code)
+{
+    QHash<int, QPair<int, int>> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("speech"));
+        db.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT sndbegin, speech_start, speech_end FROM speech_span "
+                                     "WHERE course = ? AND speech_end IS NOT NULL"));
+            q.addBindValue(code);
+            q.exec();
+            while (q.next())
+                out.insert(q.value(0).toInt(), {q.value(1).toInt(), q.value(2).toInt()});
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("speech"));
+    return out;
+}
+
+// The decoder's own samples of [fromUnit, toUnit] of a course's audio, and
+// those of a clip file.
+bool samplesOfCourse(const QString &code, std::int32_t fromUnit, std::int32_t toUnit, std::vector<std::int16_t> *out,
+                     int *rate)
+{
+    AudioDecoder decoder;
+    if (!decoder.open(test::programDir() + QStringLiteral("source/%1.sec").arg(code)))
+        return false;
+    *rate = decoder.format().sampleRate;
+    const std::int64_t from = framesAtUnit(fromUnit, *rate);
+    const std::int64_t frames = framesAtUnit(toUnit + 1, *rate) - from;
+    out->assign(std::size_t(frames * decoder.format().channels), 0);
+    return decoder.seek(from) && decoder.read(out->data(), frames) == frames;
+}
+
+std::vector<std::int16_t> samplesOfClip(const QString &path, int *rate)
+{
+    SF_INFO info{};
+    SNDFILE *f = sf_open(QFile::encodeName(path).constData(), SFM_READ, &info);
+    if (!f)
+        return {};
+    std::vector<std::int16_t> got(std::size_t(info.frames * info.channels));
+    sf_readf_short(f, got.data(), info.frames);
+    sf_close(f);
+    *rate = info.samplerate;
+    return got;
+}
+
 } // namespace
 
 class TestClipCommand : public QObject {
@@ -69,8 +120,34 @@ class TestClipCommand : public QObject {
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
-    // Rows 5 to 7: from the end of row 4 to one unit past the end of row 7,
-    // the decoder's own samples.
+    // By default, rows 5 to 7 from 120 ms before row 5's speech to 200 ms
+    // after row 7's, the decoder's own samples: the sentences and no dead air.
+    void rendersTheSpeechByDefault()
+    {
+        const QList<int> end = marks(QStringLiteral("900"));
+        const QHash<int, QPair<int, int>> speech = speechOf(QStringLiteral("900"));
+        QVERIFY(end.size() >= 7);
+        QVERIFY2(speech.contains(end[4]) && speech.contains(end[6]), "rows 5 and 7 have no speech stored");
+        const QString out = m_dir.filePath(QStringLiteral("speech.wav"));
+        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
+                              QStringLiteral("--out"), out});
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const std::int32_t from = speech[end[4]].first - 12;
+        const std::int32_t to = speech[end[6]].second + 20;
+        QVERIFY(from > end[3] && to <= end[6]);
+        std::vector<std::int16_t> expected;
+        int rate = 0;
+        QVERIFY(samplesOfCourse(QStringLiteral("900"), from, to, &expected, &rate));
+        int clipRate = 0;
+        const std::vector<std::int16_t> got = samplesOfClip(out, &clipRate);
+        QCOMPARE(clipRate, rate);
+        QCOMPARE(got.size(), expected.size());
+        QVERIFY(got == expected);
+    }
+
+    // With --whole, rows 5 to 7 from the end of row 4 to one unit past the
+    // end of row 7, as the main window plays them.
     void rendersTheRowsAsPlayed()
     {
         const QList<int> end = marks(QStringLiteral("900"));
@@ -78,7 +155,7 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("rows.wav"));
         const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
                               QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
-                              QStringLiteral("--out"), out});
+                              QStringLiteral("--whole"), QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
 
         AudioDecoder decoder;
@@ -106,7 +183,8 @@ private Q_SLOTS:
         const QString out = m_dir.filePath(QStringLiteral("slow.mp3"));
         const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
                               QStringLiteral("365"), QStringLiteral("--rows"), QStringLiteral("2"),
-                              QStringLiteral("--speed"), QStringLiteral("0.8"), QStringLiteral("--out"), out});
+                              QStringLiteral("--speed"), QStringLiteral("0.8"), QStringLiteral("--whole"),
+                              QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         AudioDecoder decoder;
         QVERIFY2(decoder.open(out), qPrintable(decoder.errorString()));

@@ -271,6 +271,45 @@ private Q_SLOTS:
         QVERIFY2(worst.contains(QStringLiteral("I would like a cup of tea, please.")), qPrintable(worst));
     }
 
+    // A mark moved into the next sentence's speech: both sentences next to
+    // it are reported, as played from mark to mark; the first is not.
+    void reportsSentencesWhoseSpeechIsNotFound()
+    {
+        QTemporaryDir tmp;
+        const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
+        const QString out = tmp.filePath(QStringLiteral("out"));
+        QFile f(tsv);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("1\t早上好。\tGood morning, everyone.\n"
+                "2\t谢谢。\tThank you very much.\n"
+                "3\t火车七点开。\tThe train leaves at seven o'clock.\n");
+        f.close();
+        const ToolRun built = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
+                                       QStringLiteral("--sentences"), tsv, QStringLiteral("--out"), out});
+        QVERIFY2(built.exitCode == 0, qPrintable(built.err));
+        const ToolRun clean = check(out);
+        QVERIFY2(clean.out.contains(QStringLiteral("speech not found: 0 sentences")), qPrintable(clean.out));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("doctor"));
+            db.setDatabaseName(out + QStringLiteral("/cEnglish.mdb"));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY2(q.exec(QStringLiteral("UPDATE en900 SET sndbegin = (SELECT (speech_start + speech_end) / 2 "
+                                           "FROM speech_span s WHERE s.sndbegin = (SELECT sndbegin FROM en900 "
+                                           "WHERE rowid = 3)) WHERE rowid = 2")),
+                     qPrintable(q.lastError().text()));
+            QCOMPARE(q.numRowsAffected(), 1);
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("doctor"));
+        const ToolRun moved = check(out);
+        QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
+        QVERIFY2(moved.out.contains(QStringLiteral("speech not found: 2 sentences")), qPrintable(moved.out));
+        QVERIFY2(moved.out.contains(QStringLiteral("   2: speech runs into a mark (plays from mark to mark) | Thank you")),
+                 qPrintable(moved.out));
+        QVERIFY2(moved.out.contains(QStringLiteral("   3: speech runs into a mark (plays from mark to mark) | The train")),
+                 qPrintable(moved.out));
+    }
+
     void refusesWhatItCannotRead_data()
     {
         QTest::addColumn<QStringList>("args");

@@ -7,6 +7,7 @@
 
 #include "courseaudio.h"
 #include "decodedaudio.h"
+#include "material/coursedb.h"
 #include "testpaths.h"
 
 #include <QCryptographicHash>
@@ -31,6 +32,9 @@
 #include <vector>
 
 using namespace orvalen::test;
+using orvalen::CourseRecord;
+using orvalen::Courses;
+using orvalen::readCourses;
 
 namespace {
 
@@ -476,20 +480,26 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
     QVERIFY2((long long)audio.samples.size() >= rows.back().sndbegin * unit, "the audio ends before the last mark");
     QVERIFY(audio.headerSeconds * kUnitsPerSecond >= double(rows.back().sndbegin));
 
-    // Each mark must stand in the middle of a real pause: near-silence
-    // (below -54 dBFS) of at least two seconds, centred on the mark to within one
-    // position unit. The encoder's delay, were it not removed, would move
-    // every pause about seven units late.
+    // Each mark stands the lead (150 ms) before the next sentence's first
+    // sound (before the file's end for the last), after a pause of nearly
+    // two seconds: the pause for repeating follows its sentence, and a
+    // sentence played from mark to mark starts at once. A voice's soft start
+    // brings the mark closer, never into the sound; the tones start hard.
+    // The encoder's delay, were it not removed, would move every pause about
+    // seven units late.
     std::vector<QuietRun> pauses;
-    for (const Row &r : rows) {
+    const double lead = 0.15 * audio.rate;
+    const bool beforeTone[] = {true, false, true, false, true}; // the next sentence is a tone, or the file ends
+    for (size_t k = 0; k < rows.size(); ++k) {
+        const Row &r = rows[k];
         const long long at = r.sndbegin * unit;
         const QuietRun pause = quietRunAround(audio.samples, at, kQuiet);
-        QVERIFY2(pause.end - pause.begin >= 2 * audio.rate - unit,
-                 qPrintable(QStringLiteral("%1: no pause of two seconds at the mark %2").arg(r.english).arg(r.sndbegin)));
-        const double middle = double(pause.begin + pause.end) / 2;
-        QVERIFY2(std::fabs(middle - double(at)) <= double(unit),
-                 qPrintable(QStringLiteral("%1: pause centred at %2 units, mark %3")
-                                .arg(r.english).arg(middle / double(unit)).arg(r.sndbegin)));
+        QVERIFY2(at - pause.begin >= 2 * audio.rate - lead - unit,
+                 qPrintable(QStringLiteral("%1: no pause of two seconds before the mark %2").arg(r.english).arg(r.sndbegin)));
+        const double after = double(pause.end - at);
+        QVERIFY2(beforeTone[k] ? std::fabs(after - lead) <= 2.0 * double(unit) : after >= 0 && after <= lead + 2.0 * double(unit),
+                 qPrintable(QStringLiteral("%1: %2 units of silence after the mark %3, not 15")
+                                .arg(r.english).arg(after / double(unit)).arg(r.sndbegin)));
         pauses.push_back(pause);
     }
     // The recordings keep their length through resampling: the sound between
@@ -501,6 +511,25 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
         const double heard = double(pauses[size_t(k)].begin - begin) / audio.rate;
         QVERIFY2(std::fabs(heard - tones[i].tone) <= 0.03,
                  qPrintable(QStringLiteral("%1: heard %2 s of a %3 s tone").arg(tones[i].file).arg(heard).arg(tones[i].tone)));
+    }
+    // Each sentence's speech, stored beside the marks, is where the decoded
+    // audio sounds, to within 30 ms at either end.
+    QString why;
+    const std::optional<Courses> courses = readCourses(out + QStringLiteral("/cEnglish.mdb"), &why);
+    QVERIFY2(courses, qPrintable(why));
+    const std::vector<CourseRecord> &records = courses->at(QStringLiteral("900"));
+    QCOMPARE(records.size(), rows.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        const CourseRecord &r = records[k];
+        QVERIFY2(r.speechFound(), qPrintable(r.english + QStringLiteral(": no speech stored: ") + r.speechProblem));
+        const long long soundStart = k == 0 ? quietRunAround(audio.samples, 0, kQuiet).end : pauses[k - 1].end;
+        const long long soundEnd = pauses[k].begin;
+        QVERIFY2(std::fabs(double(r.speechStart * unit - soundStart)) <= 0.03 * audio.rate,
+                 qPrintable(QStringLiteral("%1: speech stored from %2, heard from %3 units")
+                                .arg(r.english).arg(r.speechStart).arg(double(soundStart) / double(unit))));
+        QVERIFY2(std::fabs(double(r.speechEnd * unit - soundEnd)) <= 0.03 * audio.rate,
+                 qPrintable(QStringLiteral("%1: speech stored to %2, heard to %3 units")
+                                .arg(r.english).arg(r.speechEnd).arg(double(soundEnd) / double(unit))));
     }
 }
 
@@ -532,7 +561,8 @@ void TestCourseTool::replacesOnlyItsOwnTable()
     QCOMPARE(int(en900.size()), 1);
     QCOMPARE(en900[0].chinese, QStringLiteral("对不起。"));
     QCOMPARE(en900[0].isreaded, 0);
-    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900")}));
+    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
+                                         QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
     const auto after = snapshot(out);
     QCOMPARE(after.value(QStringLiteral("source/365.sec")), audio365);
     QCOMPARE(QStringList(after.keys()),
@@ -653,7 +683,8 @@ void TestCourseTool::programFolderHoldsBothCourses()
     const QString dir = programDir();
     const QString db = dir + QStringLiteral("cEnglish.mdb");
     QVERIFY2(QFile::exists(db), qPrintable(db + QStringLiteral(" is missing: build the target program_folder")));
-    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900")}));
+    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
+                                         QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
     for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
         const std::vector<Row> rows = readTable(db, QStringLiteral("en") + code);
         QVERIFY2(!rows.empty(), qPrintable(code));

@@ -11,6 +11,8 @@
 #include "import/importjob.h"
 #include "import/importworker.h"
 
+#include "material/speechmargins.h"
+
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
@@ -56,6 +58,16 @@ void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixt
         QVERIFY2(item.start <= spoken->start && item.end >= spoken->end,
                  qPrintable(QStringLiteral("sentence %1 at %2-%3, spoken %4-%5")
                                 .arg(item.sentence).arg(item.start).arg(item.end).arg(spoken->start).arg(spoken->end)));
+        // Where it speaks is kept for the practice window: what it plays,
+        // the speech with its margins, holds the spoken sentence (but for
+        // at most 50 ms of a soft end under the noise) and little else.
+        const std::int64_t heardFrom = item.speechStart - orvalen::kSpeechMarginBeforeUnits;
+        const std::int64_t heardTo = item.speechEnd + orvalen::kSpeechMarginAfterUnits;
+        QVERIFY2(item.speechEnd > item.speechStart && item.speechStart >= item.start && item.speechEnd <= item.end + 1
+                     && heardFrom <= spoken->start && heardTo >= spoken->end - 5 && item.speechStart >= spoken->start - 5
+                     && item.speechEnd <= spoken->end + 5,
+                 qPrintable(QStringLiteral("sentence %1 speaks %2-%3, spoken %4-%5")
+                                .arg(item.sentence).arg(item.speechStart).arg(item.speechEnd).arg(spoken->start).arg(spoken->end)));
     }
     QCOMPARE(leftOver, 1);
 }

@@ -114,6 +114,26 @@ private Q_SLOTS:
         QCOMPARE(idsOf(), (QList<qint64>{2, 4, 5}));
     }
 
+    // Where each sentence speaks is kept with it, through an edit that keeps
+    // the sentence, and goes with the course.
+    void speechIsKeptBesideTheSentences()
+    {
+        std::vector<LibrarySentence> sentences = twoSentences();
+        sentences[0].speechStart = 20;
+        sentences[0].speechEnd = 180;
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, false, sentences});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        std::vector<LibrarySentence> stored = m_store->sentences(*id);
+        QCOMPARE(stored[0].speechStart, std::int64_t(20));
+        QCOMPARE(stored[0].speechEnd, std::int64_t(180));
+        QCOMPARE(stored[1].speechEnd, std::int64_t(0));
+        stored.pop_back();
+        QVERIFY2(m_store->replaceSentences(*id, stored), qPrintable(m_store->error()));
+        QCOMPARE(m_store->sentences(*id)[0].speechEnd, std::int64_t(180));
+        QVERIFY(m_store->removeCourse(*id));
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_speech")), 0);
+    }
+
     void copiedIntoTheLibrary()
     {
         const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences()});

@@ -96,6 +96,7 @@ private Q_SLOTS:
     void laterStartKeepsTheCopy();
     void upgradeTakesCoursesAndKeepsMarks_data();
     void upgradeTakesCoursesAndKeepsMarks();
+    void upgradeBringsTheSpeechOfEachSentence();
     void damagedCopyIsSetAside();
     void damagedCopyIsReplacedWithNoUpgradePending_data();
     void damagedCopyIsReplacedWithNoUpgradePending();
@@ -241,6 +242,48 @@ void TestLearnerCopies::upgradeTakesCoursesAndKeepsMarks()
     const QByteArray merged = hashOf(copy);
     prepareLearnerCopies(installed.dir(), user.path(), false);
     QCOMPARE(hashOf(copy), merged);
+}
+
+// A learner's copy made before the courses knew where their sentences speak
+// takes the speech from the newer installed database, marks and all kept.
+void TestLearnerCopies::upgradeBringsTheSpeechOfEachSentence()
+{
+    Installed installed;
+    installed.install(course({"你好=Hello", "谢谢=Thanks", "再见=Bye"}), course({"加油=Go on"}));
+    QTemporaryDir user;
+    QCOMPARE(prepareLearnerCopies(installed.dir(), user.path(), false).folder, user.path());
+    const QString copy = QDir(user.path()).filePath(QStringLiteral("cEnglish.mdb"));
+    QVERIFY(Connection(copy).exec(QStringLiteral("UPDATE en900 SET isreaded = 1 WHERE chinese = '谢谢'")));
+
+    // The newer edition: the same sentences, new marks and their speech.
+    std::vector<CourseRecord> c900{{QStringLiteral("你好"), QStringLiteral("Hello"), 80, {}, 1},
+                                   {QStringLiteral("谢谢"), QStringLiteral("Thanks"), 190, {}, 2},
+                                   {QStringLiteral("再见"), QStringLiteral("Bye"), 300, {}, 3}};
+    c900[0].speechStart = 30, c900[0].speechEnd = 62;
+    c900[1].speechStart = 95, c900[1].speechEnd = 150;
+    c900[2].speechProblem = QStringLiteral("no speech between its marks");
+    QTemporaryDir fresh;
+    const QString newer = fresh.filePath(QStringLiteral("cEnglish.mdb"));
+    QString why;
+    QVERIFY2(writeCourseDatabase(QString(), newer, Courses{{QStringLiteral("900"), c900},
+                                                           {QStringLiteral("365"), {{QStringLiteral("加油"), QStringLiteral("Go on"), 100, {}, 1}}}},
+                                 &why),
+             qPrintable(why));
+    QFile::remove(installed.folder.dbPath());
+    QVERIFY(QFile::copy(newer, installed.folder.dbPath()));
+    QVERIFY(prepareLearnerCopies(installed.dir(), user.path(), false).notice.isEmpty());
+
+    const std::optional<Courses> courses = readCourses(copy, &why);
+    QVERIFY2(courses, qPrintable(why));
+    const std::vector<CourseRecord> &records = courses->at(QStringLiteral("900"));
+    QCOMPARE(int(records.size()), 3);
+    QCOMPARE(records[0].speechStart, std::int64_t(30));
+    QCOMPARE(records[0].speechEnd, std::int64_t(62));
+    QCOMPARE(records[1].speechStart, std::int64_t(95));
+    QCOMPARE(records[1].speechEnd, std::int64_t(150));
+    QVERIFY(!records[2].speechFound());
+    QCOMPARE(records[2].speechProblem, QStringLiteral("no speech between its marks"));
+    QCOMPARE(marked(copy, QStringLiteral("en900")), QStringList{QStringLiteral("谢谢")});
 }
 
 void TestLearnerCopies::damagedCopyIsSetAside()

@@ -29,6 +29,19 @@ PracticeMaterial course900()
              sentence("900", 6, 900, 1200, true)}};
 }
 
+// The same course with where each sentence speaks, as a built course has it:
+// row 2 in the middle of its span, row 3 close to both marks, row 6 unknown.
+PracticeMaterial course900Spoken()
+{
+    PracticeMaterial m = course900();
+    const std::pair<std::int32_t, std::int32_t> speech[] = {{20, 130}, {200, 350}, {405, 695}, {720, 880}, {0, 0}, {0, 0}};
+    for (int k = 0; k < m.sentences.size(); ++k) {
+        m.sentences[k].speechStart = speech[k].first;
+        m.sentences[k].speechEnd = speech[k].second;
+    }
+    return m;
+}
+
 PracticeMaterial course365()
 {
     return {QStringLiteral("365"), QStringLiteral("每日一句"),
@@ -61,7 +74,7 @@ class TestPracticeController : public QObject {
 private Q_SLOTS:
     void conversation_data()
     {
-        QTest::addColumn<QString>("material"); // "900" or "notebook"
+        QTest::addColumn<QString>("material"); // "900", "900speech" or "notebook"
         QTest::addColumn<QString>("recipe");   // "" for no drill
         QTest::addColumn<QVector<int>>("indices"); // without a drill: the current sentence
         QTest::addColumn<double>("speed");
@@ -76,6 +89,19 @@ private Q_SLOTS:
                            "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
                            "show 900:4 0", "play 900:700-900@1", "log listen 900:4@1", "wait 3000",
                            "play 900:700-900@1", "log listen 900:4@1", "wait 3000", "drill done"};
+        QTest::newRow("the speech with its margins, gaps scaled from the speech")
+            << "900speech" << "x2" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap", "end", "gap"}
+            << QStringList{"show 900:2 0", "play 900:188-370@1", "log listen 900:2@1", "wait 2500",
+                           "play 900:188-370@1", "log listen 900:2@1", "wait 2500", "drill done"};
+        QTest::newRow("margins end at the marks")
+            << "900speech" << "slow" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "gap"}
+            << QStringList{"show 900:3 0", "play 900:400-700@0.9", "log listen 900:3@0.9", "wait 6940", "drill done"};
+        QTest::newRow("speech not known: from mark to mark, gap from the span")
+            << "900speech" << "slow" << QVector<int>{5} << 1.0 << 0 << QStringList{"end", "gap"}
+            << QStringList{"show 900:6 0", "play 900:900-1200@0.9", "log listen 900:6@0.9", "wait 7170", "drill done"};
+        QTest::newRow("a replay outside a drill plays the speech")
+            << "900speech" << "" << QVector<int>{3} << 1.0 << 0 << QStringList{"enter"}
+            << QStringList{"play 900:708-900@1", "log replay 900:4@1"};
         QTest::newRow("speed per step, gap of the length heard")
             << "900" << "slow" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap"}
             << QStringList{"show 900:2 0", "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 6060", "drill done"};
@@ -210,8 +236,9 @@ private Q_SLOTS:
         ScriptedTakeSteps takes(log);
         PracticeController c(engine, clock, view, journal);
         c.setTakeSteps(&takes);
-        const PracticeMaterial m = material == QLatin1String("notebook") ? notebookOf({course365(), course900()})
-                                                                          : course900();
+        const PracticeMaterial m = material == QLatin1String("notebook")    ? notebookOf({course365(), course900()})
+                                   : material == QLatin1String("900speech") ? course900Spoken()
+                                                                            : course900();
         c.setMaterial(m, recipe.isEmpty() ? indices.value(0) : 0);
         c.setSpeed(speed);
         c.setHiding(hidingLevelFromInt(hiding));

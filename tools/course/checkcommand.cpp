@@ -93,6 +93,12 @@ int runCheckCommand(const QStringList &args)
             .arg(check.sentences.size())
             .arg(options.every > 1 ? QStringLiteral(", every %1th").arg(options.every) : QString()));
 
+    // Sentences the practice window cannot play as speech alone: a damaged
+    // or silent stretch, a word cut at a mark, a sentence far too quiet.
+    out(QStringLiteral("speech not found: %1 sentence%2\n").arg(check.speech.size()).arg(check.speech.size() == 1 ? "" : "s"));
+    for (const SpeechCheck &s : check.speech)
+        out(QStringLiteral("  %1: %2 (plays from mark to mark) | %3\n").arg(s.row, 4).arg(s.problem, s.english));
+
     std::vector<const SentenceCheck *> worst;
     for (const SentenceCheck &s : check.sentences)
         if (s.errors.total() > 0)

@@ -5,7 +5,9 @@
 
 #include "app/appcontext.h"
 #include "app/dialogs.h"
+#include "material/coursedb.h"
 #include "material/materialdb.h"
+#include "material/speechmargins.h"
 #include "material/sentencelist.h"
 #include "player/clip/sentenceclip.h"
 #include "player/engine/timestretcher.h"
@@ -155,6 +157,18 @@ int runClip(const ClipOptions &options)
     span.audioPath = app.file(QStringLiteral("source/%1.sec").arg(options.code));
     span.start = *start;
     span.end = *end;
+    if (!options.wholeSpan) {
+        QString why;
+        const std::optional<Courses> courses = readCourses(app.file(u"cEnglish.mdb"), &why);
+        const auto course = courses ? courses->find(options.code) : Courses::const_iterator();
+        if (courses && course != courses->end() && int(course->second.size()) >= rows->second) {
+            const CourseRecord &first = course->second[size_t(rows->first - 1)];
+            const CourseRecord &last = course->second[size_t(rows->second - 1)];
+            // Each end on its own: a row without its speech keeps its mark.
+            span.start = speechWithMargins(*start, *end, first.speechStart, first.speechEnd).start;
+            span.end = speechWithMargins(*start, *end, last.speechStart, last.speechEnd).end;
+        }
+    }
     QString error;
     if (!renderClip(span, out, &error))
         return refuse(error);

@@ -17,9 +17,13 @@ struct ClipOptions {
     QString rows;   // "5" or "5-7"
     std::optional<QString> speed; // not given: 1
     QString out;    // FILE.wav or FILE.mp3
+    bool wholeSpan = false; // from mark to mark, not the speech with its margins
 };
 
-// Renders rows of a built course exactly as the player plays them. Returns
+// Renders rows of a built course exactly as the practice window plays them:
+// from the first row's speech to the last row's, with the practice window's
+// margins (from mark to mark where a row's speech is not known), or the
+// whole span between the marks as the main window plays it. Returns
 // the process exit code; messages go to standard error.
 int runClip(const ClipOptions &options);
 

@@ -296,8 +296,8 @@ void shapeSentence(std::vector<float> &samples)
 
     // On either side of the sound a short edge of the source (silence where
     // the source has none) fades to nothing, the same on both sides: the
-    // silence between two sentences is then the pause heard, and a mark in
-    // its middle is in the middle of what the learner hears as the pause.
+    // silence between two sentences is then the pause heard, and the lead
+    // before a mark is what the learner hears before the first word.
     const int64_t loudLength = last - first + 1;
     std::vector<float> shaped(size_t(loudLength + 2 * kEdgeSamples), 0.0f);
     for (int64_t i = 0; i < int64_t(shaped.size()); ++i) {
@@ -329,13 +329,32 @@ int64_t pauseSamples(int64_t speechSamples)
     return int64_t(std::lround(seconds * kCourseRate / 2)) * 2;
 }
 
-int64_t markOfPause(int64_t pauseStart, int64_t *pause)
+int64_t leadBefore(const std::vector<float> &shaped)
 {
-    // The middle on a whole position unit; the pause grows or shrinks by less
-    // than a unit to keep the mark exactly in its middle.
-    const int64_t middle = (pauseStart + *pause / 2 + kUnitSamples / 2) / kUnitSamples * kUnitSamples;
-    *pause = 2 * (middle - pauseStart);
-    return middle / kUnitSamples;
+    constexpr size_t kFrame = size_t(kCourseRate / 100);
+    std::vector<double> energy;
+    for (size_t at = 0; at + kFrame <= shaped.size(); at += kFrame) {
+        double sum = 0;
+        for (size_t i = at; i < at + kFrame; ++i)
+            sum += double(shaped[i]) * shaped[i];
+        energy.push_back(sum);
+    }
+    if (energy.empty())
+        return kLeadSamples;
+    const double voice = *std::max_element(energy.begin(), energy.end()) * 1e-3;
+    const int64_t voiced = (std::find_if(energy.begin(), energy.end(), [voice](double e) { return e > voice; })
+                            - energy.begin()) * int64_t(kFrame);
+    return std::clamp<int64_t>(kMostBeforeVoiceSamples - voiced, 0, kLeadSamples);
+}
+
+int64_t markBeforeNextSentence(int64_t pauseStart, int64_t *pause, int64_t lead)
+{
+    // On a whole position unit, at least a unit into the pause; the pause
+    // grows or shrinks by less than a unit so the lead stays exact.
+    const int64_t wanted = std::max(pauseStart + *pause - lead, pauseStart + kUnitSamples);
+    const int64_t mark = (wanted + kUnitSamples / 2) / kUnitSamples * kUnitSamples;
+    *pause = mark + lead - pauseStart;
+    return mark / kUnitSamples;
 }
 
 bool Mp3Writer::open(QIODevice &device, QString *error)

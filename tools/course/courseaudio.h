@@ -94,9 +94,28 @@ void shapeSentence(std::vector<float> &samples);
 // The silence after a sentence of `speechSamples`: time to repeat it aloud.
 int64_t pauseSamples(int64_t speechSamples);
 
-// The mark (position units) in the middle of a pause that starts at sample
-// `pauseStart`; adjusts `pause` by less than a unit so the mark is exact.
-int64_t markOfPause(int64_t pauseStart, int64_t *pause);
+// How far ahead of a sentence's first sound the mark before it sits. A
+// sentence plays from mark to mark, so this is the silence heard before its
+// first word: short enough to sound at once, long enough that a soft onset
+// the level threshold missed (an "f", a breath) is not cut, and that the
+// player's start does not land on a word.
+inline constexpr int64_t kLeadSamples = kCourseRate * 150 / 1000;
+
+// A soft start ("I", "h", "f", "wh") can stay far below the sentence's voice
+// for a while: the mark moves that much closer to the sentence (never into
+// it), so no more than this passes from the mark to the voice.
+inline constexpr int64_t kMostBeforeVoiceSamples = kCourseRate * 180 / 1000;
+
+// The lead to leave before a shaped sentence: kLeadSamples, less whatever
+// its soft start would add past kMostBeforeVoiceSamples before its voice
+// (the first 10 ms within 30 dB of its loudest 10 ms).
+int64_t leadBefore(const std::vector<float> &shaped);
+
+// The mark (position units) `lead` samples before the end of a pause that
+// starts at sample `pauseStart`, where the next sentence begins: the pause
+// for repeating then follows the sentence it belongs to. Adjusts `pause` by
+// less than a unit so the lead stays exact.
+int64_t markBeforeNextSentence(int64_t pauseStart, int64_t *pause, int64_t lead = kLeadSamples);
 
 // The silence before the first sentence.
 inline constexpr int64_t kLeadInSamples = kCourseRate * 3 / 10;

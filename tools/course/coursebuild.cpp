@@ -8,6 +8,8 @@
 #include "coursesource.h"
 #include "pronunciation.h"
 #include "material/materialschema.h"
+#include "import/analysisaudio.h"
+#include "import/sentencespeech.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -24,6 +26,7 @@ namespace orvalen::course {
 namespace {
 
 constexpr int64_t kMaxSamples = kMaxUnits * kUnitSamples;
+static_assert(kCourseRate == import::kAnalysisRate, "the speech is found in the course's own samples");
 
 constexpr int64_t kMaxSentenceSamples = int64_t(kMaxSentenceSeconds) * kCourseRate;
 
@@ -139,6 +142,28 @@ private:
     QStringList m_made;
 };
 
+// Where a sentence just written speaks: the stretch from the mark before it
+// to its own, as the file holds it (silence, the sentence from
+// `sentenceStart`, silence), measured by the import's pause detector, so a
+// built course and an imported one have their speech found the same way.
+import::SentenceSpeech speechBetweenMarks(int64_t previousMark, int64_t sentenceStart,
+                                          const std::vector<float> &samples, int64_t mark)
+{
+    const int64_t from = previousMark * kUnitSamples;
+    std::vector<float> stretch(size_t(std::max<int64_t>(0, mark * kUnitSamples - from)), 0.0f);
+    for (size_t i = 0; i < samples.size(); ++i) {
+        const int64_t at = sentenceStart + int64_t(i) - from;
+        if (at >= 0 && at < int64_t(stretch.size()))
+            stretch[size_t(at)] = samples[i];
+    }
+    import::SentenceSpeech speech = import::findSentenceSpeech(stretch, std::vector<int64_t>{mark - previousMark}).front();
+    if (speech.found()) {
+        speech.onset += previousMark;
+        speech.end += previousMark;
+    }
+    return speech;
+}
+
 std::unique_ptr<QTemporaryFile> temporaryBeside(const QString &target)
 {
     const QFileInfo info(target);
@@ -192,6 +217,39 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
     std::vector<CourseRecord> records;
     records.reserve(source.lines.size());
     const int total = int(source.lines.size());
+    int64_t previousMark = 0;
+    // The sentence last written, whose pause and mark wait for the next.
+    struct Pending {
+        const CourseLine *line = nullptr;
+        std::vector<float> samples;
+        int64_t start = 0; // its first sample in the file
+        int64_t pause = 0;
+    };
+    std::optional<Pending> pending;
+    const auto settle = [&](int64_t lead) {
+        Pending &p = *pending;
+        const int64_t pauseStart = p.start + int64_t(p.samples.size());
+        const int64_t mark = markBeforeNextSentence(pauseStart, &p.pause, lead);
+        if (pauseStart + p.pause > kMaxSamples)
+            refuse({lineMessage(source.path, p.line->line, tooLong())});
+        if (!mp3.writeSilence(p.pause, &why))
+            refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
+        CourseRecord record{p.line->chinese, p.line->english, mark, p.line->note, p.line->id};
+        const import::SentenceSpeech speech = speechBetweenMarks(previousMark, p.start, p.samples, mark);
+        if (speech.found()) {
+            record.speechStart = speech.onset;
+            record.speechEnd = speech.end;
+        } else {
+            record.speechProblem = import::speechTroubleText(speech.trouble);
+            summary.warnings << lineMessage(source.path, p.line->line,
+                                            QStringLiteral("%1: it plays from mark to mark").arg(record.speechProblem));
+        }
+        records.push_back(std::move(record));
+        previousMark = mark;
+        pending.reset();
+        if (progress)
+            progress(int(records.size()), total);
+    };
     for (const CourseLine &line : source.lines) {
         std::vector<float> samples;
         if (line.recording.isEmpty()) {
@@ -211,16 +269,20 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
                                     ? QStringLiteral("the voice produced no sound for this sentence")
                                     : QStringLiteral("recording %1 is silent").arg(line.recording))});
 
-        int64_t pause = pauseSamples(int64_t(samples.size()));
-        const int64_t mark = markOfPause(mp3.written() + int64_t(samples.size()), &pause);
-        if (mp3.written() + int64_t(samples.size()) + pause > kMaxSamples)
+        // The sentence before this one gets its mark now that the start of
+        // this one is known.
+        if (pending)
+            settle(leadBefore(samples));
+        const int64_t start = mp3.written();
+        const int64_t pause = pauseSamples(int64_t(samples.size()));
+        if (start + int64_t(samples.size()) + pause > kMaxSamples)
             refuse({lineMessage(source.path, line.line, tooLong())});
-        if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
+        if (!mp3.write(samples.data(), int64_t(samples.size()), &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
-        records.push_back({line.chinese, line.english, mark, line.note, line.id});
-        if (progress)
-            progress(int(records.size()), total);
+        pending = Pending{&line, std::move(samples), start, pause};
     }
+    if (pending)
+        settle(kLeadSamples);
     if (!mp3.finish(&why))
         refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
 

@@ -6,6 +6,7 @@
 #include "courseaudio.h"
 #include "coursesource.h"
 #include "material/materialschema.h"
+#include "import/sentencespeech.h"
 #include "import/speechrecognizer.h"
 
 #include <QDir>
@@ -264,15 +265,23 @@ CourseCheck checkCourse(const CheckOptions &options, const std::function<void(in
     if (!readRecording(audioFile, &audio, &why))
         refuse({why});
 
+    std::vector<int64_t> ends;
+    for (const Record &r : records)
+        ends.push_back(r.end);
+    const std::vector<import::SentenceSpeech> speech = import::findSentenceSpeech(audio, ends);
+    CourseCheck check;
+    for (size_t i = 0; i < speech.size(); ++i)
+        if (!speech[i].found())
+            check.speech.push_back({int(i) + 1, records[i].english, import::speechTroubleText(speech[i].trouble)});
+
     const int every = std::max(1, options.every);
     const int total = int(records.size()) / every;
-    CourseCheck check;
     int64_t begin = 0;
     for (size_t i = 0; i < records.size(); ++i) {
         const int64_t end = std::min<int64_t>(records[i].end * kUnitSamples, int64_t(audio.size()));
         if ((i + 1) % size_t(every) == 0) {
-            // A sentence runs from the mark before it to its own: the middles
-            // of the pauses on either side.
+            // A sentence runs from the mark before it to its own, as the main
+            // window plays it.
             std::vector<float> segment;
             if (end > begin)
                 segment.assign(audio.begin() + begin, audio.begin() + end);

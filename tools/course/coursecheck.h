@@ -41,8 +41,17 @@ struct SentenceCheck {
     WordErrors errors;
 };
 
+// A sentence whose speech cannot be told from the silence between its
+// marks: it plays from mark to mark.
+struct SpeechCheck {
+    int row = 0;
+    QString english;
+    QString problem;
+};
+
 struct CourseCheck {
     std::vector<SentenceCheck> sentences;
+    std::vector<SpeechCheck> speech; // every sentence of the course, not only those recognized
     int words() const;
     int errors() const;
     double wordErrorRate() const; // errors per word of the text, 0 for no words
@@ -56,7 +65,8 @@ struct CheckOptions {
 };
 
 // Cuts the course audio at the marks of its table, the way the player plays
-// a sentence, and has every chosen sentence recognized. Refuses (CourseError)
+// a sentence, and has every chosen sentence recognized; finds the speech of
+// every sentence as a build does and reports those where it cannot. Refuses (CourseError)
 // when the table, the audio or the models cannot be read.
 CourseCheck checkCourse(const CheckOptions &options, const std::function<void(int done, int total)> &progress);
 

@@ -12,8 +12,11 @@ namespace {
 void define(QCommandLineParser &parser)
 {
     parser.setApplicationDescription(
-        QStringLiteral("Renders rows of a built course exactly as the player plays them: from the end of the row "
-                       "before the first to one position unit past the end of the last, at the given speed."));
+        QStringLiteral("Renders rows of a built course exactly as the practice window plays them: from 120 ms "
+                       "before the first row's speech to 200 ms after the last row's, at the given speed (from the "
+                       "mark of the row before to the row's own mark where a row's speech is not known). With "
+                       "--whole, from the end of the row before the first to one position unit past the end of the "
+                       "last, as the main window plays them."));
     parser.addOptions({
         {QStringLiteral("program"), QStringLiteral("The program folder holding cEnglish.mdb and source/."),
          QStringLiteral("DIR")},
@@ -23,6 +26,7 @@ void define(QCommandLineParser &parser)
         {QStringLiteral("speed"), QStringLiteral("0.5 to 1.5 in steps of 0.05 (1 unless given)."),
          QStringLiteral("SPEED")},
         {QStringLiteral("out"), QStringLiteral("The file to write: .wav or .mp3."), QStringLiteral("FILE")},
+        {QStringLiteral("whole"), QStringLiteral("The whole span between the marks, silences included.")},
     });
 }
 
@@ -42,6 +46,7 @@ int run(const QCommandLineParser &parser, Console &console)
         return usageError(console, command, missing);
     if (parser.isSet(QStringLiteral("speed")))
         options.speed = parser.value(QStringLiteral("speed"));
+    options.wholeSpan = parser.isSet(QStringLiteral("whole"));
     return runClip(options);
 }
 
