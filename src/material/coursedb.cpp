@@ -79,6 +79,31 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
     return true;
 }
 
+// Replaces the date rules with those of the sentence-a-day course's records.
+bool writeCalendarRules(QSqlDatabase &db, const std::vector<CourseRecord> &records, QString *error)
+{
+    QSqlQuery q(db);
+    const QString table = kCalendarTable.toString();
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sentence_id INTEGER PRIMARY KEY, rule TEXT NOT NULL)")
+                    .arg(table))
+        || !q.exec(QStringLiteral("DELETE FROM %1").arg(table))
+        || !q.prepare(QStringLiteral("INSERT INTO %1 (sentence_id, rule) VALUES (?, ?)").arg(table))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const CourseRecord &r : records) {
+        if (r.calendarRule.isEmpty() || r.id <= 0)
+            continue;
+        q.bindValue(0, r.id);
+        q.bindValue(1, r.calendarRule);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 int matchingRecord(const std::vector<CourseRecord> &records, const MarkedSentence &sentence)
@@ -195,6 +220,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
             if (!insert.exec())
                 return fail(insert.lastError().text(), insert.lastError());
         }
+        if (code == u"365" && !writeCalendarRules(db, records, &why))
+            return fail(why);
     }
     if (!db.commit())
         return fail(db.lastError().text(), db.lastError());
@@ -250,6 +277,20 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
                                note < 0 ? QString() : q.value(note).toString(),
                                id < 0 ? 0 : q.value(id).toLongLong(), isreaded >= 0 && q.value(isreaded).toInt() != 0});
         q.finish();
+    }
+    // The date rules travel with the sentence-a-day course they belong to.
+    if (const auto day = courses.find(QStringLiteral("365"));
+        day != courses.end() && tables.contains(kCalendarTable.toString())) {
+        QHash<qint64, QString> rules;
+        if (!q.exec(QStringLiteral("SELECT sentence_id, rule FROM %1").arg(kCalendarTable))) {
+            *error = QStringLiteral("%1: %2: %3").arg(file, kCalendarTable, q.lastError().text());
+            return std::nullopt;
+        }
+        while (q.next())
+            rules.insert(q.value(0).toLongLong(), q.value(1).toString());
+        q.finish();
+        for (CourseRecord &r : day->second)
+            r.calendarRule = rules.value(r.id);
     }
     return courses;
 }

@@ -21,7 +21,13 @@ struct CourseRecord {
     QString note;         // stored as NULL when empty
     qint64 id = 0;        // the sentence's stable id; 0 in a database of an earlier edition
     bool marked = false;  // in the notebook, as read; writing takes the marks from the database
+    QString calendarRule{}; // the sentence-a-day course's date rule ("lunar:9-9"), empty for most
 };
+
+// The sentence-a-day course's date rules, a table of the program's own beside
+// the course tables: the day a line is really about when that day moves with
+// the Chinese calendar, by sentence id.
+inline constexpr QStringView kCalendarTable = u"sentence_calendar";
 
 // A notebook mark as the database holds it: the marked record's texts and id.
 struct MarkedSentence {

@@ -5,15 +5,26 @@
 // every line, no repeats within a course or across the two, the punctuation
 // of each language, the usage notes, and the calendar of the sentence-a-day
 // course.
+#include "coursebuild.h"
+#include "coursesource.h"
+#include "material/coursedb.h"
 #include "testpaths.h"
 
 #include <QDate>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QTest>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
 
 namespace {
 
@@ -23,6 +34,7 @@ struct Line {
     QString chinese;
     QString english;
     QString note; // empty when the line has none
+    QString rule; // the sentence-a-day course's date rule, empty for most lines
 };
 
 struct Course {
@@ -52,8 +64,8 @@ QString noteProblem(const QString &note)
     return {};
 }
 
-// Columns: the sentence id, Chinese, English, and optionally an empty recording column and a
-// note. The bundled courses are spoken, so a recording column stays empty.
+// Columns: the sentence id, Chinese, English, and optionally an empty recording column, a
+// note and a date rule. The bundled courses are spoken, so a recording column stays empty.
 Course readCourse(const QString &path)
 {
     Course c;
@@ -79,24 +91,27 @@ Course readCourse(const QString &path)
         if (row.endsWith(QLatin1Char('\r')))
             c.problems << QStringLiteral("line %1: carriage return").arg(n);
         QStringList fields = row.split(QLatin1Char('\t'));
-        if (fields.size() != 3 && fields.size() != 5) {
+        if (fields.size() != 3 && fields.size() != 5 && fields.size() != 6) {
             c.problems << QStringLiteral("line %1: %2 columns").arg(n).arg(fields.size());
             continue;
         }
         if (fields.takeFirst().toInt() <= 0)
             c.problems << QStringLiteral("line %1: no sentence id").arg(n);
-        if (fields.size() == 4 && !fields[2].isEmpty())
+        if (fields.size() >= 4 && !fields[2].isEmpty())
             c.problems << QStringLiteral("line %1: a recording in a spoken course").arg(n);
         QStringList texts = {fields[0], fields[1]};
-        if (fields.size() == 4)
+        if (fields.size() >= 4)
             texts << fields[3];
+        if (fields.size() == 5)
+            texts << fields[4];
         for (const QString &field : std::as_const(texts)) {
             if (field.isEmpty())
                 c.problems << QStringLiteral("line %1: empty field").arg(n);
             else if (field != field.trimmed())
                 c.problems << QStringLiteral("line %1: leading or trailing space").arg(n);
         }
-        Line line{n, heading, fields[0], fields[1], fields.size() == 4 ? fields[3] : QString()};
+        Line line{n, heading, fields[0], fields[1], fields.size() >= 4 ? fields[3] : QString(),
+                  fields.size() == 5 ? fields[4] : QString()};
         if (!line.note.isEmpty())
             if (const QString why = noteProblem(line.note); !why.isEmpty())
                 c.problems << QStringLiteral("line %1: %2").arg(n).arg(why);
@@ -248,6 +263,8 @@ private Q_SLOTS:
         QTest::addRow("dragon boat") << "Happy Dragon Boat Festival!" << day(5, 28) << day(6, 25);
         QTest::addRow("qixi") << "Happy Qixi Festival!" << day(7, 31) << day(8, 29);
         QTest::addRow("mid-autumn") << "Happy Mid-Autumn Festival!" << day(9, 7) << day(10, 8);
+        QTest::addRow("double ninth") << "It's the Double Ninth Festival, a day to honor our elders." << day(10, 1)
+                                      << day(11, 1);
         QTest::addRow("mother") << "Happy Mother's Day, Mom!" << day(5, 8) << day(5, 14);
         QTest::addRow("father") << "Happy Father's Day, Dad!" << day(6, 15) << day(6, 21);
         QTest::addRow("thanksgiving") << "Happy Thanksgiving!" << day(11, 22) << day(11, 28);
@@ -270,12 +287,66 @@ private Q_SLOTS:
             QVERIFY2(!c.lines[at].note.isEmpty(), "a holiday that moves needs a note on when it falls");
     }
 
+    // The course tool reads both sources as they are: ids, columns and the
+    // sentence-a-day course's date rules.
+    void courseToolReadsTheSource_data()
+    {
+        QTest::addColumn<QString>("code");
+        QTest::addRow("900") << "900";
+        QTest::addRow("365") << "365";
+    }
+    void courseToolReadsTheSource()
+    {
+        QFETCH(QString, code);
+        const QString path = orvalen::test::sourceDir() + QStringLiteral("/data/courses/%1.tsv").arg(code);
+        try {
+            const orvalen::course::CourseSource source = orvalen::course::readCourseSource(path);
+            if (code == QLatin1String("900"))
+                for (const auto &line : source.lines)
+                    QVERIFY2(line.calendarRule.isEmpty(), "date rules belong to the sentence-a-day course");
+        } catch (const orvalen::course::CourseError &e) {
+            QFAIL(qPrintable(e.text));
+        }
+    }
+
+    // The lines about a day that moves with the Chinese calendar carry its
+    // rule, and no two lines claim the same day.
+    void movingDaysHaveTheirRule_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("rule");
+        QTest::addRow("eve") << "We're staying up tonight to see in the Lunar New Year." << "lunar:12-last";
+        QTest::addRow("spring festival") << "Happy Lunar New Year!" << "lunar:1-1";
+        QTest::addRow("back to work") << "The holiday is over. Back to work!" << "lunar:1-8";
+        QTest::addRow("holiday mode") << "I'm still in holiday mode." << "lunar:1-9";
+        QTest::addRow("lantern") << "Happy Lantern Festival!" << "lunar:1-15";
+        QTest::addRow("qingming") << "On Qingming, we remember those we have lost." << "term:清明";
+        QTest::addRow("dragon boat") << "Happy Dragon Boat Festival!" << "lunar:5-5";
+        QTest::addRow("summer solstice") << "Today is the longest day of the year." << "term:夏至";
+        QTest::addRow("qixi") << "Happy Qixi Festival!" << "lunar:7-7";
+        QTest::addRow("start of autumn") << "Today is the start of autumn on the Chinese calendar." << "term:立秋";
+        QTest::addRow("mid-autumn") << "Happy Mid-Autumn Festival!" << "lunar:8-15";
+        QTest::addRow("double ninth") << "It's the Double Ninth Festival, a day to honor our elders." << "lunar:9-9";
+        QTest::addRow("winter solstice") << "It's the winter solstice, so we're having dumplings." << "term:冬至";
+    }
+    void movingDaysHaveTheirRule()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, rule);
+        const Course c = readBundled(QStringLiteral("365"));
+        const auto line = std::find_if(c.lines.cbegin(), c.lines.cend(), [&](const Line &l) { return l.english == english; });
+        QVERIFY2(line != c.lines.cend(), "no such line");
+        QCOMPARE(line->rule, rule);
+        QVERIFY2(!line->note.isEmpty(), "a line shown on a moving day says so in its note");
+        QCOMPARE(std::count_if(c.lines.cbegin(), c.lines.cend(), [&](const Line &l) { return l.rule == rule; }), 1);
+    }
+
     // The check itself must catch what it claims to.
     void checkCatchesFaults_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addRow("three columns") << QByteArray("1\t你好。\tHello.\textra\n");
-        QTest::addRow("five columns") << QByteArray("1\t你好。\tHello.\t\t说明。\textra\n");
+        QTest::addRow("seven columns") << QByteArray("1\t你好。\tHello.\t\t说明。\tlunar:1-1\textra\n");
         QTest::addRow("recording") << QByteArray("1\t你好。\tHello.\thello.wav\t说明。\n");
         QTest::addRow("empty english") << QByteArray("1\t你好。\t\n");
         QTest::addRow("empty note") << QByteArray("1\t你好。\tHello.\t\t\n");

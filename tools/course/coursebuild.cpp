@@ -74,6 +74,21 @@ void checkRecordings(const CourseSource &source)
         refuse(errors);
 }
 
+// Only the sentence-a-day course has days to move its lines to.
+void checkCalendarRules(const CourseSource &source, const QString &code)
+{
+    if (code == QLatin1String("365"))
+        return;
+    QStringList errors;
+    for (const CourseLine &line : source.lines)
+        if (!line.calendarRule.isEmpty())
+            errors << lineMessage(source.path, line.line,
+                                  QStringLiteral("a date rule belongs to the sentence-a-day course (365), "
+                                                 "not to course %1").arg(code));
+    if (!errors.isEmpty())
+        refuse(errors);
+}
+
 QStringList duplicateWarnings(const CourseSource &source)
 {
     QStringList warnings;
@@ -160,6 +175,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("unknown voice \"%1\"").arg(options.voice)});
 
     const CourseSource source = readCourseSource(options.sentences);
+    checkCalendarRules(source, options.code);
     const Pronunciations pronunciations =
         options.respell ? Pronunciations::besideCourse(options.sentences) : Pronunciations();
     checkRecordings(source);
@@ -217,7 +233,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
             refuse({lineMessage(source.path, line.line, tooLong())});
         if (!mp3.write(samples.data(), int64_t(samples.size()), &why) || !mp3.writeSilence(pause, &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
-        records.push_back({line.chinese, line.english, mark, line.note, line.id});
+        records.push_back({line.chinese, line.english, mark, line.note, line.id, false, line.calendarRule});
         if (progress)
             progress(int(records.size()), total);
     }
