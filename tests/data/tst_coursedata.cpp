@@ -341,6 +341,25 @@ private Q_SLOTS:
         QCOMPARE(std::count_if(c.lines.cbegin(), c.lines.cend(), [&](const Line &l) { return l.rule == rule; }), 1);
     }
 
+    // A learner opening the sentence of the day finds a word on it, never the
+    // translation said again.
+    void everySentenceOfTheDayHasANote()
+    {
+        const Course c = readBundled(QStringLiteral("365"));
+        QStringList missing;
+        for (const Line &l : c.lines) {
+            QString bare = l.note;
+            bare.remove(QRegularExpression(QStringLiteral("[，。！？；：“”、\\s]")));
+            QString chinese = l.chinese;
+            chinese.remove(QRegularExpression(QStringLiteral("[，。！？；：“”、\\s]")));
+            if (l.note.isEmpty())
+                missing << QStringLiteral("line %1: no note").arg(l.number);
+            else if (bare == chinese || chinese.contains(bare))
+                missing << QStringLiteral("line %1: the note only repeats the translation").arg(l.number);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
+    }
+
     // The check itself must catch what it claims to.
     void checkCatchesFaults_data()
     {
