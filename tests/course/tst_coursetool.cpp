@@ -357,6 +357,10 @@ void TestCourseTool::refusesBadInput_data()
                                     << "control character U+0000 in the English text";
     QTest::newRow("bell in Chinese") << good + "2\t你\a好！\tHello!\n" << 2
                                      << "control character U+0007 in the Chinese text";
+    QTest::newRow("bell in the note") << good + "2\t你好！\tHello!\t\t打\a招呼。\n" << 2
+                                      << "control character U+0007 in the note";
+    QTest::newRow("bell in the date rule") << good + "2\t你好！\tHello!\t\t打招呼。\tlunar:1-1\a\n" << 2
+                                           << "control character U+0007 in the date rule";
     QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
     QTest::newRow("missing id") << good + "再见！\tBye!\n" << 2 << "missing sentence id";
     QTest::newRow("id zero") << good + "0\t再见！\tBye!\n" << 2 << "missing sentence id";
