@@ -380,7 +380,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("rule");
-        QTest::addRow("eve") << "We're staying up tonight to see in the Lunar New Year." << "lunar:12-last";
+        QTest::addRow("eve") << "We're staying up late to see in the Lunar New Year." << "lunar:12-last";
         QTest::addRow("spring festival") << "Happy Lunar New Year!" << "lunar:1-1";
         QTest::addRow("back to work") << "The holiday is over. Back to work!" << "lunar:1-8";
         QTest::addRow("holiday mode") << "I'm still in holiday mode." << "lunar:1-9";
