@@ -110,6 +110,31 @@ bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<C
     return true;
 }
 
+// Replaces the date rules with those of the sentence-a-day course's records.
+bool writeCalendarRules(QSqlDatabase &db, const std::vector<CourseRecord> &records, QString *error)
+{
+    QSqlQuery q(db);
+    const QString table = kCalendarTable.toString();
+    if (!q.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (sentence_id INTEGER PRIMARY KEY, rule TEXT NOT NULL)")
+                    .arg(table))
+        || !q.exec(QStringLiteral("DELETE FROM %1").arg(table))
+        || !q.prepare(QStringLiteral("INSERT INTO %1 (sentence_id, rule) VALUES (?, ?)").arg(table))) {
+        *error = q.lastError().text();
+        return false;
+    }
+    for (const CourseRecord &r : records) {
+        if (r.calendarRule.isEmpty() || r.id <= 0)
+            continue;
+        q.bindValue(0, r.id);
+        q.bindValue(1, r.calendarRule);
+        if (!q.exec()) {
+            *error = q.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
 // The speech spans of `code`'s records from `db`, where it has them.
 void readSpeechSpans(QSqlDatabase &db, const QString &code, std::vector<CourseRecord> &records)
 {
@@ -252,6 +277,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
         }
         if (!writeSpeechSpans(db, code, records, &why))
             return fail(why);
+        if (code == u"365" && !writeCalendarRules(db, records, &why))
+            return fail(why);
     }
     if (!db.commit())
         return fail(db.lastError().text(), db.lastError());
@@ -309,6 +336,20 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
         q.finish();
         if (tables.contains(schema::kSpeechSpanTable.toString()))
             readSpeechSpans(db, code, records);
+    }
+    // The date rules travel with the sentence-a-day course they belong to.
+    if (const auto day = courses.find(QStringLiteral("365"));
+        day != courses.end() && tables.contains(kCalendarTable.toString())) {
+        QHash<qint64, QString> rules;
+        if (!q.exec(QStringLiteral("SELECT sentence_id, rule FROM %1").arg(kCalendarTable))) {
+            *error = QStringLiteral("%1: %2: %3").arg(file, kCalendarTable, q.lastError().text());
+            return std::nullopt;
+        }
+        while (q.next())
+            rules.insert(q.value(0).toLongLong(), q.value(1).toString());
+        q.finish();
+        for (CourseRecord &r : day->second)
+            r.calendarRule = rules.value(r.id);
     }
     return courses;
 }

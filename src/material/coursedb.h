@@ -30,7 +30,13 @@ struct CourseRecord {
 
     bool speechFound() const { return speechEnd > speechStart; }
     bool speechLookedFor() const { return speechFound() || !speechProblem.isEmpty(); }
+    QString calendarRule{}; // the sentence-a-day course's date rule ("lunar:9-9"), empty for most
 };
+
+// The sentence-a-day course's date rules, a table of the program's own beside
+// the course tables: the day a line is really about when that day moves with
+// the Chinese calendar, by sentence id.
+inline constexpr QStringView kCalendarTable = u"sentence_calendar";
 
 // A notebook mark as the database holds it: the marked record's texts and id.
 struct MarkedSentence {

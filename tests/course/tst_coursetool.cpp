@@ -303,6 +303,7 @@ private Q_SLOTS:
     void replacesOnlyItsOwnTable();
     void rebuildKeepsNotebookMarks();
     void updateTakesNewerCoursesKeepsNotebook();
+    void calendarRulesFollowTheSentenceADayCourse();
     void writesSilentRecorderWav();
     void programFolderHoldsBothCourses();
     void eachVoiceReadsACourse_data();
@@ -323,7 +324,20 @@ void TestCourseTool::refusesBadInput_data()
 
     const QByteArray good = "1\t你好！\tHello!\n";
     QTest::newRow("one column") << good + "2\t只有中文\n" << 2 << "wrong column count";
-    QTest::newRow("five columns") << good + "2\t你好！\tHello!\tone.wav\tA note.\textra\n" << 2 << "wrong column count";
+    QTest::newRow("seven columns") << good + "2\t你好！\tHello!\t\tA note.\tlunar:1-1\textra\n" << 2
+                                   << "wrong column count";
+    QTest::newRow("date rule of an unknown kind") << good + "2\t再见！\tBye!\t\t说明。\tsolar:1-1\n" << 2
+                                                  << "unknown date rule \"solar:1-1\"";
+    QTest::newRow("lunar month 13") << good + "2\t再见！\tBye!\t\t说明。\tlunar:13-1\n" << 2
+                                    << "lunar month 13 in the date rule \"lunar:13-1\" is not between 1 and 12";
+    QTest::newRow("lunar day 31") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-31\n" << 2 << "lunar day 31";
+    QTest::newRow("unknown solar term") << good + "2\t再见！\tBye!\t\t说明。\tterm:春节\n" << 2
+                                        << "unknown solar term \"春节\"";
+    QTest::newRow("last day of the first month") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-last\n" << 2
+                                                 << "only the twelfth month's last day";
+    QTest::newRow("empty date rule") << good + "2\t再见！\tBye!\t\t说明。\t \n" << 2 << "empty date rule";
+    QTest::newRow("date rule in the 900 course") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-1\n" << 2
+                                                 << "a date rule belongs to the sentence-a-day course (365)";
     QTest::newRow("empty note") << good + "2\t再见！\tBye!\t\t \n" << 2 << "empty note";
     QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "1\t你好！\t  \n" << 3 << "empty English text";
     QTest::newRow("empty Chinese") << good + "2\t你好！\tHello!\n" + "3\t\tHello!\n" << 3 << "empty Chinese text";
@@ -347,6 +361,10 @@ void TestCourseTool::refusesBadInput_data()
                                     << "control character U+0000 in the English text";
     QTest::newRow("bell in Chinese") << good + "2\t你\a好！\tHello!\n" << 2
                                      << "control character U+0007 in the Chinese text";
+    QTest::newRow("bell in the note") << good + "2\t你好！\tHello!\t\t打\a招呼。\n" << 2
+                                      << "control character U+0007 in the note";
+    QTest::newRow("bell in the date rule") << good + "2\t你好！\tHello!\t\t打招呼。\tlunar:1-1\a\n" << 2
+                                           << "control character U+0007 in the date rule";
     QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
     QTest::newRow("missing id") << good + "再见！\tBye!\n" << 2 << "missing sentence id";
     QTest::newRow("id zero") << good + "0\t再见！\tBye!\n" << 2 << "missing sentence id";
@@ -650,6 +668,52 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
     QFile f(db);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
+}
+
+// The date rules go into a table of their own, reach the program folder with
+// the course, and an edition without a rule takes the old rule away.
+void TestCourseTool::calendarRulesFollowTheSentenceADayCourse()
+{
+    QTemporaryDir tmp;
+    const QString newer = tmp.filePath(QStringLiteral("newer"));
+    const QString program = tmp.filePath(QStringLiteral("program"));
+    const QString tsv = tmp.filePath(QStringLiteral("365.tsv"));
+    const QString rulesField = QStringLiteral("sentence_id || '=' || rule");
+    const QString table = QStringLiteral("sentence_calendar");
+    writeFile(tsv, "1\t新年快乐！\tHappy New Year!\n"
+                   "7\t今天重阳节。\tIt's the Double Ninth Festival.\t\t农历九月初九。\tlunar:9-9\n"
+                   "3\t今天冬至。\tIt's the winter solstice.\t\t冬至吃饺子。\tterm:冬至\n"
+                   "4\t今晚守岁。\tWe're staying up tonight.\t\t\tlunar:12-last\n");
+    ToolRun run = buildCourse(QStringLiteral("365"), tsv, newer);
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    const QStringList rules = {QStringLiteral("3=term:冬至"), QStringLiteral("4=lunar:12-last"),
+                               QStringLiteral("7=lunar:9-9")};
+    QCOMPARE(fieldOf(newer + QStringLiteral("/cEnglish.mdb"), table, rulesField), rules);
+    // A rule without a note leaves the note empty.
+    QCOMPARE(notesOf(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en365")).last(), QStringLiteral("<null>"));
+
+    const auto update = [&] {
+        return runTool({QStringLiteral("update"), QStringLiteral("--from"), newer + QStringLiteral("/cEnglish.mdb"),
+                        QStringLiteral("--out"), program});
+    };
+    run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(fieldOf(program + QStringLiteral("/cEnglish.mdb"), table, rulesField), rules);
+
+    // Building the other course leaves the rules alone; a new edition of this
+    // one without the solar term drops it.
+    const QString other = tmp.filePath(QStringLiteral("900.tsv"));
+    writeFile(other, "1\t你好！\tHello!\n");
+    QCOMPARE(buildCourse(QStringLiteral("900"), other, newer).exitCode, 0);
+    QCOMPARE(fieldOf(newer + QStringLiteral("/cEnglish.mdb"), table, rulesField), rules);
+    writeFile(tsv, "1\t新年快乐！\tHappy New Year!\n"
+                   "7\t今天重阳节。\tIt's the Double Ninth Festival.\t\t农历九月初九。\tlunar:9-9\n"
+                   "3\t今天冬至。\tIt's the winter solstice.\t\t冬至吃饺子。\n");
+    QCOMPARE(buildCourse(QStringLiteral("365"), tsv, newer).exitCode, 0);
+    run = update();
+    QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+    QCOMPARE(fieldOf(program + QStringLiteral("/cEnglish.mdb"), table, rulesField),
+             QStringList{QStringLiteral("7=lunar:9-9")});
 }
 
 void TestCourseTool::writesSilentRecorderWav()

@@ -77,6 +77,21 @@ void checkRecordings(const CourseSource &source)
         refuse(errors);
 }
 
+// Only the sentence-a-day course has days to move its lines to.
+void checkCalendarRules(const CourseSource &source, const QString &code)
+{
+    if (code == QLatin1String("365"))
+        return;
+    QStringList errors;
+    for (const CourseLine &line : source.lines)
+        if (!line.calendarRule.isEmpty())
+            errors << lineMessage(source.path, line.line,
+                                  QStringLiteral("a date rule belongs to the sentence-a-day course (365), "
+                                                 "not to course %1").arg(code));
+    if (!errors.isEmpty())
+        refuse(errors);
+}
+
 QStringList duplicateWarnings(const CourseSource &source)
 {
     QStringList warnings;
@@ -185,6 +200,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         refuse({QStringLiteral("unknown voice \"%1\"").arg(options.voice)});
 
     const CourseSource source = readCourseSource(options.sentences);
+    checkCalendarRules(source, options.code);
     const Pronunciations pronunciations =
         options.respell ? Pronunciations::besideCourse(options.sentences) : Pronunciations();
     checkRecordings(source);
@@ -235,6 +251,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         if (!mp3.writeSilence(p.pause, &why))
             refuse({QStringLiteral("%1: %2").arg(summary.audioPath, why)});
         CourseRecord record{p.line->chinese, p.line->english, mark, p.line->note, p.line->id};
+        record.calendarRule = p.line->calendarRule;
         const import::SentenceSpeech speech = speechBetweenMarks(previousMark, p.start, p.samples, mark);
         if (speech.found()) {
             record.speechStart = speech.onset;

@@ -3,6 +3,8 @@
 
 #include "coursesource.h"
 
+#include "calendarrule.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -115,11 +117,12 @@ CourseSource readCourseSource(const QString &path)
             continue;
         }
         fields.removeFirst();
-        if (fields.size() < 2 || fields.size() > 4) {
+        if (fields.size() < 2 || fields.size() > 5) {
             errors << lineMessage(path, lineNo,
                                   QStringLiteral("wrong column count: %1 tab-separated field(s), "
                                                  "expected an id, Chinese, English, an optional "
-                                                 "recording and an optional note")
+                                                 "recording, an optional note and an optional "
+                                                 "date rule")
                                       .arg(fields.size() + 1));
             continue;
         }
@@ -138,7 +141,7 @@ CourseSource readCourseSource(const QString &path)
         line.chinese = fields[0].trimmed();
         line.english = fields[1].trimmed();
         bool ok = true;
-        const char *const fieldNames[] = {"Chinese text", "English text", "recording path"};
+        const char *const fieldNames[] = {"Chinese text", "English text", "recording path", "note", "date rule"};
         for (qsizetype f = 0; f < fields.size(); ++f) {
             const QString control = controlCharacter(fields[f]);
             if (!control.isEmpty()) {
@@ -179,10 +182,19 @@ CourseSource readCourseSource(const QString &path)
                 ok = false;
             }
         }
-        if (fields.size() == 4) {
+        if (fields.size() >= 4) {
             line.note = fields[3].trimmed();
-            if (line.note.isEmpty()) {
+            if (line.note.isEmpty() && fields.size() == 4) {
                 errors << lineMessage(path, lineNo, QStringLiteral("empty note"));
+                ok = false;
+            }
+        }
+        if (fields.size() == 5) {
+            line.calendarRule = fields[4].trimmed();
+            const QString problem = line.calendarRule.isEmpty() ? QStringLiteral("empty date rule")
+                                                                : calendarRuleProblem(line.calendarRule);
+            if (!problem.isEmpty()) {
+                errors << lineMessage(path, lineNo, problem);
                 ok = false;
             }
         }

@@ -39,6 +39,7 @@ struct CourseLine {
     QString english;
     QString recording; // absolute path of the sentence's recording, empty when it is spoken
     QString note;      // usage note for the learner, empty when there is none
+    QString calendarRule; // the day the line is really about ("lunar:9-9"), see calendarrule.h
 };
 
 struct CourseSource {
@@ -46,8 +47,9 @@ struct CourseSource {
     std::vector<CourseLine> lines;
 };
 
-// Reads a UTF-8 TSV: "<id>\t<Chinese>\t<English>[\t<recording>[\t<note>]]"
-// per line; the recording may be left empty when a note follows. The id is a
+// Reads a UTF-8 TSV: "<id>\t<Chinese>\t<English>[\t<recording>[\t<note>[\t<date rule>]]]"
+// per line; the recording may be left empty when a note follows, the note when
+// a date rule follows. The id is a
 // whole number above 0, unique in the file. '#' lines are comments and start
 // a new topic group, blank lines are skipped.
 // A relative recording path is taken from the source file's folder. Every
