@@ -35,9 +35,12 @@ constexpr std::int64_t kMinWindowUnits = 3000;
 constexpr std::int64_t kHintWindowUnits = 1000;
 // A pause this long or longer makes a fully trusted boundary.
 constexpr double kSurePauseUnits = 40.0;
-// At most this much of the silence before the first and after the last
-// sentence goes with it.
+// At most this much of the silence after the last sentence goes with it.
 constexpr std::int64_t kEdgeUnits = 50;
+// A sentence begins this long (150 ms) before its speech, as the bundled
+// courses' marks do: the learner hears the first word at once, and the
+// pause for repeating stays with the sentence before it.
+constexpr std::int64_t kLeadUnits = 15;
 
 // Kept small: the table has a cell per sentence and segment, millions for
 // a recording of two hours.
@@ -65,8 +68,9 @@ void flagOnce(ImportItem &item, ItemFlag flag)
         item.flag = flag;
 }
 
-// Puts every boundary in the middle of the pause between two stretches of
-// speech, and each sentence without audio where it would have been.
+// Puts every boundary a short lead before the next stretch of speech (in the
+// middle of a pause too short for the lead), and each sentence without audio
+// where it would have been.
 ImportItems placeBoundaries(std::vector<Placed> placed, const PauseDetector &pauses)
 {
     const std::int64_t total = pauses.units();
@@ -77,13 +81,13 @@ ImportItems placeBoundaries(std::vector<Placed> placed, const PauseDetector &pau
             continue;
         double factor = 1.0;
         if (previous < 0) {
-            const std::int64_t lead = std::min(kEdgeUnits, p.speech.start / 2);
-            p.item.start = p.speech.start - lead;
-            factor = std::min(factor, pauseFactor(2 * lead));
+            const std::int64_t room = p.speech.start / 2;
+            p.item.start = p.speech.start - std::min(kLeadUnits, room);
+            factor = std::min(factor, pauseFactor(2 * std::min(kEdgeUnits, room)));
         } else {
             Placed &before = placed[size_t(previous)];
             const std::int64_t gap = p.speech.start - before.speech.end;
-            const std::int64_t boundary = before.speech.end + gap / 2;
+            const std::int64_t boundary = p.speech.start - std::clamp<std::int64_t>(gap / 2, 0, kLeadUnits);
             before.item.end = boundary;
             p.item.start = boundary;
             factor = pauseFactor(gap);

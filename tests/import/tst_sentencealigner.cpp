@@ -67,27 +67,32 @@ private Q_SLOTS:
         QTest::addColumn<std::vector<Heard>>("heard");
         QTest::addColumn<QStringList>("expected");
         const QStringList three{"Open the door please.", "The soup is too hot.", "We will leave at noon."};
-        QTest::addRow("all heard, boundaries mid-pause")
+        QTest::addRow("all heard, boundaries just before the speech")
             << three
             << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "the soup is to hot"},
                                   {700, 900, "we will leave at noon"}}
-            << QStringList{"0:ok 50-350", "1:ok 350-650", "2:ok 650-950"};
+            << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
         QTest::addRow("middle sentence not spoken")
             << three << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "we will leave at noon"}}
-            << QStringList{"0:ok 50-350", "1:sentence not found 350-350", "2:ok 350-650"};
+            << QStringList{"0:ok 85-385", "1:sentence not found 385-385", "2:ok 385-650"};
         QTest::addRow("extra speech between")
             << three
             << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "my cat likes fish"},
                                   {700, 900, "the soup is too hot"}, {1000, 1200, "we will leave at noon"}}
-            << QStringList{"0:ok 50-350", "-1:audio left over 350-650", "1:ok 650-950", "2:ok 950-1250"};
+            << QStringList{"0:ok 85-385", "-1:audio left over 385-685", "1:ok 685-985", "2:ok 985-1250"};
         QTest::addRow("text goes on past the audio")
             << three << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "the soup is too hot"}}
-            << QStringList{"0:ok 50-350", "1:ok 350-650", "2:text left over 650-650"};
+            << QStringList{"0:ok 85-385", "1:ok 385-650", "2:text left over 650-650"};
+        QTest::addRow("a pause too short for the lead: the boundary in its middle")
+            << three
+            << std::vector<Heard>{{100, 300, "open the door please"}, {326, 600, "the soup is too hot"},
+                                  {700, 900, "we will leave at noon"}}
+            << QStringList{"0:ok 85-313", "1:ok 313-685", "2:ok 685-950"};
         QTest::addRow("a pause inside a sentence")
             << three
             << std::vector<Heard>{{100, 300, "open the door please"}, {400, 480, "the soup"},
                                   {510, 600, "is too hot"}, {700, 900, "we will leave at noon"}}
-            << QStringList{"0:ok 50-350", "1:ok 350-650", "2:ok 650-950"};
+            << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
     }
 
     void placing()
