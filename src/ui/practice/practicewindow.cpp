@@ -8,6 +8,7 @@
 #include "learner/learnersettings.h"
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
+#include "review/reviewenrolment.h"
 #include "ui/practice/dictationpanel.h"
 #include "ui/practice/practicefocus.h"
 #include "ui/practice/practicekeys.h"
@@ -93,9 +94,12 @@ PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
     setObjectName(QStringLiteral("PracticeWindow"));
     setWindowTitle(QStringLiteral("练习窗口 - ") + m_parts.appTitle);
     setAccessibleName(QStringLiteral("练习窗口"));
-    if (m_parts.learner && m_parts.learner->isOpen())
-        m_journal = std::make_unique<PracticeLog>(m_parts.learner->database());
-    else
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        m_practiceLog = std::make_unique<PracticeLog>(m_parts.learner->database());
+        m_cards = std::make_unique<review::ReviewCards>(m_parts.learner->database());
+        m_journal = std::make_unique<review::EnrollingJournal>(*m_practiceLog, *m_cards,
+                                                               [] { return QDateTime::currentDateTimeUtc(); });
+    } else
         m_journal = std::make_unique<NoJournal>();
     PracticeView &view = *this;
     m_controller = std::make_unique<PracticeController>(m_parts.engine, m_parts.clock, view, *m_journal);
@@ -523,6 +527,9 @@ void PracticeWindow::toggleMark()
     const bool mark = !s.marked;
     if (!m_parts.markNotebook(s, mark))
         return; // the marking told the learner why
+    // A marked sentence is reviewed; unmarking it keeps its card and history.
+    if (mark && m_cards && !m_cards->enrol(s.key(), QDateTime::currentDateTimeUtc()))
+        qWarning("review cards: %s", qPrintable(m_cards->error()));
     for (PracticeMaterial &m : m_materials)
         for (PracticeSentence &other : m.sentences)
             if (other.course == s.course && other.row == s.row)

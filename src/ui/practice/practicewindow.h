@@ -6,6 +6,7 @@
 #include "practice/practicecontroller.h"
 #include "practice/practicematerial.h"
 #include "practice/practiceports.h"
+#include "review/reviewcards.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -134,6 +135,9 @@ private:
     void fitOnScreen();
 
     PracticeWindowParts m_parts;
+    // The practice log under the journal, and the review cards it makes.
+    std::unique_ptr<PracticeJournal> m_practiceLog;
+    std::unique_ptr<review::ReviewCards> m_cards;
     std::unique_ptr<PracticeJournal> m_journal;
     std::unique_ptr<PracticeController> m_controller;
     QVector<PracticeMaterial> m_materials;
