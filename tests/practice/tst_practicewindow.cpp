@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -486,6 +487,32 @@ private Q_SLOTS:
         }
         const QString progress = rig.find<QLabel>(QStringLiteral("progress"))->accessibleDescription();
         QCOMPARE(progress, QStringLiteral("第 2 / 3 句"));
+    }
+
+    // 每日一句 opens at the line of the day (the loader reckons it), not where
+    // the learner left it; M makes the sentence a review card, and taking
+    // it out of the notebook again keeps the card.
+    void sentenceOfTheDayAndMarksMakeCards()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial c365{QStringLiteral("365"), QStringLiteral("每日一句"),
+                              {sentence("365", 1, 0, 100, "One.", "一。"), sentence("365", 2, 100, 200, "Two.", "二。"),
+                               sentence("365", 3, 200, 300, "Three.", "三。")}};
+        for (int i = 0; i < 3; ++i)
+            c365.sentences[i].id = 101 + i;
+        c365.todaysRow = 3;
+        rig.window->setMaterials({c365});
+        QCOMPARE(rig.window->controller().current(), 2);
+        rig.window->findChild<QWidget *>(QStringLiteral("sentencePane"))->setFocus();
+        rig.key(Qt::Key_M);
+        rig.key(Qt::Key_M);
+        QCOMPARE(rig.marks, (QStringList{"365:3 1", "365:3 0"}));
+        QSqlQuery q(rig.db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT course, sentence FROM review_cards")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("365"));
+        QCOMPARE(q.value(1).toLongLong(), 103);
+        QVERIFY(!q.next());
     }
 
     // What the learner changes is kept at once: a crash keeps it, and so

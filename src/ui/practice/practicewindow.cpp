@@ -418,7 +418,8 @@ void PracticeWindow::chooseMaterial(int index)
         settings = MaterialSettingsStore(m_parts.learner->database()).load(m.key);
     m_controller->setSpeed(settings.speed);
     m_controller->setHiding(settings.hiding);
-    m_controller->setMaterial(m, lastPlaceIn(m, settings));
+    // 每日一句 opens at today's sentence; other materials where the learner left.
+    m_controller->setMaterial(m, m.todaysRow > 0 ? m.todaysRow - 1 : lastPlaceIn(m, settings));
     const int recipe = m_recipe->findText(settings.recipe);
     if (recipe >= 0)
         m_recipe->setCurrentIndex(recipe);
