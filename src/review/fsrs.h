@@ -64,7 +64,7 @@ private:
 struct CardSchedule {
     CardState state = CardState::New;
     MemoryState memory;
-    QDateTime due;        // when the card is next shown; invalid for a new card
+    QDateTime due;        // when the card is next shown
     QDateTime lastReview; // invalid for a new card
     int scheduledDays = 0; // 0 while in short steps
     int reps = 0;

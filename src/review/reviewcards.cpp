@@ -69,7 +69,8 @@ ReviewCard cardOf(const QSqlQuery &q)
     c.added = timeOf(q.value(2));
     const int state = q.value(3).toInt();
     c.schedule.state = state >= 0 && state <= 3 ? CardState(state) : CardState::New;
-    c.schedule.due = timeOf(q.value(4));
+    // A card never reviewed is due from the moment it was made.
+    c.schedule.due = q.value(4).isNull() ? c.added : timeOf(q.value(4));
     c.schedule.memory = {q.value(5).toDouble(), q.value(6).toDouble()};
     c.schedule.scheduledDays = q.value(7).toInt();
     c.schedule.reps = q.value(8).toInt();
@@ -227,14 +228,14 @@ bool ReviewCards::reset(const SentenceKey &key, const QDateTime &now)
 
 QList<ReviewCard> ReviewCards::dueBy(const QDateTime &by) const
 {
-    return select(QStringLiteral("suspended = 0 AND state <> 0 AND due <= ?"), {timeValue(by)},
-                  QStringLiteral("ORDER BY due, course, sentence"));
+    return select(QStringLiteral("suspended = 0 AND coalesce(due, added) <= ?"), {timeValue(by)},
+                  QStringLiteral("ORDER BY coalesce(due, added), course, sentence"));
 }
 
 int ReviewCards::dueCount(const QDateTime &by) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT count(*) FROM review_cards WHERE suspended = 0 AND state <> 0 AND due <= ?"));
+    q.prepare(QStringLiteral("SELECT count(*) FROM review_cards WHERE suspended = 0 AND coalesce(due, added) <= ?"));
     q.addBindValue(timeValue(by));
     if (!q.exec() || !q.next()) {
         m_error = q.lastError().text();

@@ -48,8 +48,8 @@ public:
     // Back to new, as if never reviewed; the review log keeps what was.
     bool reset(const SentenceKey &key, const QDateTime &now);
 
-    // Cards under review or in short steps due by `by`, most overdue first;
-    // suspended cards are left out.
+    // Cards due by `by`, most overdue first: a card never reviewed is due
+    // from when it was made. Suspended cards are left out.
     QList<ReviewCard> dueBy(const QDateTime &by) const;
     int dueCount(const QDateTime &by) const;
     // Cards never reviewed, in the order they were made.

@@ -25,7 +25,7 @@ struct SessionItem {
 
 // What today's session is made from.
 struct SessionInput {
-    QList<ReviewCard> due;   // every card due by the end of today, in any order
+    QList<ReviewCard> due;   // every card due by the end of today, new ones too, in any order
     int dailyLimit = 50;     // due cards shown in one day at most
     int reviewedToday = 0;   // due cards already reviewed today, counted against the limit
     // The course the learner is working through, in course order from

@@ -131,6 +131,9 @@ private Q_SLOTS:
         QVERIFY(!cards.review(key, Rating::Good, kMonday)); // no card, nothing written
         QVERIFY(cards.enrol(key, kMonday));
         QCOMPARE(cards.newCards().size(), 1);
+        // A new card is due from when it was made: marked today, reviewed today.
+        QCOMPARE(cards.dueCount(kMonday), 1);
+        QCOMPARE(cards.dueCount(kMonday.addSecs(-1)), 0);
         QVERIFY(cards.review(key, Rating::Good, kMonday));
         const std::optional<ReviewCard> graduated = cards.review(key, Rating::Good, kMonday.addSecs(600));
         QVERIFY(graduated);

@@ -124,6 +124,11 @@ private:
     void buildActions();
     void applyFonts();
     void toggleMark();
+    // 今日: today's session as a material of its own; a rating of the
+    // sentence shown, which reviews it and goes on to the next.
+    void openToday();
+    void rateCurrent(int rating);
+    void showDueInTitle();
     void search(const QString &text);
     void reloadRecipes();
     void rememberMaterial();
