@@ -90,13 +90,14 @@ bool addReviewCards(QSqlDatabase &db, const LearnerMigrationContext &, QString *
 {
     QStringList statements = splitSqlStatements(QString::fromLatin1(review::reviewSchemaSql()));
     statements << QStringLiteral(
-        "INSERT OR IGNORE INTO review_cards (course, sentence, added) "
-        "SELECT course, sentence, min(at) FROM practice_log "
+        "INSERT OR IGNORE INTO review_cards (course, sentence, added, due) "
+        "SELECT course, sentence, min(at), min(at) FROM practice_log "
         "WHERE kind = 'dictation' AND sentence IS NOT NULL AND sentence <> 0 GROUP BY course, sentence");
     if (hasColumn(db, QStringLiteral("imported_sentence"), QStringLiteral("sentence_id")))
         statements << QStringLiteral(
-            "INSERT OR IGNORE INTO review_cards (course, sentence, added) "
-            "SELECT 'import:' || course_id, sentence_id, strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
+            "INSERT OR IGNORE INTO review_cards (course, sentence, added, due) "
+            "SELECT 'import:' || course_id, sentence_id, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), "
+            "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
             "FROM imported_sentence WHERE marked = 1 AND sentence_id <> 0 ORDER BY course_id, row");
     return execEach(db, statements, error);
 }

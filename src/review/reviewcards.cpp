@@ -95,12 +95,14 @@ bool ReviewCards::enrolAll(const QList<SentenceKey> &keys, const QDateTime &now)
         return true;
     const bool own = keys.size() > 1 && m_db.transaction();
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO review_cards (course, sentence, added) VALUES (?, ?, ?)"));
+    // A new card is due at once, by the same index as the others.
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO review_cards (course, sentence, added, due) VALUES (?, ?, ?, ?)"));
     for (const SentenceKey &key : keys) {
         if (!key.isValid())
             continue;
         q.addBindValue(key.course);
         q.addBindValue(key.id);
+        q.addBindValue(timeValue(now));
         q.addBindValue(timeValue(now));
         if (!q.exec()) {
             m_error = q.lastError().text();
@@ -216,6 +218,7 @@ bool ReviewCards::reset(const SentenceKey &key, const QDateTime &now)
         return false;
     const CardState before = c->schedule.state;
     c->schedule = CardSchedule{};
+    c->schedule.due = now;
     c->schedule.lastReview = now; // only for the log line's time
     if (!write(*c, 0, before, 0))
         return false;
@@ -226,16 +229,16 @@ bool ReviewCards::reset(const SentenceKey &key, const QDateTime &now)
     return q.exec();
 }
 
-QList<ReviewCard> ReviewCards::dueBy(const QDateTime &by) const
+QList<ReviewCard> ReviewCards::dueBy(const QDateTime &by, int limit) const
 {
-    return select(QStringLiteral("suspended = 0 AND coalesce(due, added) <= ?"), {timeValue(by)},
-                  QStringLiteral("ORDER BY coalesce(due, added), course, sentence"));
+    return select(QStringLiteral("suspended = 0 AND due <= ?"), {timeValue(by), limit},
+                  QStringLiteral("ORDER BY due LIMIT ?"));
 }
 
 int ReviewCards::dueCount(const QDateTime &by) const
 {
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("SELECT count(*) FROM review_cards WHERE suspended = 0 AND coalesce(due, added) <= ?"));
+    q.prepare(QStringLiteral("SELECT count(*) FROM review_cards WHERE suspended = 0 AND due <= ?"));
     q.addBindValue(timeValue(by));
     if (!q.exec() || !q.next()) {
         m_error = q.lastError().text();

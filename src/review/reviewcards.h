@@ -50,7 +50,9 @@ public:
 
     // Cards due by `by`, most overdue first: a card never reviewed is due
     // from when it was made. Suspended cards are left out.
-    QList<ReviewCard> dueBy(const QDateTime &by) const;
+    // At most `limit` of them when it is not negative: a session needs only
+    // the first, and reading thousands would keep the window waiting.
+    QList<ReviewCard> dueBy(const QDateTime &by, int limit = -1) const;
     int dueCount(const QDateTime &by) const;
     // Cards never reviewed, in the order they were made.
     QList<ReviewCard> newCards() const;

@@ -51,6 +51,8 @@ Session composeSession(const SessionInput &in)
         out.items << SessionItem{c.key, SessionItem::Kind::Due};
         taken.insert(idOf(c.key));
     }
+    if (in.dueTotal > int(in.due.size()))
+        out.dueLater += in.dueTotal - int(in.due.size());
     int added = 0;
     for (const SentenceKey &k : in.courseAhead) {
         if (added >= in.newPerDay)

@@ -26,6 +26,7 @@ struct SessionItem {
 // What today's session is made from.
 struct SessionInput {
     QList<ReviewCard> due;   // every card due by the end of today, new ones too, in any order
+    int dueTotal = -1;       // how many are due when `due` holds only the first of them
     int dailyLimit = 50;     // due cards shown in one day at most
     int reviewedToday = 0;   // due cards already reviewed today, counted against the limit
     // The course the learner is working through, in course order from

@@ -140,11 +140,14 @@ private Q_SLOTS:
         for (int day = 1; day <= 60; ++day) {
             const QDateTime morning = kNow.addDays(day);
             SessionInput in;
-            in.due = cards.dueBy(endOfDay(morning));
             in.dailyLimit = 50;
+            // Only the first due cards are read; the rest are counted.
+            in.due = cards.dueBy(endOfDay(morning), 60);
+            in.dueTotal = cards.dueCount(endOfDay(morning));
+            QVERIFY(in.due.size() <= 60);
             const Session s = composeSession(in);
             QVERIFY2(s.count(SessionItem::Kind::Due) <= 50, qPrintable(QString::number(day)));
-            QCOMPARE(s.count(SessionItem::Kind::Due) + s.dueLater, int(in.due.size()));
+            QCOMPARE(s.count(SessionItem::Kind::Due) + s.dueLater, in.dueTotal);
             for (const SessionItem &i : s.items)
                 QVERIFY(cards.review(i.key, Rating::Good, morning));
             shownTotal += s.count(SessionItem::Kind::Due);

@@ -592,7 +592,9 @@ void PracticeWindow::openToday()
     }
     const QDateTime now = QDateTime::currentDateTime();
     review::SessionInput in;
-    in.due = m_cards->dueBy(review::endOfDay(now));
+    // The most overdue, with room for any whose sentence is gone.
+    in.due = m_cards->dueBy(review::endOfDay(now), 2 * in.dailyLimit);
+    in.dueTotal = m_cards->dueCount(review::endOfDay(now));
     in.exists = [this](const SentenceKey &k) { return findSentence(m_materials, k) != nullptr; };
     in.isCard = [this](const SentenceKey &k) { return m_cards->card(k).has_value(); };
     // New sentences come from the course in hand, from where the learner is.
