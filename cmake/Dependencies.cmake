@@ -18,6 +18,8 @@ pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 # limit): the same library the driver loads.
 pkg_check_modules(SQLITE3 REQUIRED IMPORTED_TARGET sqlite3)
 pkg_check_modules(FLUIDSYNTH REQUIRED IMPORTED_TARGET fluidsynth)
+# The Chinese calendar of the sentence of the day.
+pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-i18n icu-uc)
 if(UNIX AND NOT APPLE)
   pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse)
 endif()

@@ -5,6 +5,7 @@
 #include "import/librarystore.h"
 #include "learner/sentencekeymigration.h"
 #include "learner/takestore.h"
+#include "review/reviewcards.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
@@ -58,6 +59,49 @@ CREATE TABLE preferences (
 );
 )sql";
 
+bool execEach(QSqlDatabase &db, const QStringList &statements, QString *error)
+{
+    for (const QString &sql : statements) {
+        QSqlQuery query(db);
+        if (!query.exec(sql)) {
+            if (error)
+                *error = query.lastError().text();
+            return false;
+        }
+    }
+    return true;
+}
+
+bool hasColumn(QSqlDatabase &db, const QString &table, const QString &column)
+{
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        return false;
+    while (q.next())
+        if (q.value(1).toString() == column)
+            return true;
+    return false;
+}
+
+// Version 5: review cards and their log. The sentences the learner already
+// dictated and the imported ones already marked become cards, made when
+// they were first dictated or now; the practice log is read, not changed.
+bool addReviewCards(QSqlDatabase &db, const LearnerMigrationContext &, QString *error)
+{
+    QStringList statements = splitSqlStatements(QString::fromLatin1(review::reviewSchemaSql()));
+    statements << QStringLiteral(
+        "INSERT OR IGNORE INTO review_cards (course, sentence, added, due) "
+        "SELECT course, sentence, min(at), min(at) FROM practice_log "
+        "WHERE kind = 'dictation' AND sentence IS NOT NULL AND sentence <> 0 GROUP BY course, sentence");
+    if (hasColumn(db, QStringLiteral("imported_sentence"), QStringLiteral("sentence_id")))
+        statements << QStringLiteral(
+            "INSERT OR IGNORE INTO review_cards (course, sentence, added, due) "
+            "SELECT 'import:' || course_id, sentence_id, strftime('%Y-%m-%dT%H:%M:%fZ', 'now'), "
+            "strftime('%Y-%m-%dT%H:%M:%fZ', 'now') "
+            "FROM imported_sentence WHERE marked = 1 AND sentence_id <> 0 ORDER BY course_id, row");
+    return execEach(db, statements, error);
+}
+
 } // namespace
 
 const std::vector<LearnerMigration> &learnerMigrations()
@@ -83,6 +127,7 @@ const std::vector<LearnerMigration> &learnerMigrations()
         {5, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
              return import::createImportedSpeechTable(db, error);
          }},
+        {6, {}, addReviewCards},
     };
     return migrations;
 }

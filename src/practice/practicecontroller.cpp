@@ -100,7 +100,7 @@ void PracticeController::setState(PracticeState state)
 void PracticeController::log(const QString &kind, double speed, std::optional<double> result)
 {
     if (const PracticeSentence *s = sentence())
-        m_journal.record({s->course, s->row, kind, speed, result, s->id});
+        m_journal.record({s->course, s->row, kind, speed, result, s->id, m_drill.has_value()});
 }
 
 bool PracticeController::playCurrent(double speed, const QString &kind)

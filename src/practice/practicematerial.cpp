@@ -9,9 +9,16 @@
 #include "material/materialdb.h"
 #include "material/rowkeys.h"
 #include "material/sentencelist.h"
+#include "review/dailysentence.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSet>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include <atomic>
 
 namespace orvalen {
 
@@ -64,6 +71,41 @@ QHash<QString, Notes> readNotes(const AppContext &app)
     return notes;
 }
 
+// The calendar rules the course tool keeps in a table of its own in the
+// sentence database; none in a copy made before there were any.
+QHash<qint64, QString> readCalendar(const QString &file)
+{
+    QHash<qint64, QString> rules;
+    static std::atomic<int> serial{0};
+    const QString name = QStringLiteral("orvalen-course-calendar-%1").arg(++serial);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT sentence_id, rule FROM sentence_calendar")))
+                while (q.next())
+                    rules.insert(q.value(0).toLongLong(), q.value(1).toString());
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return rules;
+}
+
+// Where the sentence-a-day course opens on a date; reckoned here, on the
+// loader's thread, as the Chinese calendar takes a moment.
+int todaysRowOf(const PracticeMaterial &course, const QHash<qint64, QString> &calendar, QDate date)
+{
+    QList<review::TaggedRow> tagged;
+    for (int i = 0; i < course.sentences.size(); ++i)
+        if (const auto rule = calendar.constFind(course.sentences[i].id); rule != calendar.cend())
+            tagged << review::TaggedRow{i + 1, *rule};
+    const QList<int> rows = review::DailySentences(int(course.sentences.size()), tagged).rowsFor(date);
+    return rows.isEmpty() ? 0 : rows.first();
+}
+
 PracticeMaterial loadCourse(MaterialDb &db, const AppContext &app, const QString &code, const QString &title,
                             const Notes &notes)
 {
@@ -113,6 +155,7 @@ QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app)
     const QHash<QString, Notes> notes = readNotes(app);
     out << loadCourse(db, app, QStringLiteral("900"), QStringLiteral("英语900句"), notes.value(QStringLiteral("900")));
     out << loadCourse(db, app, QStringLiteral("365"), QStringLiteral("每日一句"), notes.value(QStringLiteral("365")));
+    out.back().todaysRow = todaysRowOf(out.back(), readCalendar(app.learnerFile(u"cEnglish.mdb")), QDate::currentDate());
     out << notebookOf({out[1], out[0]});
     return out;
 }

@@ -52,6 +52,9 @@ struct PracticeMaterial {
     QString key;   // "900", "365", "notebook", "import:<id>"
     QString title; // as the picker shows it
     QVector<PracticeSentence> sentences;
+    // The sentence-a-day course: the line it opens at on the day it was read
+    // (from 1; on a festival's day the festival's), 0 for other materials.
+    int todaysRow = 0;
 };
 
 inline const QString kNotebookKey = QStringLiteral("notebook");

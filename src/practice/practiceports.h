@@ -88,6 +88,7 @@ struct PracticeEvent {
     double speed = 1.0;
     std::optional<double> result; // the dictation's score
     qint64 sentence = 0;          // the sentence's stable id (SentenceKey::id)
+    bool inDrill = false;         // done as a step of a drill
 };
 
 class PracticeJournal {

@@ -88,9 +88,12 @@ QString learnerFile(const QString &folder)
     return QDir(folder).filePath(QStringLiteral("learner.db"));
 }
 
-// A sound file of the latest version with some practice in it, closed
+// A sound file of the latest version with some practice in it (enough that
+// the middle of the file, where damage is made, holds the log and not the
+// schema), closed
 // cleanly (no write-ahead log left), and checked today.
-void makeGoodFile(const QString &folder, int rows = 400)
+const int kGoodFileRows = 1500;
+void makeGoodFile(const QString &folder, int rows = kGoodFileRows)
 {
     LearnerDb db(folder);
     QVERIFY(db.open().usable());
@@ -440,7 +443,7 @@ private Q_SLOTS:
         if (state == LearnerDbStatus::State::ReadOnly) {
             // Read as it stands, never written.
             QVERIFY(db.isReadOnly());
-            QCOMPARE(logRows(db), 400);
+            QCOMPARE(logRows(db), kGoodFileRows);
             QSqlQuery q(db.database());
             QVERIFY(!q.exec(QStringLiteral("INSERT INTO key_bindings VALUES ('play', 'Space')")));
         }
@@ -450,7 +453,7 @@ private Q_SLOTS:
             LearnerDb again(folder);
             QVERIFY(again.open().usable());
             if (fixture != Fixture::FullDisk)
-                QCOMPARE(logRows(again), 400);
+                QCOMPARE(logRows(again), kGoodFileRows);
         }
     }
 

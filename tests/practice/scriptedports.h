@@ -125,7 +125,9 @@ public:
         if (e.result)
             line += QStringLiteral(" =%1").arg(*e.result);
         m_log << line;
+        events << e;
     }
+    QList<PracticeEvent> events;
 
 private:
     QStringList &m_log;

@@ -315,6 +315,12 @@ private Q_SLOTS:
         c.stop();
         QCOMPARE(view.progress, QStringLiteral("4/6"));
         QCOMPARE(view.state, PracticeState::Idle);
+        // What a drill plays is logged as done in it (it makes review cards).
+        QVERIFY(!journal.events.isEmpty());
+        for (const PracticeEvent &e : journal.events)
+            QVERIFY(e.inDrill);
+        c.play();
+        QVERIFY(!journal.events.isEmpty() && !journal.events.last().inDrill);
     }
 
     void refusesInvalidDrills()

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlQuery>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTableWidget>
@@ -487,6 +488,67 @@ private Q_SLOTS:
         }
         const QString progress = rig.find<QLabel>(QStringLiteral("progress"))->accessibleDescription();
         QCOMPARE(progress, QStringLiteral("第 2 / 3 句"));
+    }
+
+    // 每日一句 opens at the line of the day (the loader reckons it), not where
+    // the learner left it; M makes the sentence a review card, and taking
+    // it out of the notebook again keeps the card.
+    void sentenceOfTheDayAndMarksMakeCards()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial c365{QStringLiteral("365"), QStringLiteral("每日一句"),
+                              {sentence("365", 1, 0, 100, "One.", "一。"), sentence("365", 2, 100, 200, "Two.", "二。"),
+                               sentence("365", 3, 200, 300, "Three.", "三。")}};
+        for (int i = 0; i < 3; ++i)
+            c365.sentences[i].id = 101 + i;
+        c365.todaysRow = 3;
+        rig.window->setMaterials({c365});
+        QCOMPARE(rig.window->controller().current(), 2);
+        rig.window->findChild<QWidget *>(QStringLiteral("sentencePane"))->setFocus();
+        rig.key(Qt::Key_M);
+        rig.key(Qt::Key_M);
+        QCOMPARE(rig.marks, (QStringList{"365:3 1", "365:3 0"}));
+        QSqlQuery q(rig.db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT course, sentence FROM review_cards")) && q.next());
+        QCOMPARE(q.value(0).toString(), QStringLiteral("365"));
+        QCOMPARE(q.value(1).toLongLong(), 103);
+        QVERIFY(!q.next());
+    }
+
+    // 今日 gathers the sentences due (a marked one), then new ones of the
+    // course from where the learner is; keys 1 to 4 rate the sentence shown,
+    // schedule it and go on; the title tells what is still due today.
+    void todayIsReviewedFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+                              {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。"),
+                               sentence("900", 3, 200, 300, "Three.", "三。")}};
+        for (int i = 0; i < 3; ++i)
+            c900.sentences[i].id = 11 + i;
+        rig.window->setMaterials({c900});
+        auto *pane = rig.window->findChild<QWidget *>(QStringLiteral("sentencePane"));
+        pane->setFocus();
+        rig.key(Qt::Key_Right);
+        rig.key(Qt::Key_M); // sentence 2 marked: a card due today
+        QVERIFY2(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句")), qPrintable(rig.window->windowTitle() + rig.marks.join(u',')));
+        rig.key(Qt::Key_F6);
+        auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));
+        QCOMPARE(picker->currentText(), QStringLiteral("今日（2 句）")); // the marked one, then 3 after it
+        QCOMPARE(rig.window->controller().current(), 0);
+        pane->setFocus();
+        rig.key(Qt::Key_1); // Again: back later today
+        QCOMPARE(rig.window->controller().current(), 1);
+        rig.key(Qt::Key_4); // Easy: days away
+        QSqlQuery q(rig.db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT sentence, rating FROM review_log ORDER BY id")));
+        QStringList log;
+        while (q.next())
+            log << QStringLiteral("%1:%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt());
+        QCOMPARE(log, (QStringList{"12:1", "13:4"}));
+        QVERIFY(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句"))); // the one rated Again
     }
 
     // What the learner changes is kept at once: a crash keeps it, and so

@@ -21,6 +21,10 @@ const QVector<PracticeKeyAction> &practiceKeyActions()
         {QStringLiteral("record"), QStringLiteral("录音/停止录音"), QKeySequence(Qt::Key_R)},
         {QStringLiteral("playTake"), QStringLiteral("播放我的录音"), QKeySequence(Qt::Key_T)},
         {QStringLiteral("compare"), QStringLiteral("与原声对比"), QKeySequence(Qt::Key_C)},
+        {QStringLiteral("rateAgain"), QStringLiteral("复习评分：忘了"), QKeySequence(Qt::Key_1)},
+        {QStringLiteral("rateHard"), QStringLiteral("复习评分：吃力"), QKeySequence(Qt::Key_2)},
+        {QStringLiteral("rateGood"), QStringLiteral("复习评分：记得"), QKeySequence(Qt::Key_3)},
+        {QStringLiteral("rateEasy"), QStringLiteral("复习评分：轻松"), QKeySequence(Qt::Key_4)},
     };
     return actions;
 }

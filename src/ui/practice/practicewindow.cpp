@@ -8,6 +8,8 @@
 #include "learner/learnersettings.h"
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
+#include "review/reviewenrolment.h"
+#include "review/sessioncomposer.h"
 #include "ui/practice/dictationpanel.h"
 #include "ui/practice/evenrows.h"
 #include "ui/practice/practicefocus.h"
@@ -123,14 +125,18 @@ PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
     setObjectName(QStringLiteral("PracticeWindow"));
     setWindowTitle(QStringLiteral("练习窗口 - ") + m_parts.appTitle);
     setAccessibleName(QStringLiteral("练习窗口"));
-    if (m_parts.learner && m_parts.learner->isOpen())
-        m_journal = std::make_unique<PracticeLog>(m_parts.learner->database());
-    else
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        m_practiceLog = std::make_unique<PracticeLog>(m_parts.learner->database());
+        m_cards = std::make_unique<review::ReviewCards>(m_parts.learner->database());
+        m_journal = std::make_unique<review::EnrollingJournal>(*m_practiceLog, *m_cards,
+                                                               [] { return QDateTime::currentDateTimeUtc(); });
+    } else
         m_journal = std::make_unique<NoJournal>();
     PracticeView &view = *this;
     m_controller = std::make_unique<PracticeController>(m_parts.engine, m_parts.clock, view, *m_journal);
     buildWidgets();
     buildActions();
+    showDueInTitle();
     reloadRecipes();
     restoreWindow();
     showSpeed(m_controller->speed());
@@ -332,6 +338,10 @@ void PracticeWindow::buildActions()
         {QStringLiteral("record"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("record")); }},
         {QStringLiteral("playTake"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("playTake")); }},
         {QStringLiteral("compare"), [this] { Q_EMIT takeKeyPressed(QStringLiteral("compare")); }},
+        {QStringLiteral("rateAgain"), [this] { rateCurrent(1); }},
+        {QStringLiteral("rateHard"), [this] { rateCurrent(2); }},
+        {QStringLiteral("rateGood"), [this] { rateCurrent(3); }},
+        {QStringLiteral("rateEasy"), [this] { rateCurrent(4); }},
     };
     for (const PracticeKeyAction &a : practiceKeyActions()) {
         auto *action = new QAction(a.caption, this);
@@ -349,6 +359,9 @@ void PracticeWindow::buildActions()
     QMenu *practice = menuBar()->addMenu(QStringLiteral("练习(&P)"));
     QAction *start = practice->addAction(QStringLiteral("开始练习(&S)"), this, &PracticeWindow::startDrill);
     start->setShortcut(QKeySequence(Qt::Key_F5));
+    QAction *today = practice->addAction(QStringLiteral("今日(&T)"), this, &PracticeWindow::openToday);
+    today->setObjectName(QStringLiteral("action_today"));
+    today->setShortcut(QKeySequence(Qt::Key_F6));
     practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
     QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
@@ -450,7 +463,8 @@ void PracticeWindow::chooseMaterial(int index)
         settings = MaterialSettingsStore(m_parts.learner->database()).load(m.key);
     m_controller->setSpeed(settings.speed);
     m_controller->setHiding(settings.hiding);
-    m_controller->setMaterial(m, lastPlaceIn(m, settings));
+    // 每日一句 opens at today's sentence; other materials where the learner left.
+    m_controller->setMaterial(m, m.todaysRow > 0 ? m.todaysRow - 1 : lastPlaceIn(m, settings));
     const int recipe = m_recipe->findText(settings.recipe);
     if (recipe >= 0)
         m_recipe->setCurrentIndex(recipe);
@@ -559,6 +573,10 @@ void PracticeWindow::toggleMark()
     const bool mark = !s.marked;
     if (!m_parts.markNotebook(s, mark))
         return; // the marking told the learner why
+    // A marked sentence is reviewed; unmarking it keeps its card and history.
+    if (mark && m_cards && !m_cards->enrol(s.key(), QDateTime::currentDateTimeUtc()))
+        qWarning("review cards: %s", qPrintable(m_cards->error()));
+    showDueInTitle();
     for (PracticeMaterial &m : m_materials)
         for (PracticeSentence &other : m.sentences)
             if (other.course == s.course && other.row == s.row)
@@ -575,6 +593,106 @@ void PracticeWindow::toggleMark()
     }
     m_model->setFilter(m_search->text());
     setNotice(mark ? QStringLiteral("✓ 已加入生句本：") + s.english : QStringLiteral("已从生句本移除：") + s.english);
+}
+
+namespace {
+
+const QString kTodayKey = QStringLiteral("today");
+
+const PracticeSentence *findSentence(const QVector<PracticeMaterial> &materials, const SentenceKey &key)
+{
+    for (const PracticeMaterial &m : materials) {
+        if (m.key != key.course)
+            continue;
+        for (const PracticeSentence &s : m.sentences)
+            if (s.id == key.id)
+                return &s;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PracticeWindow::showDueInTitle()
+{
+    const int due = m_cards ? m_cards->dueCount(review::endOfDay(QDateTime::currentDateTime())) : 0;
+    setWindowTitle(due > 0 ? QStringLiteral("练习窗口（今日待复习 %1 句） - %2").arg(due).arg(m_parts.appTitle)
+                           : QStringLiteral("练习窗口 - ") + m_parts.appTitle);
+}
+
+void PracticeWindow::openToday()
+{
+    if (!m_cards) {
+        setNotice(QStringLiteral("练习记录文件没有打开，今日的复习无法安排。"));
+        return;
+    }
+    const QDateTime now = QDateTime::currentDateTime();
+    review::SessionInput in;
+    // The most overdue, with room for any whose sentence is gone.
+    in.due = m_cards->dueBy(review::endOfDay(now), 2 * in.dailyLimit);
+    in.dueTotal = m_cards->dueCount(review::endOfDay(now));
+    in.exists = [this](const SentenceKey &k) { return findSentence(m_materials, k) != nullptr; };
+    in.isCard = [this](const SentenceKey &k) { return m_cards->card(k).has_value(); };
+    // New sentences come from the course in hand, from where the learner is.
+    if (m_material >= 0 && m_materials[m_material].key != kNotebookKey && m_materials[m_material].key != kTodayKey) {
+        const PracticeMaterial &course = m_materials[m_material];
+        for (int i = std::max(0, m_controller->current()); i < course.sentences.size(); ++i)
+            in.courseAhead << course.sentences[i].key();
+    }
+    for (const PracticeMaterial &m : m_materials)
+        if (m.todaysRow > 0 && m.todaysRow <= m.sentences.size())
+            in.sentenceOfDay = m.sentences[m.todaysRow - 1].key();
+    const review::Session session = review::composeSession(in);
+
+    PracticeMaterial today{kTodayKey, QStringLiteral("今日"), {}};
+    for (const review::SessionItem &item : session.items)
+        if (const PracticeSentence *s = findSentence(m_materials, item.key))
+            today.sentences << *s;
+    int index = -1;
+    for (int i = 0; i < m_materials.size(); ++i)
+        if (m_materials[i].key == kTodayKey)
+            index = i;
+    const QString caption = QStringLiteral("%1（%2 句）").arg(today.title).arg(today.sentences.size());
+    if (index < 0) {
+        m_materials.push_back(today);
+        index = int(m_materials.size()) - 1;
+        const QSignalBlocker block(m_picker);
+        m_picker->addItem(caption, kTodayKey);
+    } else {
+        m_materials[index] = today;
+        m_picker->setItemText(index, caption);
+    }
+    chooseMaterial(index);
+    setNotice(QStringLiteral("今日：复习 %1 句，新句 %2 句%3，约 %4 分钟。听(空格)、跟说、显示(H)，再按 1–4 评分。")
+                  .arg(session.count(review::SessionItem::Kind::Due))
+                  .arg(session.count(review::SessionItem::Kind::New))
+                  .arg(session.count(review::SessionItem::Kind::SentenceOfDay) ? QStringLiteral("，每日一句 1 句") : QString())
+                  .arg(session.minutes));
+}
+
+void PracticeWindow::rateCurrent(int rating)
+{
+    if (m_material < 0 || m_materials[m_material].sentences.isEmpty() || !m_cards)
+        return;
+    const int current = m_controller->current();
+    if (current < 0 || current >= m_materials[m_material].sentences.size())
+        return;
+    const SentenceKey key = m_materials[m_material].sentences[current].key();
+    const QDateTime now = QDateTime::currentDateTime();
+    std::optional<review::ReviewCard> card;
+    if (m_cards->enrol(key, now.toUTC()))
+        card = m_cards->review(key, review::Rating(rating), now);
+    if (!card) {
+        setNotice(QStringLiteral("评分没有记下：") + m_cards->error());
+        return;
+    }
+    const QString when = card->schedule.scheduledDays > 0 ? QStringLiteral("%1 天后").arg(card->schedule.scheduledDays)
+                                                          : QStringLiteral("今天稍后");
+    showDueInTitle();
+    const bool last = current + 1 >= m_materials[m_material].sentences.size();
+    if (!last)
+        m_controller->next();
+    setNotice(QStringLiteral("已评分，下次复习：") + when + (last ? QStringLiteral("。今日的句子都做完了。") : QString()));
 }
 
 void PracticeWindow::openSettings()

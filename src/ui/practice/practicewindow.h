@@ -6,6 +6,7 @@
 #include "practice/practicecontroller.h"
 #include "practice/practicematerial.h"
 #include "practice/practiceports.h"
+#include "review/reviewcards.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -124,6 +125,11 @@ private:
     void buildActions();
     void applyFonts();
     void toggleMark();
+    // 今日: today's session as a material of its own; a rating of the
+    // sentence shown, which reviews it and goes on to the next.
+    void openToday();
+    void rateCurrent(int rating);
+    void showDueInTitle();
     void search(const QString &text);
     void reloadRecipes();
     void rememberMaterial();
@@ -138,6 +144,9 @@ private:
     void fitOnScreen();
 
     PracticeWindowParts m_parts;
+    // The practice log under the journal, and the review cards it makes.
+    std::unique_ptr<PracticeJournal> m_practiceLog;
+    std::unique_ptr<review::ReviewCards> m_cards;
     std::unique_ptr<PracticeJournal> m_journal;
     std::unique_ptr<PracticeController> m_controller;
     QVector<PracticeMaterial> m_materials;
