@@ -73,12 +73,27 @@ QFuture<ConcurrentTakeWork::PreparedModel> ConcurrentTakeWork::modelOf(const Sha
                 prepared.model = std::make_shared<const AnalysedModel>(analyseModel(std::move(*model)));
             return prepared;
         });
+        whenDone(this, m_model, [this](const PreparedModel &) {
+            if (m_next && !m_model.isRunning()) {
+                const ShadowingSentence next = *m_next;
+                m_next.reset();
+                modelOf(next);
+            }
+        });
     }
     return m_model;
 }
 
 void ConcurrentTakeWork::prepareModel(const ShadowingSentence &sentence)
 {
+    // The learner may step through many sentences quickly: one model is
+    // analysed ahead at a time, and of those chosen meanwhile only the last
+    // follows, so the workers are never queued up with models nobody waits for.
+    if (m_model.isRunning()) {
+        m_next = sentence;
+        return;
+    }
+    m_next.reset();
     modelOf(sentence);
 }
 

@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QTemporaryDir>
 
+#include <optional>
+
 namespace orvalen {
 
 struct AnalysedModel;
@@ -39,6 +41,7 @@ private:
     // The model of the last sentence asked for, analysed or on its way.
     QString m_modelKey;
     QFuture<PreparedModel> m_model;
+    std::optional<ShadowingSentence> m_next; // chosen while another model was analysed
 };
 
 } // namespace orvalen

@@ -80,6 +80,34 @@ private Q_SLOTS:
         QVERIFY(std::abs(matched->seconds() - decodedTake->seconds()) < 0.01);
     }
 
+    // The learner steps through sentences faster than their models are
+    // analysed: the comparison is made against the sentence on show.
+    void steppingThroughSentencesComparesWithTheLast()
+    {
+        QTemporaryDir dir;
+        QString error;
+        const QString take = dir.filePath(QStringLiteral("take.wav"));
+        QVERIFY(writeTakeFile(take, voice(1.0, 0.2, 0.2), &error));
+        QList<ShadowingSentence> sentences;
+        for (int k = 0; k < 4; ++k) {
+            const QString model = dir.filePath(QStringLiteral("model%1.wav").arg(k));
+            QVERIFY(writeTakeFile(model, voice(0.5 + 0.5 * k, 0.4, 0.5), &error));
+            sentences.append({QStringLiteral("900"), 3 + k, 17 + k, model, 0, std::int32_t(150 + 50 * k)});
+        }
+        ConcurrentTakeWork work;
+        for (const ShadowingSentence &s : sentences)
+            work.prepareModel(s);
+        const auto outcome = compareAndWait(work, {sentences.last(), take});
+        QVERIFY(outcome && outcome->comparison);
+        const auto last = decodeMono(sentences.last().audioPath, 0, sentences.last().end, &error);
+        QVERIFY2(last, qPrintable(error));
+        QCOMPARE(outcome->comparison->model.samples.size(), last->samples.size());
+        // And again, while what was asked for meanwhile is still coming.
+        const auto again = compareAndWait(work, {sentences.last(), take});
+        QVERIFY(again && again->comparison);
+        QCOMPARE(again->comparison->model.samples.size(), last->samples.size());
+    }
+
     void aModelThatCouldNotBeReadIsReadAgain()
     {
         QTemporaryDir dir;
