@@ -15,8 +15,9 @@
 #include "player/engine/timestretcher.h"
 #include "ui/practice/comparisoncanvas.h"
 #include "ui/practice/comparisonview.h"
+#include "takes/shadowingplayback.h"
+#include "takes/takesession.h"
 #include "ui/practice/shadowingpanel.h"
-#include "ui/practice/shadowingplayback.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -114,6 +115,24 @@ public:
     void stopPlayback() override {}
 };
 
+// The bench only lists takes: nothing records or is analysed.
+class NoCapture : public TakeCapturePort {
+public:
+    bool start(const QString &, double, QString *) override { return false; }
+    void stop() override {}
+    bool isRecording() const override { return false; }
+};
+class NoWork : public TakeWork {
+public:
+    void keep(const QString &, const TakeAudio &, std::function<void(QString)>) override {}
+    void compare(const CompareJob &, std::function<void(CompareOutcome)>) override {}
+};
+class NowClock : public TakeClock {
+public:
+    std::chrono::steady_clock::time_point now() const override { return std::chrono::steady_clock::now(); }
+    QDateTime utcNow() const override { return QDateTime::currentDateTimeUtc(); }
+};
+
 // The bench only lists takes: any question is answered no.
 class NoDialogs : public Dialogs {
 public:
@@ -190,12 +209,16 @@ void thousandTakes()
         db.commit();
         NoPlayback playback;
         NoDialogs dialogs;
-        ShadowingPanel panel(&store, &playback, dialogs, QStringLiteral("bench"));
+        NoCapture capture;
+        NoWork work;
+        NowClock now;
+        TakeSession session(store, capture, work, playback, now);
+        ShadowingPanel panel(session, dialogs, QStringLiteral("bench"));
         const long before = residentKb();
         const long heapBefore = heapBytes();
         QElapsedTimer clock;
         clock.start();
-        panel.setSentence({QStringLiteral("900"), 6, 6, dir.filePath(QStringLiteral("model.wav")), 0, 380});
+        session.setSentence({QStringLiteral("900"), 6, 6, dir.filePath(QStringLiteral("model.wav")), 0, 380});
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         const long after = residentKb();
         const long heapAfter = heapBytes();

@@ -75,13 +75,27 @@ double Comparison::takeSecondsAt(double modelSeconds) const
 
 Comparison compareSignals(MonoSignal model, MonoSignal take)
 {
+    return compareWithModel(analyseModel(std::move(model)), std::move(take));
+}
+
+AnalysedModel analyseModel(MonoSignal model)
+{
+    AnalysedModel m;
+    m.signal = std::move(model);
+    m.frames = analyseFrames(m.signal);
+    m.speech = findSpeech(m.frames);
+    return m;
+}
+
+Comparison compareWithModel(const AnalysedModel &model, MonoSignal take)
+{
     Comparison c;
-    c.gainDb = matchingGainDb(model, take);
-    c.model = std::move(model);
+    c.gainDb = matchingGainDb(model.signal, take);
+    c.model = model.signal;
     c.take = std::move(take);
-    c.modelFrames = analyseFrames(c.model);
+    c.modelFrames = model.frames;
     c.takeFrames = analyseFrames(c.take);
-    c.modelSpeech = findSpeech(c.modelFrames);
+    c.modelSpeech = model.speech;
     c.takeSpeech = findSpeech(c.takeFrames);
     c.takeToModel = warpTakeOntoModel(c.takeFrames, c.modelFrames);
     c.modelSpeakingSeconds = speakingSeconds(c.modelFrames, c.modelSpeech);

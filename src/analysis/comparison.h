@@ -48,6 +48,16 @@ struct Comparison {
 
 Comparison compareSignals(MonoSignal model, MonoSignal take);
 
+// The model's half of a comparison, made once per sentence (ahead of the
+// learner's first take of it) and set beside each take.
+struct AnalysedModel {
+    MonoSignal signal;
+    FrameAnalysis frames;
+    SpeechActivity speech;
+};
+AnalysedModel analyseModel(MonoSignal model);
+Comparison compareWithModel(const AnalysedModel &model, MonoSignal take);
+
 // Decodes and compares on a worker thread. The model is the span `start` to
 // `end` (position units) of its file; the take is a whole file.
 struct ComparisonResult {

@@ -21,7 +21,8 @@ PulseCapture::~PulseCapture()
     stop();
 }
 
-PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, QString *error)
+PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, QString *error,
+                                        std::shared_ptr<PulseConnection> connected)
 {
     stop();
     m_failed = false;
@@ -29,9 +30,12 @@ PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, Q
         std::lock_guard guard(m_lock);
         m_arrived.clear();
     }
-    auto connection = std::make_unique<PulseConnection>();
-    if (!connection->connect())
-        return Start::NoServer;
+    std::shared_ptr<PulseConnection> connection = std::move(connected);
+    if (!connection || !connection->isReady()) {
+        connection = std::make_shared<PulseConnection>();
+        if (!connection->connect())
+            return Start::NoServer;
+    }
     PulseConnection::Lock lock(*connection);
     pa_sample_spec sampleFormat;
     sampleFormat.format = PA_SAMPLE_S16NE;

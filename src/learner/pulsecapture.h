@@ -29,7 +29,10 @@ public:
     enum class Start { Recording, NoServer, Refused };
     // `source`: the server's name of the source, "" for its default.
     // Refused: the server is there but would not record from it (`error`).
-    Start start(const QString &source, int sampleRate, QString *error);
+    // `connected`: a connection made ahead (see TakeRecorder::prepare), used
+    // when it is still ready; otherwise one is made here.
+    Start start(const QString &source, int sampleRate, QString *error,
+                std::shared_ptr<PulseConnection> connected = nullptr);
     // What arrived since the last call.
     QByteArray readAll();
     // The source went away or the server did.
@@ -39,7 +42,7 @@ public:
 private:
     static void readable(pa_stream *stream, std::size_t bytes, void *self);
 
-    std::unique_ptr<PulseConnection> m_connection;
+    std::shared_ptr<PulseConnection> m_connection;
     pa_stream *m_stream = nullptr;
     std::mutex m_lock; // guards m_arrived
     QByteArray m_arrived;

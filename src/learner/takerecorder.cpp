@@ -6,9 +6,11 @@
 #include "learner/takeverdict.h"
 
 #include "learner/pulsecapture.h"
+#include "learner/pulseconnection.h"
 
 #include <QAudioSource>
 #include <QMediaDevices>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -51,8 +53,12 @@ bool TakeRecorder::start(const QString &source, double maxSeconds, bool autoStop
     m_released = 0;
     m_monitor = TakeMonitor(maxSeconds);
     m_autoStop = autoStop;
+    // A connection made ahead is taken even while it is still being made:
+    // what is left of its wait is shorter than a new one's.
+    std::shared_ptr<PulseConnection> connected = m_prepared ? m_prepared->result() : nullptr;
+    m_prepared.reset();
     auto pulse = std::make_unique<PulseCapture>();
-    switch (pulse->start(source, kSampleRate, error)) {
+    switch (pulse->start(source, kSampleRate, error, std::move(connected))) {
     case PulseCapture::Start::Recording:
         m_pulse = std::move(pulse);
         break;
@@ -67,6 +73,16 @@ bool TakeRecorder::start(const QString &source, double maxSeconds, bool autoStop
     m_clock.start();
     m_timer.start();
     return true;
+}
+
+void TakeRecorder::prepare()
+{
+    if (m_recording || m_prepared)
+        return;
+    m_prepared = QtConcurrent::run([]() -> std::shared_ptr<PulseConnection> {
+        auto connection = std::make_shared<PulseConnection>();
+        return connection->connect() ? connection : nullptr;
+    });
 }
 
 bool TakeRecorder::startDevice(const QAudioDevice &input, QString *error)

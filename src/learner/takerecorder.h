@@ -8,10 +8,12 @@
 
 #include <QAudioDevice>
 #include <QElapsedTimer>
+#include <QFuture>
 #include <QObject>
 #include <QTimer>
 
 #include <memory>
+#include <optional>
 
 class QAudioSource;
 class QIODevice;
@@ -19,6 +21,7 @@ class QIODevice;
 namespace orvalen {
 
 class PulseCapture;
+class PulseConnection;
 
 // Records one take of the current sentence from a microphone into memory
 // (mono, 16-bit), reporting its level as it goes. It records through the
@@ -51,6 +54,9 @@ public:
     bool start(const QString &source, double maxSeconds, bool autoStop, QString *error);
     void stop();
     bool isRecording() const { return m_recording; }
+    // Connects to the sound server on a worker, ahead of the next start(),
+    // which then records without waiting for the server's answer.
+    void prepare();
 
 Q_SIGNALS:
     // Several times a second while recording, in dBFS.
@@ -78,6 +84,7 @@ private:
     TakeAudio m_take;           // everything the microphone delivered
     std::size_t m_released = 0; // what of it the clock has reached
     bool m_autoStop = true;
+    std::optional<QFuture<std::shared_ptr<PulseConnection>>> m_prepared;
 };
 
 } // namespace orvalen

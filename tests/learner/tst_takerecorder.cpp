@@ -100,6 +100,29 @@ private Q_SLOTS:
         QVERIFY2(std::abs(take.lengthMs() - 1000) < 200, qPrintable(QString::number(take.lengthMs())));
     }
 
+    // Takes one after another, each through a server connection made ahead
+    // on a worker (asked twice, or taken while still being made): each is
+    // whole, and one made ahead for a source that is not there says so.
+    void recordsThroughAConnectionMadeAhead()
+    {
+        TakeRecorder recorder;
+        QSignalSpy finished(&recorder, &TakeRecorder::finished);
+        QString error;
+        const double limit = TakeRecorder::maxSeconds(0.5, {1.0, 0.5});
+        for (int take = 1; take <= 2; ++take) {
+            recorder.prepare();
+            recorder.prepare();
+            QVERIFY2(recorder.start(QString(), limit, true, &error), qPrintable(error));
+            QVERIFY(finished.wait(5000));
+            QCOMPARE(finished.size(), take);
+            const auto audio = finished.last()[0].value<TakeAudio>();
+            QVERIFY2(std::abs(audio.lengthMs() - 1000) < 200, qPrintable(QString::number(audio.lengthMs())));
+        }
+        recorder.prepare();
+        QVERIFY(!recorder.start(QStringLiteral("no-such-source"), limit, true, &error));
+        QVERIFY2(error.contains(QStringLiteral("no-such-source")), qPrintable(error));
+    }
+
     // Stopped at once (before the microphone's first block, or just after
     // it): too short, never "no sound".
     void shortTakeIsRefused_data()

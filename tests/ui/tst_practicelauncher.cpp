@@ -19,6 +19,7 @@
 #include "ui/practice/boundaryeditor.h"
 #include "ui/practice/importwizard.h"
 #include "ui/practice/practicewindow.h"
+#include "takes/takesession.h"
 #include "ui/practice/shadowingpanel.h"
 
 #include <QAction>
@@ -207,14 +208,14 @@ private Q_SLOTS:
         QVERIFY(qobject_cast<QDockWidget *>(panel->parentWidget()));
         PracticeController &c = window.controller();
         c.select(1);
-        QCOMPARE(panel->sentence().course, QStringLiteral("900"));
-        QCOMPARE(panel->sentence().start, 300);
-        QCOMPARE(panel->sentence().end, 600);
+        QCOMPARE(panel->session().sentence().course, QStringLiteral("900"));
+        QCOMPARE(panel->session().sentence().start, 300);
+        QCOMPARE(panel->session().sentence().end, 600);
 
         TakeAudio take;
         take.sampleRate = 16000;
         take.samples = makeSignal(1.0, 16000, 1);
-        panel->saveTake(take);
+        panel->session().keepTake(take);
         QTRY_COMPARE(panel->takeList()->topLevelItemCount(), 1);
 
         QSignalSpy ends(&rig.launcher->player(), &AudioComponent::PlaybackEnded);
@@ -224,7 +225,7 @@ private Q_SLOTS:
         QCOMPARE(c.state(), PracticeState::Idle);
         QTRY_COMPARE(ends.count(), 1); // the take, to the end of its file
 
-        QSignalSpy shown(panel, &ShadowingPanel::comparisonShown);
+        QSignalSpy shown(&panel->session(), &TakeSession::comparisonShown);
         window.keyAction(QStringLiteral("compare"))->trigger();
         QTRY_COMPARE(shown.count(), 1);
         QTRY_COMPARE(ends.count(), 2); // the model stops at its end; then the take
@@ -277,7 +278,7 @@ private Q_SLOTS:
         TakeAudio take;
         take.sampleRate = 16000;
         take.samples = makeSignal(1.0, 16000, 1);
-        panel->saveTake(take);
+        panel->session().keepTake(take);
         QTRY_COMPARE(panel->takeList()->topLevelItemCount(), 1);
         QDirIterator it(rig.work.filePath(QStringLiteral("learner/takes")), QDir::Files, QDirIterator::Subdirectories);
         QVERIFY(it.hasNext());
@@ -295,8 +296,8 @@ private Q_SLOTS:
         window.keyAction(QStringLiteral("playTake"))->trigger();
         QCOMPARE(panel->message(), QStringLiteral("这遍录音无法播放，文件可能已损坏。"));
 
-        QSignalSpy shown(panel, &ShadowingPanel::comparisonShown);
-        QSignalSpy ended(panel, &ShadowingPanel::compareEnded);
+        QSignalSpy shown(&panel->session(), &TakeSession::comparisonShown);
+        QSignalSpy ended(&panel->session(), &TakeSession::compareEnded);
         window.keyAction(QStringLiteral("compare"))->trigger();
         QTRY_COMPARE(ended.count(), 1);
         QCOMPARE(shown.count(), 0);
@@ -310,7 +311,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.openWindow());
         QCOMPARE(rig.launcher->takes()->panel()->microphoneChooser()->currentData().toString(), QString());
-        Q_EMIT rig.launcher->takes()->panel()->microphoneChosen(QStringLiteral("usb-headset"));
+        rig.launcher->takes()->session().chooseMicrophone(QStringLiteral("usb-headset"));
         QVERIFY(rig.reopen());
         QComboBox *chooser = rig.launcher->takes()->panel()->microphoneChooser();
         QCOMPARE(chooser->currentData().toString(), QStringLiteral("usb-headset"));

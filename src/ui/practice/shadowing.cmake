@@ -8,7 +8,6 @@ add_library(orvalen_shadowing_ui STATIC
   ${CMAKE_CURRENT_LIST_DIR}/comparisontext.cpp ${CMAKE_CURRENT_LIST_DIR}/comparisontext.h
   ${CMAKE_CURRENT_LIST_DIR}/comparisonview.cpp ${CMAKE_CURRENT_LIST_DIR}/comparisonview.h
   ${CMAKE_CURRENT_LIST_DIR}/shadowingpanel.cpp ${CMAKE_CURRENT_LIST_DIR}/shadowingpanel.h
-  ${CMAKE_CURRENT_LIST_DIR}/shadowingplayback.h
 )
 target_link_libraries(orvalen_shadowing_ui
-  PUBLIC orvalen_analysis orvalen_takes Qt6::Widgets Qt6::Multimedia Qt6::Concurrent)
+  PUBLIC orvalen_analysis orvalen_takesession Qt6::Widgets Qt6::Multimedia Qt6::Concurrent)

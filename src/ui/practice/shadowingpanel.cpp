@@ -3,33 +3,24 @@
 
 #include "ui/practice/shadowingpanel.h"
 
-#include "analysis/comparison.h"
-#include "analysis/loudness.h"
 #include "app/dialogs.h"
-#include "learner/microphonechoice.h"
-#include "learner/takechoice.h"
-#include "learner/takestore.h"
-#include "learner/takeverdict.h"
+#include "takes/takesession.h"
 #include "ui/practice/comparisonview.h"
-#include "ui/practice/shadowingplayback.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFutureWatcher>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLocale>
 #include <QProgressBar>
-#include <QTimer>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <cmath>
@@ -55,30 +46,10 @@ QPushButton *button(const QString &text, const QString &accessible, QWidget *par
     return b;
 }
 
-TakeAudio toPcm(const MonoSignal &signal)
-{
-    TakeAudio audio;
-    audio.sampleRate = signal.sampleRate;
-    audio.channels = 1;
-    audio.samples.reserve(signal.samples.size());
-    for (float s : signal.samples)
-        audio.samples.push_back(std::int16_t(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)));
-    return audio;
-}
-
 } // namespace
 
-struct ShadowingPanel::CompareResult {
-    std::shared_ptr<const Comparison> comparison;
-    ShadowingSentence sentence;
-    QString takePath;
-    QString matchedPath;
-    QString error;
-};
-
-ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, Dialogs &dialogs, QString title,
-                               QWidget *parent)
-    : QWidget(parent), m_store(store), m_playback(playback), m_dialogs(dialogs), m_title(std::move(title))
+ShadowingPanel::ShadowingPanel(TakeSession &session, Dialogs &dialogs, QString title, QWidget *parent)
+    : QWidget(parent), m_session(session), m_sessionAlive(&session), m_dialogs(dialogs), m_title(std::move(title))
 {
     setAccessibleName(QStringLiteral("跟读录音"));
     m_list = new QTreeWidget(this);
@@ -112,7 +83,6 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, Di
     m_microphone->setMinimumContentsLength(12);
     auto *microphoneLabel = new QLabel(QStringLiteral("麦克风(&M)："), this);
     microphoneLabel->setBuddy(m_microphone);
-    setMicrophones({}, QString());
 
     // The list's own menu and keys, on the take under the cursor (the
     // selection follows the right click).
@@ -122,8 +92,8 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, Di
         m_list->addAction(action);
         return action;
     };
-    m_playAction = listAction(QStringLiteral("播放(&P)"), &ShadowingPanel::playSelectedTake);
-    m_starAction = listAction(QStringLiteral("星标(&S)"), &ShadowingPanel::toggleStar);
+    m_playAction = listAction(QStringLiteral("播放(&P)"), [this] { m_session.playTake(); });
+    m_starAction = listAction(QStringLiteral("星标(&S)"), [this] { m_session.toggleStar(); });
     m_deleteAction = listAction(QStringLiteral("删除(&D)…"), &ShadowingPanel::deleteSelectedTake);
     m_deleteAction->setShortcut(QKeySequence::Delete);
     m_deleteAction->setShortcutContext(Qt::WidgetShortcut);
@@ -158,57 +128,38 @@ ShadowingPanel::ShadowingPanel(TakeStore *store, ShadowingPlayback *playback, Di
     m_meter->hide();
     m_headphones->hide();
 
-    connect(m_record, &QPushButton::clicked, this, &ShadowingPanel::toggleRecording);
-    connect(m_listenRecord, &QPushButton::clicked, this, &ShadowingPanel::recordWhileListening);
-    connect(m_playLast, &QPushButton::clicked, this, &ShadowingPanel::playLastTake);
-    connect(m_compare, &QPushButton::clicked, this, &ShadowingPanel::compareTake);
-    connect(m_play, &QPushButton::clicked, this, &ShadowingPanel::playSelectedTake);
-    connect(m_star, &QPushButton::clicked, this, &ShadowingPanel::toggleStar);
+    // The buttons, the list's activation and every key act on the take in
+    // hand, which is the session's selected one.
+    connect(m_record, &QPushButton::clicked, &m_session, &TakeSession::toggleRecording);
+    connect(m_listenRecord, &QPushButton::clicked, &m_session, &TakeSession::recordWhileListening);
+    connect(m_playLast, &QPushButton::clicked, &m_session, &TakeSession::playTake);
+    connect(m_compare, &QPushButton::clicked, &m_session, &TakeSession::compareTake);
+    connect(m_play, &QPushButton::clicked, &m_session, &TakeSession::playTake);
+    connect(m_star, &QPushButton::clicked, &m_session, &TakeSession::toggleStar);
     connect(m_delete, &QPushButton::clicked, this, &ShadowingPanel::deleteSelectedTake);
-    connect(m_list, &QTreeWidget::itemActivated, this, &ShadowingPanel::playSelectedTake);
+    connect(m_list, &QTreeWidget::itemActivated, &m_session, &TakeSession::playTake);
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
+        if (!m_filling)
+            m_session.select(item ? item->data(0, kIdRole).toLongLong() : 0);
+    });
     connect(m_microphone, &QComboBox::activated, this, [this](int index) {
-        m_chosenMicrophone = m_microphone->itemData(index).toString();
-        Q_EMIT microphoneChosen(m_chosenMicrophone);
+        m_session.chooseMicrophone(m_microphone->itemData(index).toString());
     });
-    connect(&m_recorder, &TakeRecorder::levelChanged, this, &ShadowingPanel::showLevel);
-    connect(&m_recorder, &TakeRecorder::finished, this, [this](const TakeAudio &take) {
-        recordingEnded();
-        takeRecorded(take);
-    });
-    connect(&m_recorder, &TakeRecorder::refused, this, [this](const QString &why) {
-        recordingEnded();
-        showMessage(why);
-        takeDone();
-    });
-    connect(m_view, &ComparisonView::playRequested, this, [this](const QString &path, std::int32_t position) {
-        setPlaying(Playing::Take);
-        if (path == m_sentence.audioPath)
-            m_playback->playModel(position);
-        else
-            m_playback->playFile(path, position);
-    });
-    refresh();
+    connect(m_view, &ComparisonView::playRequested, &m_session, &TakeSession::playFrom);
+    m_session.setView(this);
 }
 
-ShadowingPanel::~ShadowingPanel() = default;
-
-void ShadowingPanel::setSentence(const ShadowingSentence &sentence)
+ShadowingPanel::~ShadowingPanel()
 {
-    if (m_recorder.isRecording())
-        stopRecordingByHand(); // the learner moved on: the model under it stops too
-    m_sentence = sentence;
-    m_view->hide();
-    showMessage(QString());
-    refresh();
+    if (m_sessionAlive)
+        m_session.setView(nullptr);
 }
 
-void ShadowingPanel::setMicrophones(const SoundSources &sources, const QString &chosen)
+void ShadowingPanel::showMicrophones(const QList<MicrophoneEntry> &entries, const QString &chosen)
 {
-    m_sources = sources;
-    m_chosenMicrophone = chosen;
     const QSignalBlocker quiet(m_microphone);
     m_microphone->clear();
-    for (const MicrophoneEntry &entry : microphoneEntries(sources, chosen)) {
+    for (const MicrophoneEntry &entry : entries) {
         m_microphone->addItem(entry.label, entry.name);
         if (entry.name == chosen)
             m_microphone->setCurrentIndex(m_microphone->count() - 1);
@@ -225,15 +176,9 @@ void ShadowingPanel::showMessage(const QString &text)
     m_message->setText(text);
 }
 
-QList<TakeInfo> ShadowingPanel::currentTakes() const
+void ShadowingPanel::showTakes(const QList<TakeInfo> &takes, std::int64_t selected, bool hasAudio)
 {
-    return m_sentence.course.isEmpty() ? QList<TakeInfo>{} : m_store->takes(m_sentence.key());
-}
-
-void ShadowingPanel::refresh(std::int64_t justKept)
-{
-    const QList<TakeInfo> takes = currentTakes();
-    const std::int64_t selected = takeToSelect(takes, selectedTakeId(), justKept);
+    m_filling = true;
     m_list->clear();
     const QLocale locale;
     for (const TakeInfo &take : takes) {
@@ -249,9 +194,11 @@ void ShadowingPanel::refresh(std::int64_t justKept)
         if (take.id == selected)
             m_list->setCurrentItem(item);
     }
+    m_filling = false;
     const bool any = !takes.isEmpty();
-    m_record->setEnabled(!m_sentence.audioPath.isEmpty());
-    m_listenRecord->setEnabled(!m_sentence.audioPath.isEmpty() && !m_recorder.isRecording());
+    m_hasTakes = any;
+    m_record->setEnabled(hasAudio);
+    m_listenRecord->setEnabled(hasAudio && !m_session.isRecording());
     m_playLast->setEnabled(any);
     m_compare->setEnabled(any);
     m_play->setEnabled(any);
@@ -261,337 +208,61 @@ void ShadowingPanel::refresh(std::int64_t justKept)
         action->setEnabled(any);
 }
 
-std::int64_t ShadowingPanel::selectedTakeId() const
+void ShadowingPanel::showRecording(bool recording, bool whileListening)
 {
-    const QTreeWidgetItem *item = m_list->currentItem();
-    return item ? item->data(0, kIdRole).toLongLong() : 0;
-}
-
-void ShadowingPanel::toggleRecording()
-{
-    if (m_recorder.isRecording())
-        stopRecordingByHand();
-    else
-        startRecording(false);
-}
-
-void ShadowingPanel::recordWhileListening()
-{
-    if (m_recorder.isRecording())
-        stopRecordingByHand();
-    else
-        startRecording(true);
-}
-
-void ShadowingPanel::stopRecordingByHand()
-{
-    m_stoppingByHand = true; // the recorder's end comes inside stop()
-    m_recorder.stop();
-    m_stoppingByHand = false;
-}
-
-void ShadowingPanel::setPlaying(Playing playing)
-{
-    const bool modelWasUnderTake = m_playing == Playing::ModelUnderTake;
-    m_playing = playing;
-    if (modelWasUnderTake && playing != Playing::ModelUnderTake && m_underModel.modelEnded())
-        settle();
-}
-
-void ShadowingPanel::takeDone()
-{
-    if (m_underModel.takeDone())
-        settle();
-}
-
-void ShadowingPanel::settle()
-{
-    // Never from inside a call of the host's: it may start a comparison.
-    // A take started meanwhile is not the one settled.
-    const int take = m_takeCount;
-    QTimer::singleShot(0, this, [this, take] {
-        if (take == m_takeCount)
-            Q_EMIT takeSettled();
-    });
-}
-
-void ShadowingPanel::stopPlaying()
-{
-    if (m_playing == Playing::Nothing)
-        return;
-    m_playback->stopPlayback();
-    setPlaying(Playing::Nothing);
-}
-
-void ShadowingPanel::startRecording(bool whileListening)
-{
-    if (m_sentence.audioPath.isEmpty())
-        return;
-    m_playback->stopPlayback();
-    setPlaying(Playing::Nothing);
-    ++m_takeCount;
-    m_recordingFor = m_sentence;
-    QString error;
-    const double modelSeconds = double(m_sentence.end - m_sentence.start) / 100.0;
-    if (!m_recorder.start(microphoneToUse(m_chosenMicrophone, m_sources),
-                          TakeRecorder::maxSeconds(modelSeconds, m_limit), true, &error)) {
-        showMessage(error);
-        return;
-    }
-    m_record->setText(QStringLiteral("停止"));
-    m_record->setAccessibleName(QStringLiteral("停止录音（R）"));
-    m_listenRecord->setEnabled(false);
+    m_record->setText(recording ? QStringLiteral("停止") : QStringLiteral("录音"));
+    m_record->setAccessibleName(recording ? QStringLiteral("停止录音（R）") : QStringLiteral("开始录这句（R）"));
+    m_listenRecord->setEnabled(!recording);
     m_meter->setValue(0);
-    m_meter->show();
+    m_meter->setVisible(recording);
     // Only while the model plays can it leak from the speakers into the take.
-    m_headphones->setVisible(whileListening);
-    m_listening = whileListening;
-    m_recordingFrom = std::chrono::steady_clock::now();
-    m_underModel.start(whileListening);
-    if (whileListening) {
-        m_playing = Playing::ModelUnderTake;
-        m_playback->playModel(m_sentence.start);
-        showMessage(QStringLiteral("原声开始播放，跟着说……"));
-    } else {
-        showMessage(QStringLiteral("正在录音……说完停一下会自动结束。"));
-    }
-    Q_EMIT recordingChanged(true);
+    m_headphones->setVisible(recording && whileListening);
+    if (!recording)
+        m_levelWarning->clear();
 }
 
-void ShadowingPanel::takeRecorded(TakeAudio take)
+void ShadowingPanel::showLevel(double rmsDb, bool clipping, bool tooQuiet)
 {
-    // The learner follows what they hear, which comes out of the device
-    // later than it was asked for: the take's start before that is cut.
-    double trimSeconds = 0.0;
-    if (const auto heard = m_playback->modelHeardFrom(); m_listening && heard && *heard > m_recordingFrom)
-        trimSeconds = std::chrono::duration<double>(*heard - m_recordingFrom).count();
-    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(trimSeconds * take.sampleRate)) *
-                                                        std::size_t(take.channels));
-    take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
-    if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
-        showMessage(refusalMessage(TakeRefusal::TooShort));
-        takeDone();
-        return;
-    }
-    // The sentence it was recorded for, even when the learner (or a drill)
-    // has moved on while it ended.
-    saveTakeOf(take, m_recordingFor);
-}
-
-void ShadowingPanel::recordingEnded()
-{
-    m_record->setText(QStringLiteral("录音"));
-    m_record->setAccessibleName(QStringLiteral("开始录这句（R）"));
-    m_listenRecord->setEnabled(true);
-    m_meter->hide();
-    m_headphones->hide();
-    m_levelWarning->clear();
-    // A take that stopped by itself lets the model play to its end; a stop
-    // by hand stops both.
-    if (m_underModel.recordingEnded(m_stoppingByHand)) {
-        m_playback->stopPlayback();
-        m_playing = Playing::Nothing;
-    }
-    showMessage(QString());
-    Q_EMIT recordingChanged(false);
-}
-
-void ShadowingPanel::showLevel(double peakDb, double rmsDb, bool clipping, bool tooQuiet)
-{
-    Q_UNUSED(peakDb);
     m_meter->setValue(int(std::lround(std::clamp((rmsDb - kMeterFloorDb) / -kMeterFloorDb, 0.0, 1.0) * 100.0)));
     m_levelWarning->setText(clipping   ? QStringLiteral("太响了，离麦克风远一点")
                             : tooQuiet ? QStringLiteral("声音太小，靠近麦克风")
                                        : QString());
 }
 
-void ShadowingPanel::saveTake(const TakeAudio &take)
+void ShadowingPanel::showAnalysing(bool analysing)
 {
-    saveTakeOf(take, m_sentence);
+    m_compare->setEnabled(!analysing && m_hasTakes);
 }
 
-void ShadowingPanel::saveTakeOf(const TakeAudio &take, const ShadowingSentence &sentence)
+void ShadowingPanel::showComparison(const std::shared_ptr<const Comparison> &comparison,
+                                    const ShadowingSentence &sentence, const QString &takePath)
 {
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QString path = m_store->newTakePath(sentence.key(), now);
-    auto *watcher = new QFutureWatcher<QString>(this);
-    connect(watcher, &QFutureWatcher<QString>::finished, this, [=, this]() {
-        watcher->deleteLater();
-        const QString error = watcher->result();
-        if (!error.isEmpty()) {
-            showMessage(error);
-            takeDone();
-            return;
-        }
-        QString dbError;
-        const auto kept = m_store->add(sentence.key(), sentence.row, path, take.lengthMs(), now, &dbError);
-        if (!kept) {
-            QFile::remove(path); // a file no list shows would be lost from sight
-            showMessage(dbError);
-            takeDone();
-            return;
-        }
-        if (sentence.key() == m_sentence.key())
-            refresh(kept->id);
-        Q_EMIT takesChanged();
-        takeDone();
-    });
-    // Whether it holds speech is found on the worker too: a take of silence
-    // is never written.
-    watcher->setFuture(QtConcurrent::run([path, take]() {
-        if (!takeHasSpeech(take))
-            return refusalMessage(TakeRefusal::NoSpeech);
-        QString error;
-        return writeTakeFile(path, take, &error) ? QString() : error;
-    }));
-}
-
-std::optional<TakeInfo> ShadowingPanel::playableTake(const QString &noneText)
-{
-    const auto take = takeInHand(currentTakes(), selectedTakeId());
-    if (!take) {
-        showMessage(noneText);
-        return std::nullopt;
-    }
-    if (take->missing) {
-        // The list shows it greyed: say the same of it here.
-        showMessage(QStringLiteral("这遍录音的文件不见了，无法播放。"));
-        return std::nullopt;
-    }
-    return take;
-}
-
-void ShadowingPanel::playLastTake()
-{
-    if (const auto take = playableTake(QStringLiteral("这句还没有录音。"))) {
-        setPlaying(Playing::Take);
-        m_playback->playFile(take->path, 0);
-    }
-}
-
-void ShadowingPanel::playSelectedTake()
-{
-    playLastTake(); // the button, the menu and T act on the same take
-}
-
-void ShadowingPanel::toggleStar()
-{
-    const QTreeWidgetItem *item = m_list->currentItem();
-    if (!item)
+    if (!comparison) {
+        m_view->hide();
         return;
-    QString error;
-    if (!m_store->setStarred(selectedTakeId(), item->text(2).isEmpty(), &error))
-        showMessage(error);
-    refresh();
-    Q_EMIT takesChanged();
+    }
+    m_view->setComparison(comparison, sentence.audioPath, sentence.start, takePath);
+    m_view->show();
 }
 
 void ShadowingPanel::deleteSelectedTake()
 {
     const QTreeWidgetItem *item = m_list->currentItem();
-    const std::int64_t id = selectedTakeId();
-    if (!item || id == 0)
+    const std::int64_t id = item ? item->data(0, kIdRole).toLongLong() : 0;
+    if (id == 0)
         return;
     const QString question = QStringLiteral("删除 %1 录的这遍录音（%2）？录音文件也会删掉。")
                                  .arg(item->text(0), item->text(1));
     if (m_dialogs.message(question, m_title, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
-    // What plays may be this take; a comparison under way ends with it.
-    const bool comparing = m_playing == Playing::Model || m_playing == Playing::MatchedTake;
-    if (comparing || m_playing == Playing::Take) {
-        m_playback->stopPlayback();
-        setPlaying(Playing::Nothing);
-    }
-    if (comparing)
-        Q_EMIT compareEnded();
-    QString error;
-    if (!m_store->remove(id, &error))
-        showMessage(error);
-    refresh();
-    Q_EMIT takesChanged();
+    m_session.deleteTake(id);
 }
 
 void ShadowingPanel::openTakesFolder()
 {
     // Made on the first take; before that there is nothing to show.
-    QDir().mkpath(m_store->folder());
-    QDesktopServices::openUrl(QUrl::fromLocalFile(m_store->folder()));
-}
-
-void ShadowingPanel::compareTake()
-{
-    const auto take = playableTake(QStringLiteral("这句还没有可以对比的录音。"));
-    if (!take) {
-        // After this call returns, as a comparison that ran would end.
-        QMetaObject::invokeMethod(this, &ShadowingPanel::compareEnded, Qt::QueuedConnection);
-        return;
-    }
-    const QString takePath = take->path;
-    const ShadowingSentence sentence = m_sentence;
-    const QString matchedPath = m_scratch.filePath(QStringLiteral("matched-%1.wav").arg(QDateTime::currentMSecsSinceEpoch()));
-    showMessage(QStringLiteral("正在分析……"));
-    m_compare->setEnabled(false);
-    auto *watcher = new QFutureWatcher<CompareResult>(this);
-    connect(watcher, &QFutureWatcher<CompareResult>::finished, this, [this, watcher]() {
-        watcher->deleteLater();
-        m_compare->setEnabled(true);
-        compareFinished(watcher->result());
-    });
-    // Decoding, analysis and the level-matched copy all happen on a worker;
-    // the copy is the take with the gain applied, so any player plays it
-    // at the model's loudness.
-    watcher->setFuture(QtConcurrent::run([sentence, takePath, matchedPath]() {
-        CompareResult result;
-        result.sentence = sentence;
-        result.takePath = takePath;
-        auto model = decodeMono(sentence.audioPath, sentence.start, sentence.end, &result.error);
-        auto take = model ? decodeMono(takePath, 0, -1, &result.error) : std::nullopt;
-        if (!model || !take)
-            return result;
-        auto comparison = std::make_shared<Comparison>(compareSignals(std::move(*model), std::move(*take)));
-        MonoSignal matched = comparison->take;
-        applyGainDb(matched, comparison->gainDb);
-        if (writeTakeFile(matchedPath, toPcm(matched), &result.error))
-            result.matchedPath = matchedPath;
-        result.comparison = std::move(comparison);
-        return result;
-    }));
-}
-
-void ShadowingPanel::compareFinished(const CompareResult &result)
-{
-    if (result.sentence.key() != m_sentence.key()) {
-        Q_EMIT compareEnded(); // the learner moved on
-        return;
-    }
-    if (!result.comparison) {
-        showMessage(QStringLiteral("无法对比：%1").arg(result.error));
-        Q_EMIT compareEnded();
-        return;
-    }
-    m_view->setComparison(result.comparison, result.sentence.audioPath, result.sentence.start, result.takePath);
-    m_view->show();
-    showMessage(result.matchedPath.isEmpty()
-                    ? result.error
-                    : QStringLiteral("先放原声，再放你的录音（音量已调 %1 dB）。")
-                          .arg(QString::number(result.comparison->gainDb, 'f', 1)));
-    Q_EMIT comparisonShown();
-    m_matchedPath = result.matchedPath.isEmpty() ? result.takePath : result.matchedPath;
-    setPlaying(Playing::Model);
-    m_playback->playModel(m_sentence.start);
-}
-
-void ShadowingPanel::playbackFinished()
-{
-    if (m_playing == Playing::Model) {
-        m_playing = Playing::MatchedTake;
-        m_playback->playFile(m_matchedPath, 0);
-        return;
-    }
-    const bool compared = m_playing == Playing::MatchedTake;
-    setPlaying(Playing::Nothing);
-    if (compared)
-        Q_EMIT compareEnded();
+    QDir().mkpath(m_session.takesFolder());
+    QDesktopServices::openUrl(QUrl::fromLocalFile(m_session.takesFolder()));
 }
 
 } // namespace orvalen

@@ -43,6 +43,7 @@ ShadowingFixture::ShadowingFixture()
 
 ShadowingFixture::~ShadowingFixture()
 {
+    m_rooms.clear();
     m_store.reset();
     m_db.close();
     m_db = QSqlDatabase();
@@ -51,8 +52,12 @@ ShadowingFixture::~ShadowingFixture()
 
 std::unique_ptr<ShadowingPanel> ShadowingFixture::makePanel()
 {
-    auto panel = std::make_unique<ShadowingPanel>(m_store.get(), &playback, dialogs, QStringLiteral("Orvalen"));
-    panel->setSentence(sentence());
+    auto room = std::make_unique<Room>();
+    room->session = std::make_unique<TakeSession>(*m_store, room->capture, room->work, playback, room->clock);
+    room->capture.attach(*room->session);
+    auto panel = std::make_unique<ShadowingPanel>(*room->session, dialogs, QStringLiteral("Orvalen"));
+    room->session->setSentence(sentence());
+    m_rooms.push_back(std::move(room));
     return panel;
 }
 

@@ -6,14 +6,18 @@
 #include "learner/takefile.h"
 #include "learner/takestore.h"
 #include "scripteddialogs.h"
+#include "takes/recordercapture.h"
+#include "takes/shadowingplayback.h"
+#include "takes/takesession.h"
+#include "takes/takework.h"
 #include "ui/practice/shadowingpanel.h"
-#include "ui/practice/shadowingplayback.h"
 
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <vector>
 
 namespace orvalen::test {
 
@@ -45,7 +49,8 @@ public:
 TakeAudio voiceLike(double seconds, double amplitude, int rate = 44100);
 
 // A learner database, a takes folder and a model sentence written as a WAV
-// file in a temporary folder; the panel over them can be made anew, as after
+// file in a temporary folder; the panel over them, and the take session it
+// shows (the real microphone, workers and clock), can be made anew, as after
 // a restart.
 class ShadowingFixture {
 public:
@@ -61,9 +66,17 @@ public:
     ScriptedDialogs dialogs;
 
 private:
+    // One per panel made; all live as long as the fixture.
+    struct Room {
+        RecorderCapture capture;
+        ConcurrentTakeWork work;
+        SystemTakeClock clock;
+        std::unique_ptr<TakeSession> session;
+    };
     QTemporaryDir m_dir;
     QSqlDatabase m_db;
     std::unique_ptr<TakeStore> m_store;
+    std::vector<std::unique_ptr<Room>> m_rooms;
 };
 
 } // namespace orvalen::test

@@ -33,8 +33,8 @@ namespace {
 // Saves a take through the panel and waits until it is listed.
 bool saveAndWait(ShadowingPanel &panel, const TakeAudio &take)
 {
-    QSignalSpy changed(&panel, &ShadowingPanel::takesChanged);
-    panel.saveTake(take);
+    QSignalSpy changed(&panel.session(), &TakeSession::takesChanged);
+    panel.session().keepTake(take);
     return changed.wait(5000);
 }
 
@@ -83,7 +83,7 @@ private Q_SLOTS:
             QVERIFY(saveAndWait(*panel, voiceLike(1.2, 0.2)));
             QCOMPARE(panel->takeList()->topLevelItemCount(), 1);
             QCOMPARE(panel->takeList()->topLevelItem(0)->text(1), QStringLiteral("1.2 秒"));
-            panel->playLastTake();
+            panel->session().playTake();
             QCOMPARE(fixture.playback.calls, QStringList{QStringLiteral("file@0")});
             takePath = fixture.playback.files.last();
             QVERIFY(QFile::exists(takePath));
@@ -93,7 +93,7 @@ private Q_SLOTS:
         auto panel = fixture.makePanel();
         QCOMPARE(panel->takeList()->topLevelItemCount(), 1);
         panel->takeList()->setCurrentItem(panel->takeList()->topLevelItem(0));
-        panel->toggleStar();
+        panel->session().toggleStar();
         QCOMPARE(panel->takeList()->topLevelItem(0)->text(2), QStringLiteral("★"));
         fixture.dialogs.messageAnswers = {MsgAnswer::Yes};
         panel->deleteSelectedTake();
@@ -104,7 +104,7 @@ private Q_SLOTS:
         ShadowingSentence other = fixture.sentence();
         other.row = 4;
         other.id = 18;
-        panel->setSentence(other);
+        panel->session().setSentence(other);
         QCOMPARE(panel->takeList()->topLevelItemCount(), 0);
     }
 
@@ -114,7 +114,7 @@ private Q_SLOTS:
         auto panel = fixture.makePanel();
         QVERIFY(saveAndWait(*panel, voiceLike(0.5, 0.2)));
         panel->takeList()->setCurrentItem(panel->takeList()->topLevelItem(0));
-        panel->playSelectedTake();
+        panel->session().playTake();
         QVERIFY(QFile::remove(fixture.playback.files.last()));
         fixture.playback.calls.clear();
 
@@ -122,13 +122,13 @@ private Q_SLOTS:
         QTreeWidgetItem *item = reopened->takeList()->topLevelItem(0);
         QVERIFY(item->text(0).contains(QStringLiteral("文件不见了")));
         reopened->takeList()->setCurrentItem(item);
-        reopened->playSelectedTake();
-        reopened->playLastTake();
+        reopened->session().playTake();
+        reopened->session().playTake();
         QVERIFY(fixture.playback.calls.isEmpty());
         // The list shows the take greyed; the panel says the same of it.
         QCOMPARE(reopened->message(), QStringLiteral("这遍录音的文件不见了，无法播放。"));
-        QSignalSpy ended(reopened.get(), &ShadowingPanel::compareEnded);
-        reopened->compareTake();
+        QSignalSpy ended(&reopened->session(), &TakeSession::compareEnded);
+        reopened->session().compareTake();
         QVERIFY(ended.wait(2000));
         QVERIFY(reopened->message().contains(QStringLiteral("文件不见了")));
         QVERIFY(fixture.playback.calls.isEmpty());
@@ -148,12 +148,12 @@ private Q_SLOTS:
         const auto newest = fixture.store().lastTake(fixture.sentence().key());
         QVERIFY(newest);
 
-        panel->playLastTake();
+        panel->session().playTake();
         QCOMPARE(fixture.playback.files.last(), newest->path);
-        QSignalSpy shown(panel.get(), &ShadowingPanel::comparisonShown);
-        panel->compareTake();
+        QSignalSpy shown(&panel->session(), &TakeSession::comparisonShown);
+        panel->session().compareTake();
         QVERIFY(shown.wait(10000));
-        panel->playbackFinished(); // the model has been heard: the matched take follows
+        panel->session().playbackFinished(); // the model has been heard: the matched take follows
         QString error;
         const auto compared = decodeMono(fixture.playback.files.last(), 0, -1, &error);
         QVERIFY2(compared, qPrintable(error));
@@ -174,9 +174,9 @@ private Q_SLOTS:
         QFETCH(double, noise);
         ShadowingFixture fixture;
         auto panel = fixture.makePanel();
-        QSignalSpy settled(panel.get(), &ShadowingPanel::takeSettled);
-        QSignalSpy changed(panel.get(), &ShadowingPanel::takesChanged);
-        panel->saveTake(silence(seconds, noise));
+        QSignalSpy settled(&panel->session(), &TakeSession::takeSettled);
+        QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
+        panel->session().keepTake(silence(seconds, noise));
         QVERIFY(settled.wait(10000));
         QCOMPARE(changed.size(), 0);
         QCOMPARE(panel->takeList()->topLevelItemCount(), 0);
@@ -194,14 +194,14 @@ private Q_SLOTS:
                                    {{QStringLiteral("mic"), QStringLiteral("Built-in")},
                                     {QStringLiteral("usb"), QStringLiteral("USB headset")}},
                                    QStringLiteral("usb")};
-        panel->setMicrophones(sources, QStringLiteral("mic"));
+        panel->session().setMicrophones(sources, QStringLiteral("mic"));
         QComboBox *chooser = panel->microphoneChooser();
         QCOMPARE(chooser->count(), 3);
         QCOMPARE(chooser->itemText(0), QStringLiteral("系统默认（USB headset）"));
         QCOMPARE(chooser->currentText(), QStringLiteral("Built-in"));
         QVERIFY(!chooser->accessibleName().isEmpty());
 
-        QSignalSpy chosen(panel.get(), &ShadowingPanel::microphoneChosen);
+        QSignalSpy chosen(&panel->session(), &TakeSession::microphoneChosen);
         panel->show();
         QVERIFY(QTest::qWaitForWindowActive(panel.get()));
         chooser->setFocus();
@@ -211,7 +211,7 @@ private Q_SLOTS:
         QTest::keyClick(chooser, Qt::Key_Home);
         QCOMPARE(chosen.last()[0].toString(), QString());
         // The list anew (a device plugged in) keeps the choice.
-        panel->setMicrophones(sources, QString());
+        panel->session().setMicrophones(sources, QString());
         QCOMPARE(chooser->currentIndex(), 0);
     }
 
@@ -264,11 +264,11 @@ private Q_SLOTS:
         auto panel = fixture.makePanel();
         // Quiet, and a little slower than the model.
         QVERIFY(saveAndWait(*panel, voiceLike(1.8, 0.03)));
-        QSignalSpy shown(panel.get(), &ShadowingPanel::comparisonShown);
-        panel->compareTake();
+        QSignalSpy shown(&panel->session(), &TakeSession::comparisonShown);
+        panel->session().compareTake();
         QVERIFY(shown.wait(10000));
         QCOMPARE(fixture.playback.calls, QStringList{QStringLiteral("model@0")});
-        panel->playbackFinished();
+        panel->session().playbackFinished();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("file@0"));
         const QString matched = fixture.playback.files.last();
 

@@ -36,15 +36,15 @@ private Q_SLOTS:
     {
         ShadowingFixture fixture;
         auto panel = fixture.makePanel();
-        QSignalSpy changed(panel.get(), &ShadowingPanel::takesChanged);
-        panel->toggleRecording();
+        QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
+        panel->session().toggleRecording();
         QVERIFY2(panel->message().contains(QStringLiteral("正在录音")), qPrintable(panel->message()));
         QTest::qWait(1500);
-        panel->toggleRecording();
+        panel->session().toggleRecording();
         QVERIFY(changed.wait(5000));
         QCOMPARE(panel->takeList()->topLevelItemCount(), 1);
         QVERIFY2(std::abs(listedSeconds(*panel) - 1.5) <= 0.15, qPrintable(QString::number(listedSeconds(*panel))));
-        panel->playLastTake();
+        panel->session().playTake();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("file@0"));
     }
 
@@ -53,11 +53,11 @@ private Q_SLOTS:
         ShadowingFixture fixture;
         fixture.playback.latency = 0.4;
         auto panel = fixture.makePanel();
-        QSignalSpy changed(panel.get(), &ShadowingPanel::takesChanged);
-        panel->recordWhileListening();
+        QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
+        panel->session().recordWhileListening();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("model@0"));
         QTest::qWait(1500);
-        panel->recordWhileListening();
+        panel->session().recordWhileListening();
         // The learner stopped before the model's end: the model stops too.
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("stop"));
         QVERIFY(changed.wait(5000));
@@ -72,18 +72,18 @@ private Q_SLOTS:
     {
         ShadowingFixture fixture;
         auto panel = fixture.makePanel();
-        panel->setTakeLimit({0.0, 0.6});
-        QSignalSpy recording(panel.get(), &ShadowingPanel::recordingChanged);
-        QSignalSpy changed(panel.get(), &ShadowingPanel::takesChanged);
-        QSignalSpy settled(panel.get(), &ShadowingPanel::takeSettled);
-        panel->recordWhileListening();
+        panel->session().setTakeLimit({0.0, 0.6});
+        QSignalSpy recording(&panel->session(), &TakeSession::recordingChanged);
+        QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
+        QSignalSpy settled(&panel->session(), &TakeSession::takeSettled);
+        panel->session().recordWhileListening();
         QCOMPARE(fixture.playback.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("model@0")}));
         QVERIFY(changed.wait(5000)); // kept
         QCOMPARE(recording.last()[0].toBool(), false);
         QCOMPARE(fixture.playback.calls, (QStringList{QStringLiteral("stop"), QStringLiteral("model@0")}));
         QCoreApplication::processEvents();
         QCOMPARE(settled.size(), 0);
-        panel->playbackFinished(); // the model's end
+        panel->session().playbackFinished(); // the model's end
         QVERIFY(settled.wait(2000));
         QCOMPARE(settled.size(), 1);
     }
