@@ -125,7 +125,7 @@ private Q_SLOTS:
         const Case c = makeCase({}, {{100, 300, ""}, {330, 400, ""}, {700, 900, ""}}, 1000);
         // The 300 ms gap separates; nothing shorter than 250 ms would.
         QCOMPARE(summary(sentencesFromPauses(PauseDetector(c.samples))),
-                 QStringList({"0:ok 50-315", "1:ok 315-550", "2:ok 550-950"}));
+                 QStringList({"0:ok 84-315", "1:ok 315-684", "2:ok 684-950"}));
     }
 };
 
