@@ -93,7 +93,7 @@ bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<C
         *error = q.lastError().text();
         return false;
     }
-    const QVariant none(QMetaType(QMetaType::LongLong));
+    const QVariant none{QMetaType(QMetaType::LongLong)};
     for (const CourseRecord &r : records) {
         if (!r.speechLookedFor())
             continue;
