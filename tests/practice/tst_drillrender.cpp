@@ -232,26 +232,9 @@ private Q_SLOTS:
 
         QTemporaryDir out;
         const QString drillPath = out.filePath(QStringLiteral("drill.wav"));
-        auto output = std::make_unique<WavFileOutput>(drillPath);
-        WavFileOutput *wav = output.get();
-        AudioPlayer player(std::move(output));
-        PlayerPracticeEngine engine(player);
-        LoopView view;
-        NoJournal journal;
-        PracticeController *controller = nullptr;
-        RenderingClock clock(*wav, [&] { controller->gapElapsed(); });
-        PracticeController c(engine, clock, view, journal);
-        controller = &c;
-        QObject::connect(&engine, &PlayerPracticeEngine::spanEnded, [&] { c.spanEnded(); });
-        c.setMaterial(m);
         const Recipe recipe{QStringLiteral("x2"),
                             {RecipeStep::listen(2), RecipeStep::gap(1.0, 1.0), RecipeStep::advance()}, {}, false};
-        QVERIFY(c.startDrill(recipe, {2, 3}));
-        QTimer::singleShot(20000, &view.loop, &QEventLoop::quit);
-        view.loop.exec();
-        QVERIFY(view.completed);
-        player.Close();
-        wav->close();
+        QVERIFY(renderDrill(m, recipe, {2, 3}, drillPath));
 
         Pcm expected;
         for (int index : {2, 2, 3, 3}) {
