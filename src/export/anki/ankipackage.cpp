@@ -21,9 +21,10 @@ namespace orvalen::exporting {
 
 namespace {
 
-// A media name becomes a file name in the learner's media folder and sits
-// inside [sound:…]: nothing that leaves the folder, hides the file or ends
-// the tag early.
+// A media name becomes a file name in the learner's media folder, on a phone
+// or a Windows computer too, and sits inside [sound:…]: nothing that leaves
+// the folder, hides the file, ends the tag early or that a file system
+// refuses.
 QString mediaNameProblem(const QString &name)
 {
     if (name.isEmpty())
@@ -32,9 +33,12 @@ QString mediaNameProblem(const QString &name)
         return QStringLiteral("the media name \"%1\" holds a slash; it must be a plain file name").arg(name);
     if (name.startsWith(QLatin1Char('.')))
         return QStringLiteral("the media name \"%1\" begins with a dot; it must be a plain file name").arg(name);
+    static const QString refused = QStringLiteral("[]<>:\"|?*");
     for (const QChar c : name) {
-        if (c == QLatin1Char('[') || c == QLatin1Char(']') || c.category() == QChar::Other_Control)
-            return QStringLiteral("the media name \"%1\" holds a bracket or a control character").arg(name);
+        if (refused.contains(c) || c.category() == QChar::Other_Control)
+            return QStringLiteral("the media name \"%1\" holds %2, which a file name or the sound tag cannot")
+                .arg(name, c.category() == QChar::Other_Control ? QStringLiteral("a control character")
+                                                                : QStringLiteral("'%1'").arg(c));
     }
     return {};
 }

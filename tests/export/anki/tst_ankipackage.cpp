@@ -326,7 +326,8 @@ private Q_SLOTS:
         QTest::addRow("media name with a slash") << 2 << "slash";
         QTest::addRow("media name with a backslash") << 3 << "slash";
         QTest::addRow("media name with a leading dot") << 4 << "dot";
-        QTest::addRow("media name that ends the sound tag") << 5 << "bracket";
+        QTest::addRow("media name that ends the sound tag") << 5 << "']'";
+        QTest::addRow("media name with a quote") << 12 << "'\"'";
         QTest::addRow("media name given twice") << 6 << "twice";
         QTest::addRow("media file missing") << 7 << "cannot read";
         QTest::addRow("two sentences with one key") << 8 << "share the key";
@@ -352,6 +353,7 @@ private Q_SLOTS:
         case 9: deck.notes[2].take = QStringLiteral("elsewhere.mp3"); break;
         case 10: deck.notes[2].audio.clear(); break;
         case 11: deck.notes[1].guidSource.clear(); break;
+        case 12: deck.media[0].name = QStringLiteral("say \"hi\".mp3"); deck.notes[0].audio = deck.media[0].name; break;
         }
         const QStringList before = listing(m_dir.path());
         const AnkiWriteResult result = writeAnkiPackage(deck, m_dir.filePath(QStringLiteral("refused.apkg")));
