@@ -20,6 +20,10 @@
 
 #include <zip.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
+
 using namespace orvalen::exporting;
 
 namespace {
@@ -387,6 +391,35 @@ private Q_SLOTS:
         QVERIFY2(result.error.contains(says), qPrintable(result.error));
         QCOMPARE(listing(m_dir.path()), before);
         QVERIFY(!QFile::exists(QStringLiteral("/proc/orvalen-test.apkg")));
+    }
+
+    // A full disk, as a file-size limit: the cards' file is about 53 KB, the
+    // archive over 70 KB.
+    void fullDiskLeavesNothing_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<QString>("says");
+        QTest::addRow("while the cards are written") << 8000 << "cannot write the cards";
+        QTest::addRow("while the package is zipped") << 64000 << "cannot write the package";
+    }
+    void fullDiskLeavesNothing()
+    {
+        QFETCH(int, limit);
+        QFETCH(QString, says);
+        const AnkiDeck deck = sampleDeck();
+        const QStringList before = listing(m_dir.path());
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+        rlimit small = old;
+        small.rlim_cur = rlim_t(limit);
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const AnkiWriteResult result = writeAnkiPackage(deck, m_dir.filePath(QStringLiteral("full.apkg")));
+        setrlimit(RLIMIT_FSIZE, &old);
+        QVERIFY(!result.ok);
+        QVERIFY(!result.cancelled);
+        QVERIFY2(result.error.startsWith(says), qPrintable(result.error));
+        QCOMPARE(listing(m_dir.path()), before);
     }
 
     void progressRunsToTheEnd()
