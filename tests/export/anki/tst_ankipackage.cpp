@@ -170,7 +170,10 @@ class TestAnkiPackage : public QObject
         return keys;
     }
 
-    static QStringList listing(const QString &folder) { return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot); }
+    static QStringList listing(const QString &folder)
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot);
+    }
 
 private Q_SLOTS:
     void initTestCase() { QVERIFY(m_dir.isValid()); }
@@ -250,12 +253,12 @@ private Q_SLOTS:
         QStringList all;
         for (const auto &n : notes)
             all.append(n[0].toString());
-        QVERIFY(all.contains(QStringList{"Good morning.", "早上好。", "", "[sound:900-1.mp3]", "[sound:900-1 take.mp3]"}
-                                 .join(QChar(0x1f))));
-        QVERIFY(all.contains(QStringList{"Fish &amp; chips &lt;now&gt;", "炸鱼薯条", "line one<br>line &quot;two&quot;",
-                                         "[sound:900-2.mp3]", ""}
-                                 .join(QChar(0x1f))));
-        QVERIFY(all.contains(QStringList{"Thank you.", "", "", "[sound:900-3.mp3]", ""}.join(QChar(0x1f))));
+        const auto joined = [](const QStringList &fields) { return fields.join(QChar(0x1f)); };
+        QVERIFY(all.contains(
+            joined({"Good morning.", "早上好。", "", "[sound:900-1.mp3]", "[sound:900-1 take.mp3]"})));
+        QVERIFY(all.contains(joined({"Fish &amp; chips &lt;now&gt;", "炸鱼薯条",
+                                     "line one<br>line &quot;two&quot;", "[sound:900-2.mp3]", ""})));
+        QVERIFY(all.contains(joined({"Thank you.", "", "", "[sound:900-3.mp3]", ""})));
         for (const auto &n : notes) {
             QCOMPARE(n[0].toString().count(QChar(0x1f)), 4);
             const QString sortField = n[1].toString();
@@ -293,7 +296,8 @@ private Q_SLOTS:
         AnkiDeck later = deck;
         // A later export: the sentences in another order and one more.
         std::reverse(later.notes.begin(), later.notes.end());
-        later.notes.append({QStringLiteral("900/4"), QStringLiteral("See you."), QStringLiteral("再见。"), {}, {}, {}});
+        later.notes.append(
+            {QStringLiteral("900/4"), QStringLiteral("See you."), QStringLiteral("再见。"), {}, {}, {}});
 
         const Package first = write(deck, QStringLiteral("first.apkg"));
         const Package second = write(later, QStringLiteral("second.apkg"));
