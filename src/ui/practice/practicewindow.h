@@ -7,6 +7,7 @@
 #include "practice/practicematerial.h"
 #include "practice/practiceports.h"
 #include "review/reviewcards.h"
+#include "review/reviewsettings.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
@@ -14,6 +15,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -88,6 +91,12 @@ public:
     // What the settings dialog's OK does: the keys now, and both kept in
     // the learner database for the next start.
     void applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart);
+    // Today's review as the learner set it, kept in the learner database.
+    review::ReviewSettings reviewSettings() const { return m_reviewSettings; }
+    void applyReviewSettings(const review::ReviewSettings &settings);
+    // The rating a dictation in today's review proposes for the sentence
+    // shown, which Enter confirms; nullopt when there is none.
+    std::optional<review::Rating> proposedRating() const;
     void openRecipeEditor();
     // A panel docked beside the sentence (the learner's takes), which the
     // keyboard reaches like every other part of the window.
@@ -129,6 +138,13 @@ private:
     // sentence shown, which reviews it and goes on to the next.
     void openToday();
     void rateCurrent(int rating);
+    bool inToday() const;
+    // What the recipe of today's review does when a sentence comes up.
+    void beginTodaySentence();
+    void revealOrHide();
+    void suspendCurrent();
+    void resetCurrent();
+    void showListMenu(const QPoint &at);
     void showDueInTitle();
     void search(const QString &text);
     void reloadRecipes();
@@ -149,6 +165,8 @@ private:
     std::unique_ptr<review::ReviewCards> m_cards;
     std::unique_ptr<PracticeJournal> m_journal;
     std::unique_ptr<PracticeController> m_controller;
+    review::ReviewSettings m_reviewSettings;
+    std::optional<std::pair<SentenceKey, review::Rating>> m_proposal;
     QVector<PracticeMaterial> m_materials;
     int m_material = -1;
     int m_textSize = 22;
