@@ -13,11 +13,15 @@
 #include "ui/practice/practicekeysdialog.h"
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/recipeeditor.h"
+#include "ui/progress/progresswindow.h"
 #include "learner/recipestore.h"
 
 #include "learner/learnersettings.h"
 
 #include <QAccessible>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -697,6 +701,25 @@ private Q_SLOTS:
         while (q.next())
             log << QStringLiteral("%1:%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt());
         QCOMPARE(log, (QStringList{"11:2", "12:3"}));
+    }
+
+    // F7 opens 统计 with the courses the learner has (not the notebook), and
+    // again F7 brings the same window up.
+    void progressOpensFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        rig.key(Qt::Key_F7);
+        auto *progress = rig.window->findChild<ProgressWindow *>();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QSignalSpy shown(progress, &ProgressWindow::figuresShown);
+        QVERIFY(shown.wait(20000));
+        auto *courses = qobject_cast<QBarCategoryAxis *>(progress->chartViews()[1]->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(courses);
+        QCOMPARE(courses->categories(), (QStringList{QStringLiteral("每日一句"), QStringLiteral("英语900句")}));
+        QCOMPARE(rig.window->openProgress(), progress);
+        QCOMPARE(rig.window->findChildren<ProgressWindow *>().size(), 1);
     }
 
     // What the learner changes is kept at once: a crash keeps it, and so

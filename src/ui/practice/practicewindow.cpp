@@ -17,6 +17,7 @@
 #include "ui/practice/practicekeysdialog.h"
 #include "ui/practice/recipeeditor.h"
 #include "ui/practice/sentencelistmodel.h"
+#include "ui/progress/progresswindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -429,6 +430,9 @@ void PracticeWindow::buildActions()
     QAction *today = practice->addAction(QStringLiteral("今日(&T)"), this, &PracticeWindow::openToday);
     today->setObjectName(QStringLiteral("action_today"));
     today->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction *progress = practice->addAction(QStringLiteral("统计(&G)…"), this, &PracticeWindow::openProgress);
+    progress->setObjectName(QStringLiteral("action_progress"));
+    progress->setShortcut(QKeySequence(Qt::Key_F7));
     practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
     QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
@@ -841,6 +845,31 @@ void PracticeWindow::rateCurrent(int rating)
         beginTodaySentence();
     }
     setNotice(QStringLiteral("已评分，下次复习：") + when + (last ? QStringLiteral("。今日的句子都做完了。") : QString()));
+}
+
+ProgressWindow *PracticeWindow::openProgress()
+{
+    if (!m_parts.learner || !m_parts.learner->isOpen()) {
+        setNotice(QStringLiteral("练习记录文件没有打开，没有统计可看。"));
+        return nullptr;
+    }
+    if (m_progressWindow) {
+        m_progressWindow->raise();
+        m_progressWindow->activateWindow();
+        return m_progressWindow;
+    }
+    QMap<QString, int> sizes;
+    QMap<QString, QString> titles;
+    for (const PracticeMaterial &m : std::as_const(m_materials)) {
+        if (m.key == kNotebookKey || m.key == kTodayKey)
+            continue;
+        sizes.insert(m.key, int(m.sentences.size()));
+        titles.insert(m.key, m.title);
+    }
+    m_progressWindow = new ProgressWindow({m_parts.learner->path(), sizes, titles, m_parts.dialogs, m_parts.appTitle}, this);
+    m_progressWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_progressWindow->show();
+    return m_progressWindow;
 }
 
 void PracticeWindow::openSettings()

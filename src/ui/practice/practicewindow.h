@@ -12,6 +12,7 @@
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
@@ -34,6 +35,7 @@ class PracticeFocus;
 class Dialogs;
 class LearnerDb;
 class PracticeSentenceModel;
+class ProgressWindow;
 
 // What the practice window works with. Without a learner database nothing
 // is remembered (and nothing breaks); without a marking function M says the
@@ -98,6 +100,8 @@ public:
     // shown, which Enter confirms; nullopt when there is none.
     std::optional<review::Rating> proposedRating() const;
     void openRecipeEditor();
+    // 统计 (F7): the learner's progress in charts, in a window of its own.
+    ProgressWindow *openProgress();
     // A panel docked beside the sentence (the learner's takes), which the
     // keyboard reaches like every other part of the window.
     void addSidePanel(QWidget *panel, const QString &title);
@@ -167,6 +171,7 @@ private:
     std::unique_ptr<PracticeController> m_controller;
     review::ReviewSettings m_reviewSettings;
     std::optional<std::pair<SentenceKey, review::Rating>> m_proposal;
+    QPointer<ProgressWindow> m_progressWindow;
     QVector<PracticeMaterial> m_materials;
     int m_material = -1;
     int m_textSize = 22;
