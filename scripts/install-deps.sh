@@ -15,7 +15,7 @@ build_packages=(
   qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libsqlite3-dev libicu-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev libfluidsynth-dev flite1-dev
-  libpulse-dev libsoundtouch-dev
+  libpulse-dev libsoundtouch-dev libnova-dev
   festival festvox-us-slt-hts libpocketsphinx-dev
   libebur128-dev libaubio-dev
   librsvg2-bin dpkg-dev

@@ -57,7 +57,10 @@ const char *progressSchemaSql()
     // The logs by time, for the days since the cache; the cache holds each
     // closed day's minutes (0 for a day without practice) with the UTC
     // offset they were counted in.
+    // The dictations alone by time: reading them through the index of every
+    // row would visit the whole log.
     return "CREATE INDEX IF NOT EXISTS practice_log_at ON practice_log (at);\n"
+           "CREATE INDEX IF NOT EXISTS practice_log_dictation ON practice_log (at) WHERE kind = 'dictation';\n"
            "CREATE INDEX IF NOT EXISTS review_log_at ON review_log (at);\n"
            "CREATE TABLE IF NOT EXISTS progress_days (\n"
            "  day TEXT PRIMARY KEY,\n"
