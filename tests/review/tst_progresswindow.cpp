@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QBarCategoryAxis>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QChartView>
 #include <QImage>
@@ -99,6 +100,9 @@ private Q_SLOTS:
         }
         QCOMPARE(squares, 366); // 3 March 2027 to 2 March 2028, a leap day between
         QCOMPARE(shaded, 3);
+        auto *weekdays = qobject_cast<QCategoryAxis *>(views[0]->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(weekdays);
+        QCOMPARE(weekdays->categoriesLabels(), (QStringList{"日", "五", "三", "一"}));
         auto *courses = qobject_cast<QBarCategoryAxis *>(views[1]->chart()->axes(Qt::Vertical).value(0));
         QVERIFY(courses);
         QCOMPARE(courses->categories(), QStringList{QStringLiteral("英语900句")});

@@ -82,10 +82,11 @@ QChart *calendarChart(const review::ProgressFigures &figures, const ChartLook &l
         chart->addSeries(s);
     auto *weekdays = new QCategoryAxis;
     weekdays->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
-    weekdays->append(QStringLiteral("一"), 6);
-    weekdays->append(QStringLiteral("三"), 4);
-    weekdays->append(QStringLiteral("五"), 2);
+    // In rising order: a category axis drops a label below the one before.
     weekdays->append(QStringLiteral("日"), 0);
+    weekdays->append(QStringLiteral("五"), 2);
+    weekdays->append(QStringLiteral("三"), 4);
+    weekdays->append(QStringLiteral("一"), 6);
     months->setRange(-1, monday.daysTo(figures.today) / 7 + 1);
     weekdays->setRange(-1, 7);
     for (QCategoryAxis *axis : {months, weekdays}) {
