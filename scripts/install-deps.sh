@@ -12,10 +12,10 @@ set -euo pipefail
 # speaks the courses with flite and Festival's HTS voice during the build.
 build_packages=(
   cmake ninja-build g++ pkg-config ccache
-  qt6-base-dev qt6-multimedia-dev qt6-svg-dev libqt6sql6-sqlite libsqlite3-dev libicu-dev
+  qt6-base-dev qt6-multimedia-dev qt6-svg-dev qt6-charts-dev libqt6opengl6-dev libqt6sql6-sqlite libsqlite3-dev libicu-dev
   libavformat-dev libavcodec-dev libswresample-dev libavutil-dev
   libsndfile1-dev libfluidsynth-dev flite1-dev
-  libpulse-dev libsoundtouch-dev
+  libpulse-dev libsoundtouch-dev libnova-dev
   festival festvox-us-slt-hts libpocketsphinx-dev
   libebur128-dev libaubio-dev libzip-dev
   librsvg2-bin dpkg-dev

@@ -5,11 +5,16 @@
 //    the time to read the cards due and compose the session, and to count
 //    what is due for the window's title (median of 20 runs; goal: session
 //    under 50 ms).
+//    The progress window's figures from the same database: the first
+//    opening, which counts every day of the log once, and the openings
+//    after it, which read the closed days from learner.db (median of 5;
+//    goal: under 300 ms).
 // 2. The size of learner.db after a year of daily practice: 60 log rows and
 //    50 reviews a day, 20 new cards a day.
 //
 // Usage: bench_review
 #include "learner/learnerdb.h"
+#include "review/progressfigures.h"
 #include "review/reviewcards.h"
 #include "review/sessioncomposer.h"
 
@@ -101,6 +106,18 @@ int main(int argc, char **argv)
         }
         out << "session from 30000 cards, 1000000 log rows: " << median(session) << " ms (" << items
             << " sentences); due count: " << median(count) << " ms\n";
+        QList<double> progress;
+        ProgressFigures figures;
+        double first = 0;
+        for (int run = 0; run < 6; ++run) {
+            QElapsedTimer t;
+            t.start();
+            figures = ProgressCalculator(db.database(), [] { return kToday; })
+                          .figures({{QStringLiteral("900"), 900}, {QStringLiteral("365"), 366}});
+            (run == 0 ? first : progress.emplace_back()) = t.nsecsElapsed() / 1e6;
+        }
+        out << "progress figures from the same: first opening " << first << " ms, then " << median(progress)
+            << " ms (" << figures.minutesByDay.size() << " days practised, longest run " << figures.longestRun << ")\n";
     }
     {
         QTemporaryDir dir;

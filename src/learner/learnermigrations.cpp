@@ -5,6 +5,7 @@
 #include "import/librarystore.h"
 #include "learner/sentencekeymigration.h"
 #include "learner/takestore.h"
+#include "review/progressfigures.h"
 #include "review/reviewcards.h"
 
 #include <QSqlError>
@@ -128,6 +129,8 @@ const std::vector<LearnerMigration> &learnerMigrations()
              return import::createImportedSpeechTable(db, error);
          }},
         {6, {}, addReviewCards},
+        // The progress window's figures: the logs by time and a cache of days.
+        {7, QString::fromLatin1(review::progressSchemaSql()), {}},
     };
     return migrations;
 }

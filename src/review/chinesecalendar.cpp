@@ -10,6 +10,9 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <libnova/lunar.h>
+#include <libnova/solar.h>
+
 #include <unicode/calendar.h>
 #include <unicode/locid.h>
 #include <unicode/timezone.h>
@@ -52,10 +55,63 @@ double radians(double degrees) { return degrees * M_PI / 180.0; }
 
 } // namespace
 
-std::optional<LunarDate> lunarDateOf(QDate date)
+namespace {
+
+constexpr double kUnixEpochJd = 2440587.5;
+constexpr double kSynodicMonth = 29.530588861;
+constexpr double kNewMoon2000 = 2451550.09766; // 6 January 2000, a mean new moon (Julian day)
+
+// Terrestrial time ahead of universal time, in seconds (the Espenak and
+// Meeus polynomial for 2005 to 2050, good to a second or so).
+double deltaT(double jd)
 {
-    if (!date.isValid())
-        return std::nullopt;
+    const double t = (jd - 2451545.0) / 365.25;
+    return 62.92 + 0.32217 * t + 0.005589 * t * t;
+}
+
+// The Moon's apparent ecliptic longitude less the Sun's, -180 to 180.
+double elongation(double jde)
+{
+    ln_lnlat_posn moon{};
+    ln_lnlat_posn sun{};
+    ln_get_lunar_ecl_coords(jde, &moon, 0); // the full lunar theory: a coarser one is minutes off
+    ln_get_solar_ecl_coords(jde, &sun);
+    double d = std::fmod(moon.lng - sun.lng, 360.0);
+    if (d > 180)
+        d -= 360;
+    if (d <= -180)
+        d += 360;
+    return d;
+}
+
+// The civil date in China of mean lunation k's true new moon: Newton's
+// steps on the elongation (the Moon gains about 12.19 degrees a day) from
+// the mean new moon, with libnova's lunar (ELP 2000-82B) and solar (VSOP87)
+// theories; within a couple of minutes of the published times.
+QDate newMoonDayInChina(int k)
+{
+    thread_local QHash<int, QDate> known;
+    if (const auto it = known.constFind(k); it != known.cend())
+        return *it;
+    double jde = kNewMoon2000 + kSynodicMonth * k;
+    for (int i = 0; i < 12; ++i) {
+        const double step = -elongation(jde) / 12.19;
+        jde += step;
+        if (std::fabs(step) < 1e-6)
+            break;
+    }
+    const double jdUt = jde - deltaT(jde) / 86400.0;
+    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::llround((jdUt - kUnixEpochJd) * 86400000.0)), chinaTime())
+                          .date();
+    known.insert(k, day);
+    return day;
+}
+
+// ICU's month of the Chinese calendar (its number and whether it is a leap
+// month) in the middle of the month, where the day ICU gives its start on
+// does not matter.
+std::optional<LunarDate> icuLunarDateOf(QDate date)
+{
     // ICU's calendars are not for sharing between threads; one per thread.
     thread_local std::unique_ptr<icu::Calendar> calendar = [] {
         UErrorCode status = U_ZERO_ERROR;
@@ -74,6 +130,32 @@ std::optional<LunarDate> lunarDateOf(QDate date)
     out.leapMonth = calendar->get(UCAL_IS_LEAP_MONTH, status) != 0;
     if (U_FAILURE(status))
         return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+std::optional<LunarDate> lunarDateOf(QDate date)
+{
+    if (!date.isValid())
+        return std::nullopt;
+    // A month begins on the day of China's civil time (UTC+8) on which the
+    // new moon falls. ICU 72 reckons the new moon with a short lunar theory
+    // that is minutes off, and puts a new moon a few minutes from midnight
+    // in Beijing (6 February 2027 at 23:56, 3 February 2030 at 00:07) on the
+    // wrong day; the days are counted here from the new moon by the full
+    // theory, and ICU names the month.
+    const double jd = noonInChina(date) / 86400000.0 + kUnixEpochJd;
+    int k = int(std::floor((jd - kNewMoon2000) / kSynodicMonth));
+    while (newMoonDayInChina(k) > date)
+        --k;
+    while (newMoonDayInChina(k + 1) <= date)
+        ++k;
+    const QDate start = newMoonDayInChina(k);
+    std::optional<LunarDate> out = icuLunarDateOf(start.addDays(14));
+    if (!out)
+        return std::nullopt;
+    out->day = int(start.daysTo(date)) + 1;
     return out;
 }
 

@@ -263,4 +263,17 @@ int ReviewCards::reviewCount(const SentenceKey &key) const
     return q.value(0).toInt();
 }
 
+int ReviewCards::reviewedSince(const QDateTime &since) const
+{
+    QSqlQuery q(m_db);
+    q.prepare(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT course, sentence FROM review_log "
+                             "WHERE at >= ? AND rating > 0)"));
+    q.addBindValue(timeValue(since));
+    if (!q.exec() || !q.next()) {
+        m_error = q.lastError().text();
+        return 0;
+    }
+    return q.value(0).toInt();
+}
+
 } // namespace orvalen::review

@@ -58,6 +58,9 @@ public:
     QList<ReviewCard> newCards() const;
     // How many reviews the log holds for a card.
     int reviewCount(const SentenceKey &key) const;
+    // How many cards were rated at or after `since` (a card rated twice
+    // counts once): what today's limit has already let through.
+    int reviewedSince(const QDateTime &since) const;
 
     const Fsrs &scheduler() const { return m_fsrs; }
     QString error() const { return m_error; }

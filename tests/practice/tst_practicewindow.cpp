@@ -13,11 +13,15 @@
 #include "ui/practice/practicekeysdialog.h"
 #include "ui/practice/practicewindow.h"
 #include "ui/practice/recipeeditor.h"
+#include "ui/progress/progresswindow.h"
 #include "learner/recipestore.h"
 
 #include "learner/learnersettings.h"
 
 #include <QAccessible>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -549,6 +553,173 @@ private Q_SLOTS:
             log << QStringLiteral("%1:%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt());
         QCOMPARE(log, (QStringList{"12:1", "13:4"}));
         QVERIFY(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句"))); // the one rated Again
+    }
+
+    // The daily limit and new sentences a day are set in the settings
+    // dialog, kept for the next start, and 今日 takes no more than they
+    // allow, counting what was already reviewed today.
+    void todayFollowsTheReviewSettings()
+    {
+        QTemporaryDir dir;
+        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+                              {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。"),
+                               sentence("900", 3, 200, 300, "Three.", "三。"), sentence("900", 4, 300, 400, "Four.", "四。")}};
+        for (int i = 0; i < 4; ++i)
+            c900.sentences[i].id = 11 + i;
+        {
+            Rig rig(dir.path());
+            QCOMPARE(rig.window->reviewSettings(), review::ReviewSettings{});
+            PracticeKeysDialog dialog(rig.window->keys(), false, nullptr, rig.window->reviewSettings());
+            auto *limit = dialog.findChild<QSpinBox *>(QStringLiteral("dailyLimit"));
+            auto *perDay = dialog.findChild<QSpinBox *>(QStringLiteral("newPerDay"));
+            auto *recipe = dialog.findChild<QComboBox *>(QStringLiteral("reviewRecipe"));
+            QVERIFY(limit && perDay && recipe);
+            QCOMPARE(limit->value(), 50);
+            QCOMPARE(perDay->value(), 10);
+            QCOMPARE(limit->accessibleName(), QStringLiteral("每日复习上限"));
+            dialog.show();
+            limit->setFocus();
+            limit->selectAll();
+            QTest::keyClicks(limit, QStringLiteral("1"));
+            perDay->setFocus();
+            perDay->selectAll();
+            QTest::keyClicks(perDay, QStringLiteral("1"));
+            recipe->setCurrentIndex(recipe->findData(int(review::ReviewRecipe::RecallFromChinese)));
+            QCOMPARE(dialog.reviewSettings(), (review::ReviewSettings{1, 1, review::ReviewRecipe::RecallFromChinese}));
+            rig.window->applyReviewSettings(dialog.reviewSettings());
+        }
+        Rig rig(dir.path());
+        QCOMPARE(rig.window->reviewSettings(), (review::ReviewSettings{1, 1, review::ReviewRecipe::RecallFromChinese}));
+        rig.window->applyReviewSettings({1, 1, review::ReviewRecipe::ListenAndSay});
+        rig.window->setMaterials({c900});
+        rig.pane()->setFocus();
+        rig.key(Qt::Key_M); // 1 and 2 marked: two cards due today
+        rig.key(Qt::Key_Right);
+        rig.key(Qt::Key_M);
+        rig.key(Qt::Key_F6);
+        auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));
+        // One due (the limit), one new from where the learner is (3).
+        QCOMPARE(picker->currentText(), QStringLiteral("今日（2 句）"));
+        QCOMPARE(rig.window->controller().current(), 0);
+        QCOMPARE(rig.window->controller().hiding(), HidingLevel::Nothing); // listen first, then reveal
+        rig.key(Qt::Key_H);
+        QCOMPARE(rig.window->controller().hiding(), HidingLevel::Full);
+        rig.key(Qt::Key_3);
+        // The limit is used up for today: only the new sentence is left.
+        rig.window->chooseMaterial(0);
+        rig.window->controller().select(1);
+        rig.key(Qt::Key_F6);
+        QCOMPARE(picker->currentText(), QStringLiteral("今日（1 句）"));
+    }
+
+    // S suspends the sentence shown (and brings it back), X starts it
+    // afresh once the learner says yes; the review log keeps every review,
+    // and taking the sentence out of the notebook keeps the card.
+    void suspendAndResetKeepTheHistory()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+                              {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。")}};
+        c900.sentences[0].id = 11;
+        c900.sentences[1].id = 12;
+        rig.window->setMaterials({c900});
+        rig.pane()->setFocus();
+        rig.key(Qt::Key_M);
+        QVERIFY(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句")));
+        rig.key(Qt::Key_S);
+        QVERIFY(!rig.window->windowTitle().contains(QStringLiteral("待复习")));
+        rig.key(Qt::Key_F6);
+        QCOMPARE(rig.find<QComboBox>(QStringLiteral("materialPicker"))->currentText(), QStringLiteral("今日（1 句）")); // 2, new
+        rig.window->chooseMaterial(0);
+        rig.window->controller().select(0);
+        rig.pane()->setFocus();
+        rig.key(Qt::Key_S);
+        QVERIFY(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句")));
+        rig.key(Qt::Key_3);
+        rig.window->controller().select(0);
+        rig.key(Qt::Key_3); // graduated: days away
+        review::ReviewCards cards(rig.db.database());
+        const SentenceKey key{QStringLiteral("900"), 11};
+        QCOMPARE(cards.card(key)->schedule.state, review::CardState::Review);
+        rig.window->controller().select(0);
+        rig.dialogs.messageAnswers = {MsgAnswer::No, MsgAnswer::Yes};
+        rig.key(Qt::Key_X); // No: nothing changes
+        QCOMPARE(cards.card(key)->schedule.state, review::CardState::Review);
+        rig.key(Qt::Key_X);
+        QCOMPARE(cards.card(key)->schedule.state, review::CardState::New);
+        rig.key(Qt::Key_M); // out of the notebook
+        QVERIFY(cards.card(key));
+        QSqlQuery q(rig.db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT rating FROM review_log WHERE sentence = 11 ORDER BY id")));
+        QStringList ratings;
+        while (q.next())
+            ratings << q.value(0).toString();
+        QCOMPARE(ratings, (QStringList{"3", "3", "0"}));
+        rig.window->controller().select(1);
+        rig.key(Qt::Key_S); // not a card: nothing to suspend, and it says so
+        QVERIFY(!cards.card({QStringLiteral("900"), 12}));
+        QVERIFY(rig.window->notice().contains(QStringLiteral("不用暂停")));
+    }
+
+    // With the dictation recipe each sentence of 今日 starts as a
+    // dictation; its score proposes the rating, shown, and Enter takes it
+    // (a key 1 to 4 takes another).
+    void dictationProposesTheRating()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+                              {sentence("900", 1, 0, 100, "Where is the station?", "车站在哪里？"),
+                               sentence("900", 2, 100, 200, "Thank you very much.", "非常感谢。")}};
+        c900.sentences[0].id = 11;
+        c900.sentences[1].id = 12;
+        rig.window->setMaterials({c900});
+        rig.window->applyReviewSettings({50, 10, review::ReviewRecipe::Dictation});
+        rig.pane()->setFocus();
+        rig.key(Qt::Key_F6);
+        QLineEdit *answer = rig.window->dictationPanel()->answerEdit();
+        QVERIFY(answer->hasFocus());
+        QTest::keyClicks(answer, QStringLiteral("where is the"));
+        QTest::keyClick(answer, Qt::Key_Return);
+        QCOMPARE(rig.window->proposedRating(), review::Rating::Hard); // 75
+        QVERIFY(rig.window->notice().contains(QStringLiteral("建议评分：2 吃力")));
+        QTest::keyClick(answer, Qt::Key_Return); // 继续
+        QVERIFY(!rig.window->dictationPanel()->isVisible());
+        rig.key(Qt::Key_Return); // takes the proposal
+        QCOMPARE(rig.window->controller().current(), 1);
+        QVERIFY(rig.window->dictationPanel()->isVisible()); // the next one is dictated
+        QVERIFY(!rig.window->proposedRating());
+        QTest::keyClicks(answer, QStringLiteral("thank you very much"));
+        QTest::keyClick(answer, Qt::Key_Return);
+        QCOMPARE(rig.window->proposedRating(), review::Rating::Easy);
+        QTest::keyClick(answer, Qt::Key_Return);
+        rig.key(Qt::Key_3); // the learner's own choice
+        QSqlQuery q(rig.db.database());
+        QVERIFY(q.exec(QStringLiteral("SELECT sentence, rating FROM review_log ORDER BY id")));
+        QStringList log;
+        while (q.next())
+            log << QStringLiteral("%1:%2").arg(q.value(0).toLongLong()).arg(q.value(1).toInt());
+        QCOMPARE(log, (QStringList{"11:2", "12:3"}));
+    }
+
+    // F7 opens 统计 with the courses the learner has (not the notebook), and
+    // again F7 brings the same window up.
+    void progressOpensFromTheKeyboard()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        rig.key(Qt::Key_F7);
+        auto *progress = rig.window->findChild<ProgressWindow *>();
+        QVERIFY(progress);
+        QVERIFY(progress->isVisible());
+        QSignalSpy shown(progress, &ProgressWindow::figuresShown);
+        QVERIFY(shown.wait(20000));
+        auto *courses = qobject_cast<QBarCategoryAxis *>(progress->chartViews()[1]->chart()->axes(Qt::Vertical).value(0));
+        QVERIFY(courses);
+        QCOMPARE(courses->categories(), (QStringList{QStringLiteral("每日一句"), QStringLiteral("英语900句")}));
+        QCOMPARE(rig.window->openProgress(), progress);
+        QCOMPARE(rig.window->findChildren<ProgressWindow *>().size(), 1);
     }
 
     // What the learner changes is kept at once: a crash keeps it, and so

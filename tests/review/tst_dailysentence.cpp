@@ -76,11 +76,6 @@ private Q_SLOTS:
         QString error;
         const std::optional<QDate> found = dateOfRule(rule, date.year(), &error);
         QVERIFY(error.isEmpty());
-        // ICU 72 puts the new moons of 6 February 2027 (23:56 in Beijing) and
-        // 3 February 2030 (00:07) on the wrong side of midnight, so the first
-        // month of those years is a day off; its later months are right.
-        if ((date.year() == 2027 || date.year() == 2030) && rule.startsWith(QLatin1String("lunar:1")))
-            QEXPECT_FAIL("", "ICU's new moon near midnight", Continue);
         QCOMPARE(found, std::optional<QDate>(date));
     }
 

@@ -160,6 +160,16 @@ private Q_SLOTS:
                  (QStringList{"3", "3", "0"}));
         QVERIFY(cards.enrol(key, kMonday.addDays(2))); // enrolling again keeps it as it is
         QCOMPARE(cards.card(key)->added, kMonday);
+
+        // Two ratings of one card count once against the day's limit; a
+        // reset is not a review.
+        const SentenceKey other{QStringLiteral("365"), 7};
+        QVERIFY(cards.enrol(other, kMonday));
+        QVERIFY(cards.review(other, Rating::Again, kMonday.addSecs(60)));
+        QCOMPARE(cards.reviewedSince(kMonday), 2);
+        QCOMPARE(cards.reviewedSince(kMonday.addSecs(30)), 2);
+        QCOMPARE(cards.reviewedSince(kMonday.addSecs(61)), 1);
+        QCOMPARE(cards.reviewedSince(kMonday.addSecs(601)), 0);
     }
 
     // A learner who reviews every card the day it is due, for 90 days: Good

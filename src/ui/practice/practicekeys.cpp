@@ -25,6 +25,8 @@ const QVector<PracticeKeyAction> &practiceKeyActions()
         {QStringLiteral("rateHard"), QStringLiteral("复习评分：吃力"), QKeySequence(Qt::Key_2)},
         {QStringLiteral("rateGood"), QStringLiteral("复习评分：记得"), QKeySequence(Qt::Key_3)},
         {QStringLiteral("rateEasy"), QStringLiteral("复习评分：轻松"), QKeySequence(Qt::Key_4)},
+        {QStringLiteral("suspendCard"), QStringLiteral("暂停/恢复复习此句"), QKeySequence(Qt::Key_S)},
+        {QStringLiteral("resetCard"), QStringLiteral("重新学习此句"), QKeySequence(Qt::Key_X)},
     };
     return actions;
 }

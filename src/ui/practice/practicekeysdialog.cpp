@@ -6,12 +6,15 @@
 #include "ui/practice/practicekeys.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QKeySequenceEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace orvalen {
@@ -47,7 +50,8 @@ QString captionOf(const QString &id)
 
 } // namespace
 
-PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, bool openAtStart, QWidget *parent)
+PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, bool openAtStart, QWidget *parent,
+                                       const review::ReviewSettings &review)
     : QDialog(parent), m_keys(keys)
 {
     setWindowTitle(QStringLiteral("练习窗口设置"));
@@ -72,6 +76,38 @@ PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, 
     m_openAtStart->setAccessibleName(QStringLiteral("启动程序时打开练习窗口"));
     m_openAtStart->setChecked(openAtStart);
     layout->addWidget(m_openAtStart);
+
+    auto *today = new QGroupBox(QStringLiteral("今日复习"), this);
+    today->setAccessibleName(QStringLiteral("今日复习"));
+    auto *todayForm = new QFormLayout(today);
+    m_dailyLimit = new QSpinBox(today);
+    m_dailyLimit->setObjectName(QStringLiteral("dailyLimit"));
+    m_dailyLimit->setAccessibleName(QStringLiteral("每日复习上限"));
+    m_dailyLimit->setRange(0, review::ReviewSettings::kMaxDailyLimit);
+    m_dailyLimit->setSuffix(QStringLiteral(" 句"));
+    m_dailyLimit->setValue(review.dailyLimit);
+    m_newPerDay = new QSpinBox(today);
+    m_newPerDay->setObjectName(QStringLiteral("newPerDay"));
+    m_newPerDay->setAccessibleName(QStringLiteral("每日新句数"));
+    m_newPerDay->setRange(0, review::ReviewSettings::kMaxNewPerDay);
+    m_newPerDay->setSuffix(QStringLiteral(" 句"));
+    m_newPerDay->setValue(review.newPerDay);
+    m_reviewRecipe = new QComboBox(today);
+    m_reviewRecipe->setObjectName(QStringLiteral("reviewRecipe"));
+    m_reviewRecipe->setAccessibleName(QStringLiteral("复习方式"));
+    for (const review::ReviewRecipe r : {review::ReviewRecipe::ListenAndSay, review::ReviewRecipe::RecallFromChinese,
+                                         review::ReviewRecipe::Dictation})
+        m_reviewRecipe->addItem(review::reviewRecipeName(r), int(r));
+    m_reviewRecipe->setCurrentIndex(m_reviewRecipe->findData(int(review.recipe)));
+    auto addRow = [&](const QString &caption, QWidget *field) {
+        auto *label = new QLabel(caption, today);
+        label->setBuddy(field);
+        todayForm->addRow(label, field);
+    };
+    addRow(QStringLiteral("每日复习上限(&L)："), m_dailyLimit);
+    addRow(QStringLiteral("每日新句(&N)："), m_newPerDay);
+    addRow(QStringLiteral("复习方式(&W)："), m_reviewRecipe);
+    layout->addWidget(today);
     m_problem = new QLabel(this);
     m_problem->setObjectName(QStringLiteral("problem"));
     m_problem->setAccessibleName(QStringLiteral("提示"));
@@ -96,6 +132,11 @@ PracticeKeysDialog::~PracticeKeysDialog()
 bool PracticeKeysDialog::openAtStart() const
 {
     return m_openAtStart->isChecked();
+}
+
+review::ReviewSettings PracticeKeysDialog::reviewSettings() const
+{
+    return {m_dailyLimit->value(), m_newPerDay->value(), review::ReviewRecipe(m_reviewRecipe->currentData().toInt())};
 }
 
 QString PracticeKeysDialog::problem() const

@@ -17,6 +17,7 @@
 #include "ui/practice/practicekeysdialog.h"
 #include "ui/practice/recipeeditor.h"
 #include "ui/practice/sentencelistmodel.h"
+#include "ui/progress/progresswindow.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -35,6 +36,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStyle>
+#include <QTimeZone>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -114,6 +116,46 @@ void setStatusText(QLabel *label, const QString &text)
     label->setAccessibleDescription(text);
 }
 
+QString ratingName(review::Rating rating)
+{
+    switch (rating) {
+    case review::Rating::Again:
+        return QStringLiteral("忘了");
+    case review::Rating::Hard:
+        return QStringLiteral("吃力");
+    case review::Rating::Good:
+        return QStringLiteral("记得");
+    case review::Rating::Easy:
+        return QStringLiteral("轻松");
+    }
+    return {};
+}
+
+QString todayHint(review::ReviewRecipe recipe)
+{
+    switch (recipe) {
+    case review::ReviewRecipe::ListenAndSay:
+        return QStringLiteral("听(空格)、跟说、显示(H)，再按 1–4 评分。");
+    case review::ReviewRecipe::RecallFromChinese:
+        return QStringLiteral("看中文说出英文，显示(H)，再按 1–4 评分。");
+    case review::ReviewRecipe::Dictation:
+        return QStringLiteral("听写每句，得分给出建议评分，Enter 确认或按 1–4。");
+    }
+    return {};
+}
+
+const PracticeSentence *findSentence(const QVector<PracticeMaterial> &materials, const SentenceKey &key)
+{
+    for (const PracticeMaterial &m : materials) {
+        if (m.key != key.course)
+            continue;
+        for (const PracticeSentence &s : m.sentences)
+            if (s.id == key.id)
+                return &s;
+    }
+    return nullptr;
+}
+
 // Replay while the learner types (a dictation): a key Enter is not.
 const QKeySequence kReplayWhileTyping(Qt::CTRL | Qt::Key_R);
 
@@ -130,6 +172,8 @@ PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
         m_cards = std::make_unique<review::ReviewCards>(m_parts.learner->database());
         m_journal = std::make_unique<review::EnrollingJournal>(*m_practiceLog, *m_cards,
                                                                [] { return QDateTime::currentDateTimeUtc(); });
+        const Preferences prefs(m_parts.learner->database());
+        m_reviewSettings = review::readReviewSettings([&prefs](const QString &k) { return prefs.value(k); });
     } else
         m_journal = std::make_unique<NoJournal>();
     PracticeView &view = *this;
@@ -301,7 +345,20 @@ void PracticeWindow::buildWidgets()
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_controller->select(index.data(Qt::UserRole).toInt());
     });
-    connect(m_dictation, &DictationPanel::answerChecked, this, [this](int score) { m_controller->dictationChecked(score); });
+    connect(m_dictation, &DictationPanel::answerChecked, this, [this](int score) {
+        m_controller->dictationChecked(score);
+        // In today's review the score proposes the rating; Enter takes it.
+        if (inToday() && !m_materials[m_material].sentences.isEmpty()) {
+            const review::Rating rating = review::proposedRating(score);
+            m_proposal = {m_materials[m_material].sentences[m_controller->current()].key(), rating};
+            setNotice(QStringLiteral("听写 %1 分，建议评分：%2 %3（按 Enter 确认，或按 1–4 另选）")
+                          .arg(score)
+                          .arg(int(rating))
+                          .arg(ratingName(rating)));
+        }
+    });
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_list, &QListView::customContextMenuRequested, this, &PracticeWindow::showListMenu);
     connect(m_dictation, &DictationPanel::finished, this, [this] {
         m_sentencePane->setFocus();
         m_controller->dictationFinished();
@@ -322,9 +379,18 @@ void PracticeWindow::buildActions()
         {QStringLiteral("next"), [&c] { c.next(); }},
         {QStringLiteral("faster"), [&c] { c.faster(); }},
         {QStringLiteral("slower"), [&c] { c.slower(); }},
-        {QStringLiteral("replay"), [&c] { c.replay(); }},
+        {QStringLiteral("replay"), [this, &c] {
+             if (const std::optional<review::Rating> r = proposedRating(); r && c.state() != PracticeState::Dictation)
+                 rateCurrent(int(*r));
+             else
+                 c.replay();
+         }},
         {QStringLiteral("mark"), [this] { toggleMark(); }},
         {QStringLiteral("hiding"), [this] {
+             if (inToday()) {
+                 revealOrHide();
+                 return;
+             }
              m_controller->cycleHiding();
              setNotice(QStringLiteral("隐藏程度：") + hidingLevelName(m_controller->hiding()));
              rememberMaterial();
@@ -342,6 +408,8 @@ void PracticeWindow::buildActions()
         {QStringLiteral("rateHard"), [this] { rateCurrent(2); }},
         {QStringLiteral("rateGood"), [this] { rateCurrent(3); }},
         {QStringLiteral("rateEasy"), [this] { rateCurrent(4); }},
+        {QStringLiteral("suspendCard"), [this] { suspendCurrent(); }},
+        {QStringLiteral("resetCard"), [this] { resetCurrent(); }},
     };
     for (const PracticeKeyAction &a : practiceKeyActions()) {
         auto *action = new QAction(a.caption, this);
@@ -362,6 +430,9 @@ void PracticeWindow::buildActions()
     QAction *today = practice->addAction(QStringLiteral("今日(&T)"), this, &PracticeWindow::openToday);
     today->setObjectName(QStringLiteral("action_today"));
     today->setShortcut(QKeySequence(Qt::Key_F6));
+    QAction *progress = practice->addAction(QStringLiteral("统计(&G)…"), this, &PracticeWindow::openProgress);
+    progress->setObjectName(QStringLiteral("action_progress"));
+    progress->setShortcut(QKeySequence(Qt::Key_F7));
     practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
     QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
@@ -599,18 +670,6 @@ namespace {
 
 const QString kTodayKey = QStringLiteral("today");
 
-const PracticeSentence *findSentence(const QVector<PracticeMaterial> &materials, const SentenceKey &key)
-{
-    for (const PracticeMaterial &m : materials) {
-        if (m.key != key.course)
-            continue;
-        for (const PracticeSentence &s : m.sentences)
-            if (s.id == key.id)
-                return &s;
-    }
-    return nullptr;
-}
-
 } // namespace
 
 void PracticeWindow::showDueInTitle()
@@ -629,6 +688,9 @@ void PracticeWindow::openToday()
     const QDateTime now = QDateTime::currentDateTime();
     review::SessionInput in;
     // The most overdue, with room for any whose sentence is gone.
+    in.dailyLimit = m_reviewSettings.dailyLimit;
+    in.newPerDay = m_reviewSettings.newPerDay;
+    in.reviewedToday = m_cards->reviewedSince(QDateTime(now.date(), QTime(0, 0), now.timeZone()));
     in.due = m_cards->dueBy(review::endOfDay(now), 2 * in.dailyLimit);
     in.dueTotal = m_cards->dueCount(review::endOfDay(now));
     in.exists = [this](const SentenceKey &k) { return findSentence(m_materials, k) != nullptr; };
@@ -663,11 +725,98 @@ void PracticeWindow::openToday()
         m_picker->setItemText(index, caption);
     }
     chooseMaterial(index);
-    setNotice(QStringLiteral("今日：复习 %1 句，新句 %2 句%3，约 %4 分钟。听(空格)、跟说、显示(H)，再按 1–4 评分。")
+    m_proposal.reset();
+    beginTodaySentence();
+    setNotice(QStringLiteral("今日：复习 %1 句，新句 %2 句%3，约 %4 分钟。%5")
                   .arg(session.count(review::SessionItem::Kind::Due))
                   .arg(session.count(review::SessionItem::Kind::New))
                   .arg(session.count(review::SessionItem::Kind::SentenceOfDay) ? QStringLiteral("，每日一句 1 句") : QString())
-                  .arg(session.minutes));
+                  .arg(session.minutes)
+                  .arg(todayHint(m_reviewSettings.recipe)));
+}
+
+bool PracticeWindow::inToday() const
+{
+    return m_material >= 0 && m_materials[m_material].key == kTodayKey;
+}
+
+void PracticeWindow::beginTodaySentence()
+{
+    if (!inToday() || m_materials[m_material].sentences.isEmpty())
+        return;
+    m_controller->setHiding(review::openingHiding(m_reviewSettings.recipe));
+    if (m_reviewSettings.recipe == review::ReviewRecipe::Dictation)
+        m_controller->dictate();
+}
+
+void PracticeWindow::revealOrHide()
+{
+    m_controller->setHiding(review::hidingAfterReveal(m_reviewSettings.recipe, m_controller->hiding()));
+    setNotice(QStringLiteral("隐藏程度：") + hidingLevelName(m_controller->hiding()));
+}
+
+std::optional<review::Rating> PracticeWindow::proposedRating() const
+{
+    if (!m_proposal || !inToday() || m_materials[m_material].sentences.isEmpty())
+        return std::nullopt;
+    const int current = m_controller->current();
+    if (current < 0 || current >= m_materials[m_material].sentences.size() ||
+        !(m_materials[m_material].sentences[current].key() == m_proposal->first))
+        return std::nullopt;
+    return m_proposal->second;
+}
+
+void PracticeWindow::suspendCurrent()
+{
+    if (m_material < 0 || m_materials[m_material].sentences.isEmpty() || !m_cards)
+        return;
+    const PracticeSentence &s = m_materials[m_material].sentences[m_controller->current()];
+    const std::optional<review::ReviewCard> card = m_cards->card(s.key());
+    if (!card) {
+        setNotice(QStringLiteral("这句还没有复习记录，不用暂停。"));
+        return;
+    }
+    if (!m_cards->setSuspended(s.key(), !card->suspended)) {
+        setNotice(QStringLiteral("没有改成：") + m_cards->error());
+        return;
+    }
+    showDueInTitle();
+    setNotice(card->suspended ? QStringLiteral("这句恢复复习：") + s.english
+                              : QStringLiteral("这句暂停复习，不再排进今日（再按一次恢复）：") + s.english);
+}
+
+void PracticeWindow::resetCurrent()
+{
+    if (m_material < 0 || m_materials[m_material].sentences.isEmpty() || !m_cards)
+        return;
+    const PracticeSentence &s = m_materials[m_material].sentences[m_controller->current()];
+    if (!m_cards->card(s.key())) {
+        setNotice(QStringLiteral("这句还没有复习记录，不用重新学习。"));
+        return;
+    }
+    // The schedule is gone for good; the log keeps every review.
+    if (m_parts.dialogs.message(QStringLiteral("把这句当作新句重新学习吗？复习间隔从头开始，以前的复习记录仍然保留。\n\n") + s.english,
+                                m_parts.appTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+        return;
+    if (!m_cards->reset(s.key(), QDateTime::currentDateTimeUtc())) {
+        setNotice(QStringLiteral("没有改成：") + m_cards->error());
+        return;
+    }
+    showDueInTitle();
+    setNotice(QStringLiteral("这句从头学起，今天就会排进今日：") + s.english);
+}
+
+void PracticeWindow::showListMenu(const QPoint &at)
+{
+    const QModelIndex index = m_list->indexAt(at);
+    if (!index.isValid())
+        return;
+    m_controller->select(index.data(Qt::UserRole).toInt());
+    QMenu menu(this);
+    menu.setAccessibleName(QStringLiteral("句子菜单"));
+    for (const char *id : {"mark", "suspendCard", "resetCard"})
+        menu.addAction(m_keyActions.value(QString::fromLatin1(id)));
+    menu.exec(m_list->viewport()->mapToGlobal(at));
 }
 
 void PracticeWindow::rateCurrent(int rating)
@@ -679,6 +828,7 @@ void PracticeWindow::rateCurrent(int rating)
         return;
     const SentenceKey key = m_materials[m_material].sentences[current].key();
     const QDateTime now = QDateTime::currentDateTime();
+    m_proposal.reset();
     std::optional<review::ReviewCard> card;
     if (m_cards->enrol(key, now.toUTC()))
         card = m_cards->review(key, review::Rating(rating), now);
@@ -690,16 +840,55 @@ void PracticeWindow::rateCurrent(int rating)
                                                           : QStringLiteral("今天稍后");
     showDueInTitle();
     const bool last = current + 1 >= m_materials[m_material].sentences.size();
-    if (!last)
+    if (!last) {
         m_controller->next();
+        beginTodaySentence();
+    }
     setNotice(QStringLiteral("已评分，下次复习：") + when + (last ? QStringLiteral("。今日的句子都做完了。") : QString()));
+}
+
+ProgressWindow *PracticeWindow::openProgress()
+{
+    if (!m_parts.learner || !m_parts.learner->isOpen()) {
+        setNotice(QStringLiteral("练习记录文件没有打开，没有统计可看。"));
+        return nullptr;
+    }
+    if (m_progressWindow) {
+        m_progressWindow->raise();
+        m_progressWindow->activateWindow();
+        return m_progressWindow;
+    }
+    QMap<QString, int> sizes;
+    QMap<QString, QString> titles;
+    for (const PracticeMaterial &m : std::as_const(m_materials)) {
+        if (m.key == kNotebookKey || m.key == kTodayKey)
+            continue;
+        sizes.insert(m.key, int(m.sentences.size()));
+        titles.insert(m.key, m.title);
+    }
+    m_progressWindow = new ProgressWindow({m_parts.learner->path(), sizes, titles, m_parts.dialogs, m_parts.appTitle}, this);
+    m_progressWindow->setAttribute(Qt::WA_DeleteOnClose);
+    m_progressWindow->show();
+    return m_progressWindow;
 }
 
 void PracticeWindow::openSettings()
 {
-    PracticeKeysDialog dialog(keys(), openAtStart(), this);
-    if (dialog.exec() == QDialog::Accepted)
+    PracticeKeysDialog dialog(keys(), openAtStart(), this, m_reviewSettings);
+    if (dialog.exec() == QDialog::Accepted) {
         applySettings(dialog.keys(), dialog.openAtStart());
+        applyReviewSettings(dialog.reviewSettings());
+    }
+}
+
+void PracticeWindow::applyReviewSettings(const review::ReviewSettings &settings)
+{
+    m_reviewSettings = settings;
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        Preferences prefs(m_parts.learner->database());
+        if (!review::writeReviewSettings(settings, [&prefs](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }))
+            setNotice(QStringLiteral("今日复习的设置没有保存，下次启动时会恢复原样。"));
+    }
 }
 
 void PracticeWindow::applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart)

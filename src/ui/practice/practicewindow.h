@@ -7,13 +7,17 @@
 #include "practice/practicematerial.h"
 #include "practice/practiceports.h"
 #include "review/reviewcards.h"
+#include "review/reviewsettings.h"
 
 #include <QKeySequence>
 #include <QMainWindow>
 #include <QMap>
+#include <QPointer>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 
 class QAction;
 class QComboBox;
@@ -31,6 +35,7 @@ class PracticeFocus;
 class Dialogs;
 class LearnerDb;
 class PracticeSentenceModel;
+class ProgressWindow;
 
 // What the practice window works with. Without a learner database nothing
 // is remembered (and nothing breaks); without a marking function M says the
@@ -88,7 +93,15 @@ public:
     // What the settings dialog's OK does: the keys now, and both kept in
     // the learner database for the next start.
     void applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart);
+    // Today's review as the learner set it, kept in the learner database.
+    review::ReviewSettings reviewSettings() const { return m_reviewSettings; }
+    void applyReviewSettings(const review::ReviewSettings &settings);
+    // The rating a dictation in today's review proposes for the sentence
+    // shown, which Enter confirms; nullopt when there is none.
+    std::optional<review::Rating> proposedRating() const;
     void openRecipeEditor();
+    // 统计 (F7): the learner's progress in charts, in a window of its own.
+    ProgressWindow *openProgress();
     // A panel docked beside the sentence (the learner's takes), which the
     // keyboard reaches like every other part of the window.
     void addSidePanel(QWidget *panel, const QString &title);
@@ -129,6 +142,13 @@ private:
     // sentence shown, which reviews it and goes on to the next.
     void openToday();
     void rateCurrent(int rating);
+    bool inToday() const;
+    // What the recipe of today's review does when a sentence comes up.
+    void beginTodaySentence();
+    void revealOrHide();
+    void suspendCurrent();
+    void resetCurrent();
+    void showListMenu(const QPoint &at);
     void showDueInTitle();
     void search(const QString &text);
     void reloadRecipes();
@@ -149,6 +169,9 @@ private:
     std::unique_ptr<review::ReviewCards> m_cards;
     std::unique_ptr<PracticeJournal> m_journal;
     std::unique_ptr<PracticeController> m_controller;
+    review::ReviewSettings m_reviewSettings;
+    std::optional<std::pair<SentenceKey, review::Rating>> m_proposal;
+    QPointer<ProgressWindow> m_progressWindow;
     QVector<PracticeMaterial> m_materials;
     int m_material = -1;
     int m_textSize = 22;
