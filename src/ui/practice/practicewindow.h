@@ -46,6 +46,8 @@ struct PracticeWindowParts {
     std::function<bool(const PracticeSentence &, bool)> markNotebook;
 };
 
+class ExportDialog;
+
 // The practice window: a material picker, the sentence list with a search
 // box, the current sentence large in the middle, and drills run from the
 // keyboard. The logic is PracticeController's; the window is its view and
@@ -89,6 +91,9 @@ public:
     // the learner database for the next start.
     void applySettings(const QMap<QString, QKeySequence> &keys, bool openAtStart);
     void openRecipeEditor();
+    // 导出…: the export dialog for the material on show (window-modal; it
+    // deletes itself when closed).
+    ExportDialog *openExport();
     // A panel docked beside the sentence (the learner's takes), which the
     // keyboard reaches like every other part of the window.
     void addSidePanel(QWidget *panel, const QString &title);
