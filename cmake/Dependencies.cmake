@@ -89,3 +89,7 @@ function(orvalen_add_test)
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK sound_server)
   endif()
 endfunction()
+
+# Anki packages are zip archives: libzip writes them under a temporary name
+# and renames them when whole, with progress and cancel callbacks.
+pkg_check_modules(LIBZIP REQUIRED IMPORTED_TARGET libzip)

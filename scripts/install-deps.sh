@@ -17,7 +17,7 @@ build_packages=(
   libsndfile1-dev libfluidsynth-dev flite1-dev
   libpulse-dev libsoundtouch-dev
   festival festvox-us-slt-hts libpocketsphinx-dev
-  libebur128-dev libaubio-dev
+  libebur128-dev libaubio-dev libzip-dev
   librsvg2-bin dpkg-dev
 )
 # What the trainer needs to run from the build folder (./run.sh): the Chinese

@@ -10,9 +10,9 @@
 
 namespace orvalen::exporting {
 
-// A file carried in the package: `name` as written in [sound:name] (a plain
-// file name: no '/', '\\', brackets or leading dot), `sourcePath` the file
-// copied in.
+// A file carried in the package: `name` as written in [sound:name] (a plain,
+// portable file name: no '/', '\\', brackets, quotes, <>:|?* or leading dot),
+// `sourcePath` the file copied in.
 struct AnkiMedia {
     QString name;
     QString sourcePath;
@@ -41,8 +41,9 @@ struct AnkiWriteResult {
 // Writes the package under a temporary name beside outPath and renames it
 // when whole; nothing is left behind on failure or cancel, and an existing
 // file at outPath stays as it was. progress(done, total) is called from the
-// calling thread; cancel may be set from another. Blocking: call it from a
-// worker.
+// calling thread, counting the package's files (total: the media and two
+// more), from (0, total) to (total, total); cancel may be set from another.
+// Blocking: call it from a worker.
 AnkiWriteResult writeAnkiPackage(const AnkiDeck &deck, const QString &outPath,
                                  const std::function<void(int, int)> &progress = {},
                                  const std::atomic_bool *cancel = nullptr);
