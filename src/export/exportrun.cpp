@@ -3,13 +3,11 @@
 
 #include "export/exportrun.h"
 
+#include "export/apkgexport.h"
 #include "export/exportoutput.h"
 #include "export/subtitles.h"
 #include "export/teacherpack.h"
 #include "export/transcript.h"
-#ifdef ORVALEN_HAVE_ANKI
-#include "export/apkgexport.h"
-#endif
 
 #include <QDir>
 #include <QFile>
@@ -147,17 +145,12 @@ ExportOutcome runExport(const ExportRequest &request, const ExportProgress &prog
         return writeTakes({request.selection, request.format, request.out, request.withTakes, date}, progress,
                           cancel);
     case ExportFormat::Apkg: {
-#ifdef ORVALEN_HAVE_ANKI
         bool wasCancelled = false;
         QString why;
         if (!writeApkgExport(request.selection, request.out, request.withTakes, progress, cancel, &wasCancelled,
                              &why))
             return wasCancelled || isCancelled(cancel) ? cancelledOutcome() : failed(why);
         return {true, false, {}};
-#else
-        return refused(QStringLiteral("this build cannot write card packages"),
-                       QStringLiteral("这个版本不能导出卡片包。"));
-#endif
     }
     }
     return failed(QStringLiteral("unknown format"));

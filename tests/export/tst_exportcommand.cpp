@@ -12,6 +12,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -67,6 +70,25 @@ QList<int> marks(const QString &code)
     }
     QSqlDatabase::removeDatabase(QStringLiteral("marks"));
     return out;
+}
+
+// The stable id of a course's row (from 1), as the program keys its sentences.
+qint64 sentenceIdOfRow(const QString &code, int row)
+{
+    qint64 id = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ids"));
+        db.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("SELECT sentence_id FROM en%1 ORDER BY rowid LIMIT 1 OFFSET %2").arg(code).arg(row - 1)) &&
+                q.next())
+                id = q.value(0).toLongLong();
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("ids"));
+    return id;
 }
 
 std::vector<short> samplesOf(const QString &path)
@@ -163,18 +185,11 @@ private Q_SLOTS:
             const QString path = QDir(store.folder()).filePath(QStringLiteral("t.wav"));
             QString error;
             QVERIFY2(writeTakeFile(path, take, &error), qPrintable(error));
-            QSqlDatabase cm = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("ids"));
-            cm.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
-            QVERIFY(cm.open());
-            QSqlQuery q(cm);
-            QVERIFY(q.exec(QStringLiteral("SELECT sentence_id FROM en900 ORDER BY rowid LIMIT 1 OFFSET 5")) && q.next());
-            const qint64 id = q.value(0).toLongLong();
-            q.finish();
-            cm.close();
+            const qint64 id = sentenceIdOfRow(QStringLiteral("900"), 6);
+            QVERIFY(id > 0);
             QVERIFY2(store.add({QStringLiteral("900"), id}, 6, path, take.lengthMs(), QDateTime::currentDateTime(), &error),
                      qPrintable(error));
         }
-        QSqlDatabase::removeDatabase(QStringLiteral("ids"));
         const QString out = m_dir.filePath(QStringLiteral("lesson.zip"));
         Run run = tool(QStringLiteral("export"),
                        {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
@@ -209,6 +224,73 @@ private Q_SLOTS:
         const QString html = QString::fromUtf8(page.readAll());
         QVERIFY(html.contains(QStringLiteral("src=\"clips/0001-model.mp3\"")));
         QVERIFY(html.contains(QStringLiteral("src=\"takes/0002-take1.flac\"")));
+    }
+
+    // The package's clips are `orvalen-course clip`'s of the same rows, a
+    // card's sound names its clip, and a second export keeps every GUID.
+    void packageClipsAreTheClipCommands()
+    {
+        const QString out = m_dir.filePath(QStringLiteral("rows.apkg"));
+        const QStringList args{QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                               QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
+                               QStringLiteral("--format"), QStringLiteral("apkg"), QStringLiteral("--out"), out};
+        Run run = tool(QStringLiteral("export"), args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        const auto notesOf = [](const QString &apkg, const QString &folder, QMap<QString, QString> *soundToFile) {
+            unzip(apkg, folder);
+            QFile mediaFile(QDir(folder).filePath(QStringLiteral("media")));
+            mediaFile.open(QIODevice::ReadOnly);
+            const QJsonObject media = QJsonDocument::fromJson(mediaFile.readAll()).object();
+            for (auto it = media.begin(); it != media.end(); ++it)
+                soundToFile->insert(it.value().toString(), QDir(folder).filePath(it.key()));
+            QList<QStringList> notes; // guid, then the fields
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("col"));
+                db.setDatabaseName(QDir(folder).filePath(QStringLiteral("collection.anki2")));
+                if (db.open()) {
+                    QSqlQuery q(db);
+                    q.exec(QStringLiteral("SELECT guid, flds FROM notes ORDER BY id"));
+                    while (q.next())
+                        notes << (QStringList{q.value(0).toString()} + q.value(1).toString().split(QChar(0x1f)));
+                }
+            }
+            QSqlDatabase::removeDatabase(QStringLiteral("col"));
+            return notes;
+        };
+        QTemporaryDir first;
+        QMap<QString, QString> files;
+        const QList<QStringList> notes = notesOf(out, first.path(), &files);
+        QCOMPARE(notes.size(), 3);
+        QStringList guids;
+        QStringList sounds;
+        for (const QStringList &note : notes) {
+            static const QRegularExpression sound(QStringLiteral("\\[sound:([^\\]]+)\\]"));
+            const QRegularExpressionMatch m = sound.match(note.value(4)); // English, Chinese, Note, Audio
+            QVERIFY2(m.hasMatch(), qPrintable(note.join(u'|')));
+            sounds << m.captured(1);
+            guids << note.first();
+        }
+        for (int row = 5; row <= 7; ++row) {
+            // A clip is named by its sentence, so a card's sound stays its own.
+            const QString name = QStringLiteral("orvalen-900-%1.mp3").arg(sentenceIdOfRow(QStringLiteral("900"), row));
+            QVERIFY2(sounds.contains(name) && files.contains(name), qPrintable(name));
+            const QString clip = m_dir.filePath(QStringLiteral("row%1.mp3").arg(row));
+            run = tool(QStringLiteral("clip"), {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                                                QStringLiteral("900"), QStringLiteral("--rows"), QString::number(row),
+                                                QStringLiteral("--out"), clip});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+            const std::vector<short> expected = samplesOf(clip);
+            QVERIFY(expected.size() > 1000);
+            QVERIFY2(samplesOf(files.value(name)) == expected, qPrintable(name));
+        }
+        run = tool(QStringLiteral("export"), args);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
+        QTemporaryDir second;
+        QMap<QString, QString> again;
+        QStringList guidsAgain;
+        for (const QStringList &note : notesOf(out, second.path(), &again))
+            guidsAgain << note.first();
+        QCOMPARE(guidsAgain, guids);
     }
 
     void refusesBadRequests_data()
