@@ -108,7 +108,10 @@ ExportDialog::ExportDialog(Sources sources, QWidget *parent)
     form->addRow(QString(), rowsLine);
     form->addRow(QStringLiteral("格式(&M)："), m_format);
     form->addRow(QString(), m_withTakes);
-    form->addRow(QStringLiteral("保存到(&O)："), outputLine);
+    // The row holds a layout, which a label cannot take as its buddy.
+    auto *outputLabel = new QLabel(QStringLiteral("保存到(&O)："), this);
+    outputLabel->setBuddy(m_output);
+    form->addRow(outputLabel, outputLine);
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(m_progress);
