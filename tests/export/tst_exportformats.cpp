@@ -10,6 +10,8 @@
 #include "export/exportrun.h"
 #include "export/subtitles.h"
 #include "export/transcript.h"
+#include "learner/learnerdb.h"
+#include "review/reviewcards.h"
 
 #include <QDir>
 #include <QFile>
@@ -212,6 +214,30 @@ private Q_SLOTS:
         for (const ExportSentence &s : selection->sentences)
             got << s.key.id;
         QCOMPARE(got, ids);
+    }
+
+    // Today's reviewed sentences: those rated on the local day, each once,
+    // in the order first reviewed; yesterday's and resets are not.
+    void reviewedTodayFromTheLog()
+    {
+        QTemporaryDir dir;
+        LearnerDb db(dir.path());
+        db.open();
+        QVERIFY(db.isOpen() && !db.isReadOnly());
+        review::ReviewCards cards(db.database());
+        const QDateTime morning(QDate(2026, 12, 13), QTime(0, 5));
+        const SentenceKey a{QStringLiteral("900"), 7}, b{QStringLiteral("import:2"), 3}, c{QStringLiteral("365"), 9};
+        for (const SentenceKey &k : {a, b, c})
+            QVERIFY(cards.enrol(k, morning.addDays(-2)));
+        QVERIFY(cards.review(c, review::Rating::Good, morning.addSecs(-600))); // yesterday, local time
+        QVERIFY(cards.review(b, review::Rating::Hard, morning));
+        QVERIFY(cards.review(a, review::Rating::Again, morning.addSecs(3600)));
+        QVERIFY(cards.review(b, review::Rating::Good, morning.addSecs(7200)));
+        QVERIFY(cards.reset(c, morning.addSecs(8000)));
+        QString error;
+        const QList<SentenceKey> keys = reviewedOn(db.database(), QDate(2026, 12, 13), &error);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QCOMPARE(keys, (QList<SentenceKey>{b, a}));
     }
 
     void refusesTheseOutputs_data()
