@@ -306,6 +306,9 @@ private Q_SLOTS:
         QTest::addRow("rows past the end") << QStringList{QStringLiteral("--code"), QStringLiteral("365"), QStringLiteral("--rows"), QStringLiteral("1-99999"), QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--out"), QStringLiteral("OUT/a.html")} << 1 << "not among them";
         QTest::addRow("no such folder") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--format"), QStringLiteral("lrc"), QStringLiteral("--out"), QStringLiteral("OUT/missing/a.lrc")} << 1 << "no such folder";
         QTest::addRow("suffix of another format") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--format"), QStringLiteral("apkg"), QStringLiteral("--out"), QStringLiteral("OUT/a.zip")} << 1 << ".apkg";
+        // The bundled courses' notebook is empty until the learner marks a
+        // sentence; no learner database is needed to find that out.
+        QTest::addRow("an empty notebook") << QStringList{QStringLiteral("--notebook"), QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--learner"), QStringLiteral("OUT/none"), QStringLiteral("--out"), QStringLiteral("OUT/a.html")} << 1 << "holds no sentences";
         QTest::addRow("an imported course that is not there") << QStringList{QStringLiteral("--code"), QStringLiteral("import:999"), QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--learner"), QStringLiteral("OUT"), QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")} << 1 << "learner database";
     }
     void refusesBadRequests()

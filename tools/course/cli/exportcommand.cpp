@@ -76,6 +76,8 @@ public:
     {
     }
 
+    bool exists() const { return QFileInfo::exists(m_db.path()); }
+
     void open()
     {
         if (m_db.isOpen())
@@ -166,7 +168,9 @@ int run(const QCommandLineParser &parser, Console &console)
     LearnerData learner(parser.isSet(QStringLiteral("learner")) ? parser.value(QStringLiteral("learner"))
                                                                 : learnerDataFolder());
     QVector<PracticeMaterial> materials = loadBuiltInMaterials(app);
-    if (code.startsWith(QStringLiteral("import:")) || notebook)
+    // The notebook holds the imported courses' marks too, where the learner
+    // has imported any; without a learner database it is the courses' own.
+    if (code.startsWith(QStringLiteral("import:")) || (notebook && learner.exists()))
         materials += learner.importedCourses();
     refreshNotebook(materials);
     const QString key = notebook ? kNotebookKey : code;
