@@ -3,7 +3,10 @@
 
 #include "export/exportjob.h"
 
+#include "learner/takestore.h"
+
 #include <QDir>
+#include <QSqlDatabase>
 #include <QThread>
 
 namespace orvalen::exporting {
@@ -23,7 +26,28 @@ ExportJob::~ExportJob()
     }
 }
 
-bool ExportJob::start(const ExportRequest &request)
+namespace {
+
+// The takes of the selection from their own read-only connection, opened
+// and closed on the calling thread.
+void attachTakesFrom(const ExportJob::TakesSource &source, ExportSelection &selection)
+{
+    const QString connection = QStringLiteral("orvalen-export-takes-%1")
+                                   .arg(reinterpret_cast<quintptr>(QThread::currentThread()), 0, 16);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(source.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000"));
+        if (db.open())
+            attachTakes(selection, TakeStore(db, source.folder));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace
+
+bool ExportJob::start(const ExportRequest &request, const std::optional<TakesSource> &takes)
 {
     if (m_thread)
         return false;
@@ -31,9 +55,12 @@ bool ExportJob::start(const ExportRequest &request)
     const auto cancel = m_cancel;
     // The worker reports through queued signals: this object lives on the
     // window's thread.
-    QThread *thread = QThread::create([this, request, cancel] {
+    QThread *thread = QThread::create([this, request, takes, cancel] {
+        ExportRequest withTakes = request;
+        if (takes && (request.withTakes || request.format == ExportFormat::Takes))
+            attachTakesFrom(*takes, withTakes.selection);
         const ExportOutcome outcome = runExport(
-            request,
+            withTakes,
             [this](int done, int total) {
                 QMetaObject::invokeMethod(this, [this, done, total] { Q_EMIT progressed(done, total); },
                                           Qt::QueuedConnection);

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 class QThread;
 
@@ -23,8 +24,18 @@ public:
     explicit ExportJob(QObject *parent = nullptr);
     ~ExportJob() override; // cancels and waits for a running export
 
-    // False when one is running already.
-    bool start(const ExportRequest &request);
+    // Where the learner's takes are listed: the learner database's file and
+    // the takes' folder. Read on the worker through a connection of its own,
+    // so the window's thread never waits on the listing.
+    struct TakesSource {
+        QString database;
+        QString folder;
+    };
+
+    // False when one is running already. With `takes` given, the selection's
+    // takes are attached on the worker when the request needs them (a
+    // package with takes, or takes for a teacher).
+    bool start(const ExportRequest &request, const std::optional<TakesSource> &takes = std::nullopt);
     void cancel();
     bool isRunning() const { return m_thread != nullptr; }
 

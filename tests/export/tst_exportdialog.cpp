@@ -6,6 +6,9 @@
 #include "exportfixture.h"
 
 #include "app/appcontext.h"
+#include "learner/learnerdb.h"
+#include "learner/takefile.h"
+#include "learner/takestore.h"
 #include "testpaths.h"
 #include "ui/practice/exportdialog.h"
 
@@ -14,8 +17,11 @@
 #include <QFile>
 #include <QProgressBar>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <zip.h>
 
 using namespace orvalen;
 using namespace orvalen::exporting;
@@ -92,6 +98,58 @@ private Q_SLOTS:
             // A spin box's own line edit is named by the box.
             if ((w->focusPolicy() & Qt::TabFocus) && !qobject_cast<QAbstractSpinBox *>(w->parentWidget()))
                 QVERIFY2(!w->accessibleName().isEmpty(), w->metaObject()->className());
+    }
+
+    // The takes are read on the worker from the learner database: a row's
+    // take goes to the teacher beside its clip.
+    void takesGoToTheTeacher()
+    {
+        AppContext app;
+        app.AppDir = test::programDir();
+        ExportDialog::Sources sources;
+        sources.materials = loadBuiltInMaterials(app);
+        sources.current = 0;
+        QVERIFY(!sources.materials.isEmpty() && sources.materials[0].sentences.size() >= 6);
+        const PracticeSentence &sixth = sources.materials[0].sentences[5];
+        QTemporaryDir learner;
+        {
+            LearnerDb db(learner.path());
+            db.open();
+            QVERIFY(db.isOpen() && !db.isReadOnly());
+            TakeStore store(db.database(), QDir(learner.path()).filePath(QStringLiteral("takes")));
+            QVERIFY(QDir().mkpath(store.folder()));
+            TakeAudio take;
+            take.sampleRate = 16000;
+            take.samples.assign(4000, 1000);
+            const QString path = QDir(store.folder()).filePath(QStringLiteral("t.flac"));
+            QString error;
+            QVERIFY2(writeTakeFile(path, take, &error), qPrintable(error));
+            QVERIFY2(store.add(sixth.key(), 6, path, take.lengthMs(), QDateTime::currentDateTime(), &error),
+                     qPrintable(error));
+            sources.takes = ExportJob::TakesSource{db.path(), store.folder()};
+        }
+        QTemporaryDir dir;
+        ExportDialog dialog(std::move(sources));
+        dialog.setScope(ExportScope::Rows);
+        dialog.findChildren<QSpinBox *>().at(0)->setValue(5);
+        dialog.findChildren<QSpinBox *>().at(1)->setValue(6);
+        dialog.setFormat(ExportFormat::Takes);
+        const QString out = dir.filePath(QStringLiteral("lesson.zip"));
+        dialog.setOutput(out);
+        QSignalSpy finished(&dialog.job(), &ExportJob::finished);
+        QVERIFY(dialog.startExport());
+        QVERIFY(finished.wait(60000));
+        QVERIFY2(finished.first().first().value<ExportOutcome>().ok, qPrintable(dialog.statusText()));
+        int code = 0;
+        zip_t *archive = zip_open(QFile::encodeName(out).constData(), ZIP_RDONLY, &code);
+        QVERIFY(archive);
+        QStringList names;
+        for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i)
+            names << QString::fromUtf8(zip_get_name(archive, zip_uint64_t(i), 0));
+        zip_discard(archive);
+        names.sort();
+        QCOMPARE(names, (QStringList{QStringLiteral("clips/0001-model.mp3"), QStringLiteral("clips/0002-model.mp3"),
+                                     QStringLiteral("index.html"), QStringLiteral("takes/0002-take1.flac")}));
     }
 
     // Cancelled while the clips are rendered, the teacher's folder is not

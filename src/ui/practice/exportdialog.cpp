@@ -74,7 +74,7 @@ ExportDialog::ExportDialog(Sources sources, QWidget *parent)
 
     m_withTakes = new QCheckBox(QStringLiteral("卡片附上我的录音(&W)"), this);
     m_withTakes->setAccessibleName(QStringLiteral("卡片附上我的录音"));
-    m_withTakes->setEnabled(bool(m_sources.attachTakes));
+    m_withTakes->setEnabled(m_sources.takes.has_value());
 
     m_output = new QLineEdit(this);
     m_output->setAccessibleName(QStringLiteral("保存到"));
@@ -200,7 +200,7 @@ void ExportDialog::updateControls()
     for (QWidget *w : std::initializer_list<QWidget *>{m_scope, m_format, m_output, m_browse, m_export})
         w->setEnabled(!running);
     // Only a card carries one take; a teacher's export takes them all.
-    m_withTakes->setEnabled(!running && m_sources.attachTakes && format() == ExportFormat::Apkg);
+    m_withTakes->setEnabled(!running && m_sources.takes && format() == ExportFormat::Apkg);
     m_cancel->setText(running ? QStringLiteral("取消(&C)") : QStringLiteral("关闭"));
 }
 
@@ -233,14 +233,12 @@ bool ExportDialog::startExport()
     request.format = format();
     request.out = m_output->text();
     request.withTakes = m_withTakes->isEnabled() && m_withTakes->isChecked();
-    if ((request.withTakes || request.format == ExportFormat::Takes) && m_sources.attachTakes)
-        m_sources.attachTakes(*selection);
     request.selection = std::move(*selection);
     request.date = QDate::currentDate();
     m_runningOut = request.out;
     m_progress->setRange(0, 0);
     m_status->setText(QStringLiteral("正在导出 %1 句…").arg(request.selection.sentences.size()));
-    m_job.start(request);
+    m_job.start(request, m_sources.takes);
     updateControls();
     return true;
 }

@@ -8,7 +8,7 @@
 
 #include <QDialog>
 
-#include <functional>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -34,9 +34,9 @@ public:
         int current = 0;
         QString searchText;
         QList<SentenceKey> reviewedToday;
-        // Fills the selection's takes from the learner's store; empty when
-        // there is no learner database.
-        std::function<void(exporting::ExportSelection &)> attachTakes;
+        // Where the learner's takes are listed; nothing without a learner
+        // database (the dialog then offers no takes).
+        std::optional<exporting::ExportJob::TakesSource> takes;
     };
 
     explicit ExportDialog(Sources sources, QWidget *parent = nullptr);

@@ -8,7 +8,6 @@
 #include "learner/learnersettings.h"
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
-#include "learner/takestore.h"
 #include "export/exportselection.h"
 #include "review/reviewenrolment.h"
 #include "review/sessioncomposer.h"
@@ -772,11 +771,8 @@ ExportDialog *PracticeWindow::openExport()
     if (m_parts.learner && m_parts.learner->isOpen()) {
         QString ignored; // without a review log there is nothing reviewed today
         sources.reviewedToday = exporting::reviewedOn(m_parts.learner->database(), QDate::currentDate(), &ignored);
-        const QString takes = QFileInfo(m_parts.learner->path()).dir().filePath(QStringLiteral("takes"));
-        LearnerDb *learner = m_parts.learner;
-        sources.attachTakes = [learner, takes](exporting::ExportSelection &selection) {
-            exporting::attachTakes(selection, TakeStore(learner->database(), takes));
-        };
+        sources.takes = exporting::ExportJob::TakesSource{
+            m_parts.learner->path(), QFileInfo(m_parts.learner->path()).dir().filePath(QStringLiteral("takes"))};
     }
     auto *dialog = new ExportDialog(std::move(sources), this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
