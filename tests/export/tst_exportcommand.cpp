@@ -4,7 +4,10 @@
 // orvalen-course export on the bundled courses: the clips equal those of
 // `orvalen-course clip`, subtitles keep the marks, the learner's takes go
 // to a teacher, and refusals leave nothing.
+#include "app/appcontext.h"
+#include "export/exportrun.h"
 #include "learner/learnerdb.h"
+#include "practice/practicematerial.h"
 #include "learner/takefile.h"
 #include "learner/takestore.h"
 #include "testpaths.h"
@@ -291,6 +294,49 @@ private Q_SLOTS:
         for (const QStringList &note : notesOf(out, second.path(), &again))
             guidsAgain << note.first();
         QCOMPARE(guidsAgain, guids);
+    }
+
+    // An imported course's deck is named after it, whatever its name holds,
+    // and its clips by its own key.
+    void importedCourseDeckKeepsItsName()
+    {
+        AppContext app;
+        app.AppDir = test::programDir();
+        PracticeMaterial course = loadBuiltInMaterials(app).front();
+        course.key = QStringLiteral("import:3");
+        course.title = QStringLiteral("Tom's \"Lesson\" 1/2 <b>");
+        course.sentences.resize(2);
+        for (PracticeSentence &s : course.sentences)
+            s.course = course.key;
+        exporting::ExportRequest request;
+        request.selection = exporting::wholeMaterial(course);
+        request.format = exporting::ExportFormat::Apkg;
+        request.out = m_dir.filePath(QStringLiteral("imported.apkg"));
+        const exporting::ExportOutcome outcome = exporting::runExport(request, {}, nullptr);
+        QVERIFY2(outcome.ok, qPrintable(outcome.problem.english));
+        QTemporaryDir unpacked;
+        unzip(request.out, unpacked.path());
+        QFile mediaFile(unpacked.filePath(QStringLiteral("media")));
+        QVERIFY(mediaFile.open(QIODevice::ReadOnly));
+        const QByteArray mediaMap = mediaFile.readAll();
+        QCOMPARE(QJsonDocument::fromJson(mediaMap).object().size(), 2);
+        QVERIFY2(mediaMap.contains(QStringLiteral("orvalen-import-3-%1.mp3").arg(course.sentences[0].id).toUtf8()),
+                 mediaMap.constData());
+        QString decks;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("col"));
+            db.setDatabaseName(unpacked.filePath(QStringLiteral("collection.anki2")));
+            QVERIFY(db.open());
+            QSqlQuery q(db);
+            QVERIFY(q.exec(QStringLiteral("SELECT decks FROM col")) && q.next());
+            decks = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("col"));
+        bool named = false;
+        const QJsonObject all = QJsonDocument::fromJson(decks.toUtf8()).object();
+        for (auto it = all.begin(); it != all.end(); ++it)
+            named = named || it.value().toObject().value(QStringLiteral("name")).toString() == course.title;
+        QVERIFY2(named, qPrintable(decks));
     }
 
     void refusesBadRequests_data()
