@@ -160,6 +160,11 @@ QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app)
     return out;
 }
 
+HeardSpan heardSpanOfRows(const PracticeSentence &first, const PracticeSentence &last)
+{
+    return {first.heard().start, last.heard().end};
+}
+
 PracticeMaterial notebookOf(const QVector<PracticeMaterial> &courses)
 {
     PracticeMaterial notebook{kNotebookKey, QStringLiteral("生句本"), {}};

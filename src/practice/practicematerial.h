@@ -46,6 +46,12 @@ struct PracticeSentence {
     SentenceKey key() const { return {course, id}; }
 };
 
+// What is played of the rows from `first` to `last` of one course together,
+// as the practice window, `orvalen-course clip` and every export cut them:
+// from the first row's speech with its margins to the last row's (each end
+// at its row's mark where that row's speech is not known).
+HeardSpan heardSpanOfRows(const PracticeSentence &first, const PracticeSentence &last);
+
 // A material the learner can pick: a course, the notebook, later an imported
 // course. Anything that produces one can be practised.
 struct PracticeMaterial {

@@ -4,11 +4,7 @@
 #include "clipcommand.h"
 
 #include "app/appcontext.h"
-#include "app/dialogs.h"
-#include "material/coursedb.h"
-#include "material/materialdb.h"
-#include "material/speechmargins.h"
-#include "material/sentencelist.h"
+#include "practice/practicematerial.h"
 #include "player/clip/sentenceclip.h"
 #include "player/engine/timestretcher.h"
 
@@ -16,6 +12,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -31,19 +28,6 @@ int refuse(const QString &why)
                stderr);
     return kRefused;
 }
-
-// The database layer reports through dialogs; here they print.
-class PrintingDialogs final : public Dialogs {
-public:
-    MsgAnswer message(const QString &text, const QString &, MsgButtons, MsgIcon) override
-    {
-        std::fputs((text + QLatin1Char('\n')).toLocal8Bit().constData(), stderr);
-        return MsgAnswer::Ok;
-    }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> openFile(const QString &, const QString &) override { return {}; }
-    std::optional<QString> saveFile(const QString &, const QString &, bool) override { return {}; }
-};
 
 } // namespace
 
@@ -136,39 +120,29 @@ int runClip(const ClipOptions &options)
                                   nativeSeparator());
     if (!QFileInfo(app.file(u"cEnglish.mdb")).isFile())
         return refuse(QStringLiteral("%1 holds no cEnglish.mdb").arg(options.programDir));
-    PrintingDialogs dialogs;
-    MaterialDb db(app, dialogs);
-    SentenceList list;
-    LoadMaterialList(db, list, options.code, false);
-    if (list.count() == 0)
+    // The course as the practice window loads it, so the clip is cut by the
+    // same rows, marks and speech as the window and every export.
+    const QVector<PracticeMaterial> materials = loadBuiltInMaterials(app);
+    const auto material = std::find_if(materials.cbegin(), materials.cend(),
+                                       [&](const PracticeMaterial &m) { return m.key == options.code; });
+    if (material == materials.cend() || material->sentences.isEmpty())
         return refuse(QStringLiteral("%1 has no table en%2 with sentences")
                           .arg(app.file(u"cEnglish.mdb"), options.code));
-    if (rows->second > list.count())
+    if (rows->second > material->sentences.size())
         return refuse(QStringLiteral("course %1 has %2 rows; row %3 is not one of them")
                           .arg(options.code)
-                          .arg(list.count())
+                          .arg(material->sentences.size())
                           .arg(rows->second));
-    // As the player plays a range: from the end of the row before (the start
-    // for row 1) to the end of the last row.
-    const std::optional<std::int32_t> start = rows->first == 1 ? std::optional<std::int32_t>(0) : list.Mark(rows->first - 1);
-    const std::optional<std::int32_t> end = list.Mark(rows->second);
-    if (!start || !end)
+    const PracticeSentence &first = material->sentences[rows->first - 1];
+    const PracticeSentence &last = material->sentences[rows->second - 1];
+    if (last.end <= first.start)
         return refuse(QStringLiteral("course %1 has no readable marks for rows %2").arg(options.code, options.rows));
-    span.audioPath = app.file(QStringLiteral("source/%1.sec").arg(options.code));
-    span.start = *start;
-    span.end = *end;
-    if (!options.wholeSpan) {
-        QString why;
-        const std::optional<Courses> courses = readCourses(app.file(u"cEnglish.mdb"), &why);
-        const auto course = courses ? courses->find(options.code) : Courses::const_iterator();
-        if (courses && course != courses->end() && int(course->second.size()) >= rows->second) {
-            const CourseRecord &first = course->second[size_t(rows->first - 1)];
-            const CourseRecord &last = course->second[size_t(rows->second - 1)];
-            // Each end on its own: a row without its speech keeps its mark.
-            span.start = speechWithMargins(*start, *end, first.speechStart, first.speechEnd).start;
-            span.end = speechWithMargins(*start, *end, last.speechStart, last.speechEnd).end;
-        }
-    }
+    span.audioPath = first.audioPath;
+    // As the main window plays a range: from the end of the row before (the
+    // start for row 1) to the end of the last row.
+    const HeardSpan heard = options.wholeSpan ? HeardSpan{first.start, last.end} : heardSpanOfRows(first, last);
+    span.start = heard.start;
+    span.end = heard.end;
     QString error;
     if (!renderClip(span, out, &error))
         return refuse(error);

@@ -9,9 +9,12 @@
 #include "coursesource.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <csignal>
+#include <cstring>
+#include <memory>
 
 namespace {
 
@@ -76,7 +79,13 @@ int main(int argc, char *argv[])
     std::signal(SIGXFSZ, SIG_IGN);
 #endif
     // Qt Sql loads its SQLite driver as a plugin, which needs an application.
-    QCoreApplication app(argc, argv);
+    // The export's PDF lays text out in fonts, which takes a GUI application;
+    // with no window to show it draws offscreen.
+    const bool needsFonts = argc > 1 && std::strcmp(argv[1], "export") == 0;
+    if (needsFonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app = needsFonts ? std::make_unique<QGuiApplication>(argc, argv)
+                                                             : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalen-course"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ORVALEN_VERSION));
     Console console;

@@ -8,10 +8,12 @@
 #include "learner/learnersettings.h"
 #include "learner/practicelog.h"
 #include "learner/recipestore.h"
+#include "export/exportselection.h"
 #include "review/reviewenrolment.h"
 #include "review/sessioncomposer.h"
 #include "ui/practice/dictationpanel.h"
 #include "ui/practice/evenrows.h"
+#include "ui/practice/exportdialog.h"
 #include "ui/practice/practicefocus.h"
 #include "ui/practice/practicekeys.h"
 #include "ui/practice/practicekeysdialog.h"
@@ -23,7 +25,9 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QApplication>
+#include <QDir>
 #include <QDockWidget>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -445,6 +449,8 @@ void PracticeWindow::buildActions()
             setNotice(QStringLiteral("只有导入的材料可以调整边界。"));
     });
     mending->setObjectName(QStringLiteral("action_editBoundaries"));
+    QAction *exporting = practice->addAction(QStringLiteral("导出(&X)…"), this, &PracticeWindow::openExport);
+    exporting->setObjectName(QStringLiteral("action_export"));
     practice->addSeparator();
     for (const PracticeKeyAction &a : practiceKeyActions())
         practice->addAction(m_keyActions.value(a.id));
@@ -943,6 +949,24 @@ void PracticeWindow::addSidePanel(QWidget *panel, const QString &title)
         m_viewMenu->addSeparator();
         m_viewMenu->addAction(toggle);
     }
+}
+
+ExportDialog *PracticeWindow::openExport()
+{
+    ExportDialog::Sources sources;
+    sources.materials = m_materials;
+    sources.current = m_material;
+    sources.searchText = m_search ? m_search->text() : QString();
+    if (m_parts.learner && m_parts.learner->isOpen()) {
+        QString ignored; // without a review log there is nothing reviewed today
+        sources.reviewedToday = exporting::reviewedOn(m_parts.learner->database(), QDate::currentDate(), &ignored);
+        sources.takes = exporting::ExportJob::TakesSource{
+            m_parts.learner->path(), QFileInfo(m_parts.learner->path()).dir().filePath(QStringLiteral("takes"))};
+    }
+    auto *dialog = new ExportDialog(std::move(sources), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->open();
+    return dialog;
 }
 
 void PracticeWindow::openRecipeEditor()

@@ -51,6 +51,8 @@ struct PracticeWindowParts {
     std::function<bool(const PracticeSentence &, bool)> markNotebook;
 };
 
+class ExportDialog;
+
 // The practice window: a material picker, the sentence list with a search
 // box, the current sentence large in the middle, and drills run from the
 // keyboard. The logic is PracticeController's; the window is its view and
@@ -102,6 +104,9 @@ public:
     void openRecipeEditor();
     // 统计 (F7): the learner's progress in charts, in a window of its own.
     ProgressWindow *openProgress();
+    // 导出…: the export dialog for the material on show (window-modal; it
+    // deletes itself when closed).
+    ExportDialog *openExport();
     // A panel docked beside the sentence (the learner's takes), which the
     // keyboard reaches like every other part of the window.
     void addSidePanel(QWidget *panel, const QString &title);

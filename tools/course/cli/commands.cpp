@@ -8,6 +8,7 @@ namespace orvalen::course::cli {
 
 Command buildCommand();
 Command clipCommand();
+Command exportCommand();
 Command checkCommand();
 Command importCommand();
 Command silenceCommand();
@@ -15,7 +16,7 @@ Command updateCommand();
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), checkCommand(), importCommand(), silenceCommand()};
+    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), exportCommand(), checkCommand(), importCommand(), silenceCommand()};
     return all;
 }
 
