@@ -364,7 +364,22 @@ private Q_SLOTS:
         QFETCH(QString, says);
         QTemporaryDir dir;
         args.replaceInStrings(QStringLiteral("OUT"), dir.path());
-        const Run run = tool(QStringLiteral("export"), QStringList{QStringLiteral("--program"), test::programDir()} + args);
+        // A program folder of its own with nothing marked: the built one is
+        // shared with other tests and with trying the window by hand.
+        QTemporaryDir program;
+        const QString mdb = program.filePath(QStringLiteral("cEnglish.mdb"));
+        QVERIFY(QFile::copy(test::programDir() + QStringLiteral("cEnglish.mdb"), mdb));
+        QVERIFY(QFile::link(test::programDir() + QStringLiteral("source"), program.filePath(QStringLiteral("source"))));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("unmark"));
+            db.setDatabaseName(mdb);
+            QVERIFY(db.open());
+            for (const QString &table : {QStringLiteral("en900"), QStringLiteral("en365")})
+                QVERIFY(QSqlQuery(db).exec(QStringLiteral("UPDATE %1 SET isreaded = 0").arg(table)));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("unmark"));
+        const Run run = tool(QStringLiteral("export"), QStringList{QStringLiteral("--program"), program.path() + QLatin1Char('/')} + args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
         QVERIFY(entriesOf(dir.path()).isEmpty());
