@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
-// FFmpeg and aubio for the trainer, loaded on their first use instead of
-// with the program. Linked the usual way, they and the codec, network and
-// disc libraries they pull in (about 120 of the program's 195) are mapped,
-// relocated and initialised before main(), and the window waits for them;
-// nothing on the way to the first picture decodes or analyses a file. Each
-// function the program calls is defined here and forwards to the library's
-// own, looked up once. The definitions are hidden, so the libraries, once
-// loaded, still call one another and not these.
+// FFmpeg, aubio and FluidSynth for the trainer, loaded on their first use
+// instead of with the program. Linked the usual way, they and the codec,
+// network and disc libraries they pull in (114 of the program's 196) are
+// mapped, relocated and initialised before main(), and the window waits for
+// them; nothing on the way to the first picture decodes, analyses or renders
+// a file. Each function the program calls is defined here and forwards to
+// the library's own, looked up once. The definitions are hidden, so the
+// libraries, once loaded, still call one another and not these.
 #include "app/startuptrace.h"
 
 #include <dlfcn.h>
@@ -30,6 +30,7 @@ extern "C" {
 #include <libavutil/mathematics.h>
 #include <libswresample/swresample.h>
 #include <aubio/aubio.h>
+#include <fluidsynth.h>
 }
 
 namespace {
@@ -81,6 +82,13 @@ void *aubioSymbol(const char *name)
     return aubio.symbol(name);
 }
 
+void *fluidSynthSymbol(const char *name)
+{
+    // The library's soname runs one ahead of its API version (3 for 2.x).
+    static const LazyLibraries fluidSynth("FluidSynth loaded", {"libfluidsynth.so.3"});
+    return fluidSynth.symbol(name);
+}
+
 } // namespace
 
 // One forwarder: the real function, looked up on the first call.
@@ -92,6 +100,7 @@ void *aubioSymbol(const char *name)
     }
 #define ORVALEN_FFMPEG(...) ORVALEN_LAZY(ffmpegSymbol, __VA_ARGS__)
 #define ORVALEN_AUBIO(...) ORVALEN_LAZY(aubioSymbol, __VA_ARGS__)
+#define ORVALEN_FLUID(...) ORVALEN_LAZY(fluidSynthSymbol, __VA_ARGS__)
 
 extern "C" {
 // libavformat
@@ -174,5 +183,32 @@ ORVALEN_AUBIO(void, aubio_pitch_do, (aubio_pitch_t * o, const fvec_t *in, fvec_t
 ORVALEN_AUBIO(smpl_t, aubio_pitch_get_confidence, (aubio_pitch_t * o), (o))
 ORVALEN_AUBIO(uint_t, aubio_pitch_set_silence, (aubio_pitch_t * o, smpl_t silence), (o, silence))
 ORVALEN_AUBIO(uint_t, aubio_pitch_set_unit, (aubio_pitch_t * o, const char_t *mode), (o, mode))
+// FluidSynth
+ORVALEN_FLUID(fluid_log_function_t, fluid_set_log_function, (int level, fluid_log_function_t fun, void *data),
+              (level, fun, data))
+ORVALEN_FLUID(int, fluid_is_midifile, (const char *filename), (filename))
+ORVALEN_FLUID(fluid_settings_t *, new_fluid_settings, (void), ())
+ORVALEN_FLUID(void, delete_fluid_settings, (fluid_settings_t * settings), (settings))
+ORVALEN_FLUID(int, fluid_settings_setint, (fluid_settings_t * settings, const char *name, int val),
+              (settings, name, val))
+ORVALEN_FLUID(int, fluid_settings_setnum, (fluid_settings_t * settings, const char *name, double val),
+              (settings, name, val))
+ORVALEN_FLUID(int, fluid_settings_setstr, (fluid_settings_t * settings, const char *name, const char *str),
+              (settings, name, str))
+ORVALEN_FLUID(fluid_synth_t *, new_fluid_synth, (fluid_settings_t * settings), (settings))
+ORVALEN_FLUID(void, delete_fluid_synth, (fluid_synth_t * synth), (synth))
+ORVALEN_FLUID(int, fluid_synth_sfload, (fluid_synth_t * synth, const char *filename, int reset),
+              (synth, filename, reset))
+ORVALEN_FLUID(int, fluid_synth_write_s16,
+              (fluid_synth_t * synth, int len, void *lout, int loff, int lincr, void *rout, int roff, int rincr),
+              (synth, len, lout, loff, lincr, rout, roff, rincr))
+ORVALEN_FLUID(fluid_player_t *, new_fluid_player, (fluid_synth_t * synth), (synth))
+ORVALEN_FLUID(void, delete_fluid_player, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_add, (fluid_player_t * player, const char *midifile), (player, midifile))
+ORVALEN_FLUID(int, fluid_player_play, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_stop, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_status, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_current_tick, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_total_ticks, (fluid_player_t * player), (player))
 }
 #pragma GCC visibility pop
