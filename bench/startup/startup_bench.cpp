@@ -4,7 +4,8 @@
 // Time from launching a program to its first window on the X display, for
 // the trainer and for a bare Qt window of the same size: median and spread
 // of 7 starts each, to the window mapped and to its first picture (the
-// first change of its pixels). Run under a virtual display of 24-bit colour
+// first change of its pixels). More than one build of the trainer may be
+// given before the bare window; the programs start in turn. Run under a virtual display of 24-bit colour
 // (Qt's widgets cannot paint on xvfb-run's default 8-bit screen) with the
 // sound server of the tests:
 //
@@ -13,7 +14,7 @@
 //     build/program/orvalen build/bench/bare_window        (one line)
 //   scripts/sound-server.sh stop $dir
 //
-// A second table times the trainer to the end of its start-up (the learner
+// A second table (left out with --window-only) times the trainer to the end of its start-up (the learner
 // database opened, after the first picture) with no learner database and
 // with a year of heavy practice in it (1,000,000 practice-log rows, made by
 // the benchmark): the second must not be more than 50 ms slower.
@@ -258,9 +259,10 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QTextStream out(stdout);
-    const QStringList programs = app.arguments().mid(1);
-    if (programs.size() != 2) {
-        out << "usage: bench_startup PROGRAM BARE_WINDOW\n";
+    QStringList programs = app.arguments().mid(1);
+    const bool windowOnly = programs.removeAll(QStringLiteral("--window-only")) > 0;
+    if (programs.size() < 2) {
+        out << "usage: bench_startup [--window-only] PROGRAM [PROGRAM...] BARE_WINDOW\n";
         return 2;
     }
     xcb_connection_t *x = xcb_connect(nullptr, nullptr);
@@ -278,30 +280,41 @@ int main(int argc, char *argv[])
     xcb_change_window_attributes(x, screen.root, XCB_CW_EVENT_MASK, &mask);
     xcb_flush(x);
 
-    std::vector<Summary> mapped, painted;
-    out << "From launch to the first window on the display, 7 starts each (one warm-up start first)\n";
-    for (const QString &program : programs) {
+    // The programs take turns, start by start, so a load that comes and goes
+    // on a shared machine falls on all of them alike.
+    out << "From launch to the first window on the display, 7 starts each, in turn (one warm-up start each first)\n";
+    for (const QString &program : programs)
         timeToWindow(screen, program); // warms the file cache
-        std::vector<double> toMap, toPaint;
-        for (int i = 0; i < 7; ++i) {
-            const StartTimes t = timeToWindow(screen, program);
-            toMap.push_back(t.mapped);
-            toPaint.push_back(t.painted);
+    std::vector<std::vector<double>> toMap(std::size_t(programs.size())), toPaint(toMap);
+    for (int i = 0; i < 7; ++i)
+        for (std::size_t p = 0; p < std::size_t(programs.size()); ++p) {
+            const StartTimes t = timeToWindow(screen, programs[qsizetype(p)]);
+            toMap[p].push_back(t.mapped);
+            toPaint[p].push_back(t.painted);
         }
-        mapped.push_back(summarise(toMap));
-        painted.push_back(summarise(toPaint));
+    std::vector<Summary> mapped, painted;
+    for (std::size_t p = 0; p < std::size_t(programs.size()); ++p) {
+        mapped.push_back(summarise(toMap[p]));
+        painted.push_back(summarise(toPaint[p]));
         for (const auto &[what, s] : {std::pair{"mapped ", mapped.back()}, std::pair{"painted", painted.back()}})
             out << QStringLiteral("  %1 %2 median %3 ms (min %4, max %5)\n")
-                       .arg(program, -36)
+                       .arg(programs[qsizetype(p)], -36)
                        .arg(QLatin1String(what))
                        .arg(s.median, 7, 'f', 1)
                        .arg(s.min, 0, 'f', 1)
                        .arg(s.max, 0, 'f', 1);
-        out.flush();
     }
-    out << QStringLiteral("  ratio mapped %1, painted %2\n")
-               .arg(mapped[0].median / mapped[1].median, 0, 'f', 2)
-               .arg(painted[0].median / painted[1].median, 0, 'f', 2);
+    // Each program against the last, the bare window.
+    for (std::size_t p = 0; p + 1 < mapped.size(); ++p)
+        out << QStringLiteral("  ratio of %1 to the bare window: mapped %2, painted %3\n")
+                   .arg(programs[qsizetype(p)])
+                   .arg(mapped[p].median / mapped.back().median, 0, 'f', 2)
+                   .arg(painted[p].median / painted.back().median, 0, 'f', 2);
+    out.flush();
+    if (windowOnly) {
+        xcb_disconnect(x);
+        return 0;
+    }
 
     QTemporaryDir year;
     const QString heavy = yearOfPractice(year.path());

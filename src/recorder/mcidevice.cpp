@@ -210,17 +210,38 @@ bool MciDevice::fail(const QString &message)
     return false;
 }
 
-bool MciDevice::loadContent(std::int64_t atMs)
+bool MciDevice::loadContent(std::int64_t atMs, bool deferWave)
 {
     player_->close();
     loaded_ = false;
+    playerPending_ = false;
     // An empty wave file is fine to record into; there is nothing to play.
     if (kind_ == Kind::Wave && wave_.frames == 0)
         return true;
+    // A wave file's length and format come from its header, which open()
+    // has read; the player, and the decoding libraries behind it, are needed
+    // only to sound it. Opening the recording at start so loads none of them
+    // before the window is seen. Play and seek start from heldMs_.
+    if (kind_ == Kind::Wave && deferWave) {
+        loaded_ = true;
+        playerPending_ = true;
+        return true;
+    }
     if (!player_->open(contentPath_))
         return fail(player_->errorString());
     loaded_ = true;
     return atMs <= 0 || player_->seek(atMs) || fail(player_->errorString());
+}
+
+bool MciDevice::openPlayer()
+{
+    if (!playerPending_)
+        return true;
+    playerPending_ = false;
+    if (player_->open(contentPath_))
+        return true;
+    loaded_ = false;
+    return fail(player_->errorString());
 }
 
 bool MciDevice::open()
@@ -261,7 +282,7 @@ bool MciDevice::open()
 
     kind_ = kind;
     contentPath_ = content;
-    if (!loadContent(0)) {
+    if (!loadContent(0, true)) {
         renderDir_.reset();
         wave_ = {};
         contentPath_.clear();
@@ -281,6 +302,7 @@ void MciDevice::close()
     capture_->stop();
     player_->close();
     loaded_ = false;
+    playerPending_ = false;
     if (session_) {
         session_->discard();
         session_.reset();
@@ -354,6 +376,8 @@ bool MciDevice::play()
     start = std::clamp<std::int64_t>(start, 0, length);
     if (!loaded_)
         return true; // nothing to play
+    if (!openPlayer())
+        return false;
     if (!player_->seek(start) || !player_->play())
         return fail(player_->errorString());
     setMode(Mode::Playing);
@@ -393,7 +417,8 @@ bool MciDevice::seek(std::int64_t ms)
         return false;
     player_->pause();
     heldMs_ = std::clamp<std::int64_t>(ms, 0, lengthNow());
-    player_->seek(heldMs_);
+    if (!playerPending_)
+        player_->seek(heldMs_);
     setMode(Mode::Stopped);
     return true;
 }
@@ -479,7 +504,8 @@ bool MciDevice::finishTake()
         // leaves it for the next start to offer back.
         session_.reset();
         heldMs_ = insertFrame * 1000 / std::max(1, wave_.sampleRate);
-        player_->seek(heldMs_);
+        if (!playerPending_)
+            player_->seek(heldMs_);
         setMode(Mode::Stopped);
         return fail(QStringLiteral("刚才的录音没能并入录音文件：%1。这段录音已保留，下次启动时可以恢复。")
                         .arg(why));

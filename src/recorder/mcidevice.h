@@ -141,7 +141,9 @@ private:
     bool record();
     bool finishTake();
     // Opens the content for playback, held at `atMs`.
-    bool loadContent(std::int64_t atMs);
+    // deferWave: a wave file's player opens when it first sounds (openPlayer).
+    bool loadContent(std::int64_t atMs, bool deferWave = false);
+    bool openPlayer();
 
     std::int64_t lengthNow() const;
     std::int64_t positionNow() const;
@@ -162,6 +164,7 @@ private:
     WaveInfo wave_;       // the wave content's format and frames
     bool dirty_ = false;
     bool loaded_ = false; // the player holds the content
+    bool playerPending_ = false; // loaded_, but the player opens the content on the first play
     std::int64_t heldMs_ = 0;
     std::int32_t from_ = 0;
     bool fromPending_ = false;

@@ -3,11 +3,13 @@
 
 #include "recorder/mcidevice.h"
 #include "recorder/recorder.h"
+#include "recorder/soundplayback.h"
 #include "recordertesting.h"
 #include "scripteddialogs.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -17,6 +19,43 @@
 
 using namespace orvalen;
 using namespace orvalen::test;
+
+namespace {
+
+// A player that writes down what the device asks of it; openOk: whether it
+// can open the file.
+class WatchedPlayback : public SoundPlayback {
+public:
+    explicit WatchedPlayback(QStringList &calls, bool openOk) : m_calls(calls), m_openOk(openOk) {}
+    bool open(const QString &path) override
+    {
+        m_calls << QStringLiteral("open %1").arg(QFileInfo(path).fileName());
+        m_open = m_openOk;
+        return m_openOk;
+    }
+    void close() override { m_open = false; }
+    bool play() override
+    {
+        m_calls << QStringLiteral("play");
+        return m_open;
+    }
+    void pause() override {}
+    bool seek(std::int64_t ms) override
+    {
+        m_calls << QStringLiteral("seek %1").arg(ms);
+        return m_open;
+    }
+    std::int64_t lengthMs() const override { return 500; }
+    std::int64_t positionMs() const override { return 0; }
+    QString errorString() const override { return m_open ? QString() : QStringLiteral("解码器打不开"); }
+
+private:
+    QStringList &m_calls;
+    bool m_openOk;
+    bool m_open = false;
+};
+
+} // namespace
 
 // The recorder commands against the real device, on files the tests make.
 // Nothing here records, so no microphone is needed.
@@ -48,6 +87,8 @@ private Q_SLOTS:
     void soundTrack_ofVideoAndVcdFiles_plays();
     void record_withoutMicrophone_saysSo();
     void leftTakeWithoutItsRecord_isSetAsideAndNamed();
+    void openWave_opensThePlayerOnlyToSound_data();
+    void openWave_opensThePlayerOnlyToSound();
 
 private:
     QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
@@ -591,6 +632,47 @@ void TestRecorderCommands::leftTakeWithoutItsRecord_isSetAsideAndNamed()
     rec_->OfferLeftTake();
     QVERIFY(dialogs_.calls.isEmpty());
     QVERIFY(QFile::exists(root.filePath("unrecovered-take-20260101-080000-000-11/part-1.raw")));
+}
+
+void TestRecorderCommands::openWave_opensThePlayerOnlyToSound_data()
+{
+    QTest::addColumn<bool>("playerOpens");
+    QTest::addRow("the player opens it") << true;
+    QTest::addRow("the player cannot open it") << false;
+}
+
+// The wave file opened at start shows its length from its header: the
+// player (and the decoding libraries behind it) is not opened until the
+// recording is first played.
+void TestRecorderCommands::openWave_opensThePlayerOnlyToSound()
+{
+    QFETCH(bool, playerOpens);
+    QStringList calls;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = recovery_->path();
+    setup.input = QAudioDevice();
+    setup.playback = [&] { return std::make_unique<WatchedPlayback>(calls, playerOpens); };
+    makeDevice(setup);
+
+    rec_->PrepareRecorder();
+    QVERIFY(mm_->isOpen());
+    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
+    QVERIFY(mm_->setCommand("seek250"));
+    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(250));
+    QCOMPARE(calls, QStringList());
+
+    QCOMPARE(mm_->setCommand("play"), playerOpens);
+    if (playerOpens) {
+        QCOMPARE(calls, (QStringList{"open Recorder.wav", "seek 250", "play"}));
+        QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+    } else {
+        QCOMPARE(calls, QStringList{"open Recorder.wav"});
+        QVERIFY2(mm_->errorString().contains(QStringLiteral("解码器打不开")), qPrintable(mm_->errorString()));
+        QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+        // Nothing to sound, and no second try behind the learner's back.
+        QVERIFY(mm_->setCommand("play"));
+        QCOMPARE(calls.size(), 1);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecorderCommands)

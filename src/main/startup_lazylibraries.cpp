@@ -1,0 +1,214 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
+// FFmpeg, aubio and FluidSynth for the trainer, loaded on their first use
+// instead of with the program. Linked the usual way, they and the codec,
+// network and disc libraries they pull in (114 of the program's 196) are
+// mapped, relocated and initialised before main(), and the window waits for
+// them; nothing on the way to the first picture decodes, analyses or renders
+// a file. Each function the program calls is defined here and forwards to
+// the library's own, looked up once. The definitions are hidden, so the
+// libraries, once loaded, still call one another and not these.
+#include "app/startuptrace.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <initializer_list>
+#include <vector>
+
+#pragma GCC visibility push(hidden)
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/log.h>
+#include <libavutil/mathematics.h>
+#include <libswresample/swresample.h>
+#include <aubio/aubio.h>
+#include <fluidsynth.h>
+}
+
+namespace {
+
+// The libraries of one group, opened together on the first call into any of
+// them (their own dependencies come with them).
+class LazyLibraries {
+public:
+    LazyLibraries(const char *what, std::initializer_list<const char *> names) : m_what(what)
+    {
+        for (const char *name : names) {
+            if (void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL))
+                m_libraries.push_back(library);
+            else
+                std::fprintf(stderr, "orvalen: %s\n", dlerror());
+        }
+        orvalen::startupCheckpoint(what);
+    }
+
+    void *symbol(const char *name) const
+    {
+        for (void *library : m_libraries)
+            if (void *symbol = dlsym(library, name))
+                return symbol;
+        // As when a library the program is linked with is missing: it cannot run.
+        std::fprintf(stderr, "orvalen: %s: %s cannot be found\n", m_what, name);
+        std::abort();
+    }
+
+private:
+    const char *m_what;
+    std::vector<void *> m_libraries;
+};
+
+// The FFmpeg the program was built against, by its sonames.
+void *ffmpegSymbol(const char *name)
+{
+    static const LazyLibraries ffmpeg("FFmpeg loaded",
+                                      {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                                       "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                                       "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                                       "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)});
+    return ffmpeg.symbol(name);
+}
+
+void *aubioSymbol(const char *name)
+{
+    static const LazyLibraries aubio("aubio loaded", {"libaubio.so.5"});
+    return aubio.symbol(name);
+}
+
+void *fluidSynthSymbol(const char *name)
+{
+    // The library's soname runs one ahead of its API version (3 for 2.x).
+    static const LazyLibraries fluidSynth("FluidSynth loaded", {"libfluidsynth.so.3"});
+    return fluidSynth.symbol(name);
+}
+
+} // namespace
+
+// One forwarder: the real function, looked up on the first call.
+#define ORVALEN_LAZY(lookup, ret, name, params, args)                                               \
+    ret name params                                                                                \
+    {                                                                                              \
+        static const auto real = reinterpret_cast<decltype(&name)>(lookup(#name));                 \
+        return real args;                                                                          \
+    }
+#define ORVALEN_FFMPEG(...) ORVALEN_LAZY(ffmpegSymbol, __VA_ARGS__)
+#define ORVALEN_AUBIO(...) ORVALEN_LAZY(aubioSymbol, __VA_ARGS__)
+#define ORVALEN_FLUID(...) ORVALEN_LAZY(fluidSynthSymbol, __VA_ARGS__)
+
+extern "C" {
+// libavformat
+ORVALEN_FFMPEG(int, avformat_open_input,
+               (AVFormatContext * *ps, const char *url, const AVInputFormat *fmt, AVDictionary **options),
+               (ps, url, fmt, options))
+ORVALEN_FFMPEG(int, avformat_find_stream_info, (AVFormatContext * ic, AVDictionary **options), (ic, options))
+ORVALEN_FFMPEG(void, avformat_close_input, (AVFormatContext * *s), (s))
+ORVALEN_FFMPEG(int, av_find_best_stream,
+               (AVFormatContext * ic, enum AVMediaType type, int wanted, int related, const AVCodec **decoder,
+                int flags),
+               (ic, type, wanted, related, decoder, flags))
+ORVALEN_FFMPEG(int, av_read_frame, (AVFormatContext * s, AVPacket *pkt), (s, pkt))
+ORVALEN_FFMPEG(int, av_seek_frame, (AVFormatContext * s, int stream, int64_t timestamp, int flags),
+               (s, stream, timestamp, flags))
+ORVALEN_FFMPEG(int, avformat_seek_file,
+               (AVFormatContext * s, int stream, int64_t min_ts, int64_t ts, int64_t max_ts, int flags),
+               (s, stream, min_ts, ts, max_ts, flags))
+// libavcodec
+ORVALEN_FFMPEG(const AVCodec *, avcodec_find_decoder, (enum AVCodecID id), (id))
+ORVALEN_FFMPEG(const char *, avcodec_get_name, (enum AVCodecID id), (id))
+ORVALEN_FFMPEG(AVCodecContext *, avcodec_alloc_context3, (const AVCodec *codec), (codec))
+ORVALEN_FFMPEG(void, avcodec_free_context, (AVCodecContext * *avctx), (avctx))
+ORVALEN_FFMPEG(int, avcodec_parameters_to_context, (AVCodecContext * codec, const AVCodecParameters *par),
+               (codec, par))
+ORVALEN_FFMPEG(int, avcodec_open2, (AVCodecContext * avctx, const AVCodec *codec, AVDictionary **options),
+               (avctx, codec, options))
+ORVALEN_FFMPEG(int, avcodec_send_packet, (AVCodecContext * avctx, const AVPacket *avpkt), (avctx, avpkt))
+ORVALEN_FFMPEG(int, avcodec_receive_frame, (AVCodecContext * avctx, AVFrame *frame), (avctx, frame))
+ORVALEN_FFMPEG(void, avcodec_flush_buffers, (AVCodecContext * avctx), (avctx))
+ORVALEN_FFMPEG(AVPacket *, av_packet_alloc, (void), ())
+ORVALEN_FFMPEG(void, av_packet_free, (AVPacket * *pkt), (pkt))
+ORVALEN_FFMPEG(void, av_packet_unref, (AVPacket * pkt), (pkt))
+ORVALEN_FFMPEG(uint8_t *, av_packet_get_side_data,
+               (const AVPacket *pkt, enum AVPacketSideDataType type, size_t *size), (pkt, type, size))
+ORVALEN_FFMPEG(void, av_packet_free_side_data, (AVPacket * pkt), (pkt))
+// libavutil
+ORVALEN_FFMPEG(int64_t, av_rescale_q, (int64_t a, AVRational bq, AVRational cq), (a, bq, cq))
+ORVALEN_FFMPEG(AVFrame *, av_frame_alloc, (void), ())
+ORVALEN_FFMPEG(void, av_frame_free, (AVFrame * *frame), (frame))
+ORVALEN_FFMPEG(void, av_frame_unref, (AVFrame * frame), (frame))
+ORVALEN_FFMPEG(void, av_channel_layout_default, (AVChannelLayout * layout, int channels), (layout, channels))
+ORVALEN_FFMPEG(int, av_channel_layout_copy, (AVChannelLayout * dst, const AVChannelLayout *src), (dst, src))
+ORVALEN_FFMPEG(void, av_channel_layout_uninit, (AVChannelLayout * layout), (layout))
+ORVALEN_FFMPEG(int, av_dict_set, (AVDictionary * *pm, const char *key, const char *value, int flags),
+               (pm, key, value, flags))
+ORVALEN_FFMPEG(void, av_dict_free, (AVDictionary * *m), (m))
+ORVALEN_FFMPEG(int, av_strerror, (int errnum, char *errbuf, size_t size), (errnum, errbuf, size))
+ORVALEN_FFMPEG(void, av_log_set_callback, (void (*callback)(void *, int, const char *, va_list)), (callback))
+ORVALEN_FFMPEG(int, av_log_format_line2,
+               (void *ptr, int level, const char *fmt, va_list vl, char *line, int size, int *prefix),
+               (ptr, level, fmt, vl, line, size, prefix))
+// libswresample
+ORVALEN_FFMPEG(int, swr_alloc_set_opts2,
+               (SwrContext * *ps, AVChannelLayout *out_layout, enum AVSampleFormat out_format, int out_rate,
+                AVChannelLayout *in_layout, enum AVSampleFormat in_format, int in_rate, int log_offset,
+                void *log_ctx),
+               (ps, out_layout, out_format, out_rate, in_layout, in_format, in_rate, log_offset, log_ctx))
+ORVALEN_FFMPEG(int, swr_init, (SwrContext * s), (s))
+ORVALEN_FFMPEG(void, swr_free, (SwrContext * *s), (s))
+ORVALEN_FFMPEG(int, swr_convert, (SwrContext * s, uint8_t **out, int out_count, const uint8_t **in, int in_count),
+               (s, out, out_count, in, in_count))
+ORVALEN_FFMPEG(int, swr_get_out_samples, (SwrContext * s, int in_samples), (s, in_samples))
+// aubio
+ORVALEN_AUBIO(fvec_t *, new_fvec, (uint_t length), (length))
+ORVALEN_AUBIO(void, del_fvec, (fvec_t * s), (s))
+ORVALEN_AUBIO(cvec_t *, new_cvec, (uint_t length), (length))
+ORVALEN_AUBIO(void, del_cvec, (cvec_t * s), (s))
+ORVALEN_AUBIO(aubio_pvoc_t *, new_aubio_pvoc, (uint_t win, uint_t hop), (win, hop))
+ORVALEN_AUBIO(void, del_aubio_pvoc, (aubio_pvoc_t * pv), (pv))
+ORVALEN_AUBIO(void, aubio_pvoc_do, (aubio_pvoc_t * pv, const fvec_t *in, cvec_t *grain), (pv, in, grain))
+ORVALEN_AUBIO(aubio_mfcc_t *, new_aubio_mfcc, (uint_t size, uint_t filters, uint_t coeffs, uint_t rate),
+              (size, filters, coeffs, rate))
+ORVALEN_AUBIO(void, del_aubio_mfcc, (aubio_mfcc_t * mf), (mf))
+ORVALEN_AUBIO(void, aubio_mfcc_do, (aubio_mfcc_t * mf, const cvec_t *in, fvec_t *out), (mf, in, out))
+ORVALEN_AUBIO(aubio_pitch_t *, new_aubio_pitch, (const char_t *method, uint_t size, uint_t hop, uint_t rate),
+              (method, size, hop, rate))
+ORVALEN_AUBIO(void, del_aubio_pitch, (aubio_pitch_t * o), (o))
+ORVALEN_AUBIO(void, aubio_pitch_do, (aubio_pitch_t * o, const fvec_t *in, fvec_t *out), (o, in, out))
+ORVALEN_AUBIO(smpl_t, aubio_pitch_get_confidence, (aubio_pitch_t * o), (o))
+ORVALEN_AUBIO(uint_t, aubio_pitch_set_silence, (aubio_pitch_t * o, smpl_t silence), (o, silence))
+ORVALEN_AUBIO(uint_t, aubio_pitch_set_unit, (aubio_pitch_t * o, const char_t *mode), (o, mode))
+// FluidSynth
+ORVALEN_FLUID(fluid_log_function_t, fluid_set_log_function, (int level, fluid_log_function_t fun, void *data),
+              (level, fun, data))
+ORVALEN_FLUID(int, fluid_is_midifile, (const char *filename), (filename))
+ORVALEN_FLUID(fluid_settings_t *, new_fluid_settings, (void), ())
+ORVALEN_FLUID(void, delete_fluid_settings, (fluid_settings_t * settings), (settings))
+ORVALEN_FLUID(int, fluid_settings_setint, (fluid_settings_t * settings, const char *name, int val),
+              (settings, name, val))
+ORVALEN_FLUID(int, fluid_settings_setnum, (fluid_settings_t * settings, const char *name, double val),
+              (settings, name, val))
+ORVALEN_FLUID(int, fluid_settings_setstr, (fluid_settings_t * settings, const char *name, const char *str),
+              (settings, name, str))
+ORVALEN_FLUID(fluid_synth_t *, new_fluid_synth, (fluid_settings_t * settings), (settings))
+ORVALEN_FLUID(void, delete_fluid_synth, (fluid_synth_t * synth), (synth))
+ORVALEN_FLUID(int, fluid_synth_sfload, (fluid_synth_t * synth, const char *filename, int reset),
+              (synth, filename, reset))
+ORVALEN_FLUID(int, fluid_synth_write_s16,
+              (fluid_synth_t * synth, int len, void *lout, int loff, int lincr, void *rout, int roff, int rincr),
+              (synth, len, lout, loff, lincr, rout, roff, rincr))
+ORVALEN_FLUID(fluid_player_t *, new_fluid_player, (fluid_synth_t * synth), (synth))
+ORVALEN_FLUID(void, delete_fluid_player, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_add, (fluid_player_t * player, const char *midifile), (player, midifile))
+ORVALEN_FLUID(int, fluid_player_play, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_stop, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_status, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_current_tick, (fluid_player_t * player), (player))
+ORVALEN_FLUID(int, fluid_player_get_total_ticks, (fluid_player_t * player), (player))
+}
+#pragma GCC visibility pop

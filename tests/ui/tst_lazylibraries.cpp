@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026 The Orvalen developers
+
+// The decoding, analysis and MIDI libraries, linked as the trainer links
+// them: not loaded when the program starts, loaded by the first call into
+// them, and the calls reach the libraries' own functions.
+extern "C" {
+#include <aubio/aubio.h>
+#include <fluidsynth.h>
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+}
+
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <link.h>
+
+#include <utility>
+
+class TestLazyLibraries : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void loadedOnFirstCall_data();
+    void loadedOnFirstCall();
+};
+
+namespace {
+
+// Whether a library whose file name begins with name is in the process.
+bool loaded(const QByteArray &name)
+{
+    bool found = false;
+    std::pair<const QByteArray *, bool *> look(&name, &found);
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *data) {
+            auto *look = static_cast<std::pair<const QByteArray *, bool *> *>(data);
+            const QByteArray path(info->dlpi_name);
+            if (path.mid(path.lastIndexOf('/') + 1).startsWith(*look->first))
+                *look->second = true;
+            return 0;
+        },
+        &look);
+    return found;
+}
+
+} // namespace
+
+void TestLazyLibraries::loadedOnFirstCall_data()
+{
+    QTest::addColumn<QByteArray>("soname");
+    QTest::addColumn<std::function<void()>>("call");
+
+    QTest::addRow("FFmpeg") << QByteArray("libavcodec.so.")
+                            << std::function<void()>([] {
+                                   QCOMPARE(QByteArray(avcodec_get_name(AV_CODEC_ID_MP3)), QByteArray("mp3"));
+                                   char text[64] = {};
+                                   QCOMPARE(av_strerror(AVERROR_EOF, text, sizeof text), 0);
+                                   QCOMPARE(QByteArray(text), QByteArray("End of file"));
+                               });
+    QTest::addRow("aubio") << QByteArray("libaubio.so.") << std::function<void()>([] {
+        fvec_t *frame = new_fvec(512);
+        QVERIFY(frame);
+        QCOMPARE(frame->length, uint_t(512));
+        del_fvec(frame);
+    });
+    QTest::addRow("FluidSynth") << QByteArray("libfluidsynth.so.")
+                                << std::function<void()>([] {
+                                       QTemporaryFile notMidi;
+                                       QVERIFY(notMidi.open());
+                                       notMidi.write("RIFF....WAVE");
+                                       notMidi.flush();
+                                       QVERIFY(!fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
+                                       notMidi.resize(0);
+                                       notMidi.write(QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60", 14));
+                                       notMidi.flush();
+                                       QVERIFY(fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
+                                   });
+}
+
+void TestLazyLibraries::loadedOnFirstCall()
+{
+    QFETCH(QByteArray, soname);
+    QFETCH(std::function<void()>, call);
+    QVERIFY2(!loaded(soname), soname.constData());
+    call();
+    if (QTest::currentTestFailed())
+        return;
+    QVERIFY2(loaded(soname), soname.constData());
+}
+
+QTEST_GUILESS_MAIN(TestLazyLibraries)
+#include "tst_lazylibraries.moc"
