@@ -46,8 +46,8 @@ constexpr std::int64_t kLeadUnits = 15;
 // speech (an intro running into the first sentence), longer than a first
 // word the recogniser missed.
 constexpr std::int64_t kSoundBeforeSpeechUnits = 80;
-// Two words of one sentence said without a pause between them begin at most
-// this long (1 s) apart.
+// Two words heard one after the other in a sentence said without a pause
+// begin at most this long (1 s) apart, even with a word missed between them.
 constexpr std::int64_t kWordGapUnits = 100;
 
 // Kept small: the table has a cell per sentence and segment, millions for
@@ -331,8 +331,8 @@ private:
     // Where the first of the text's words heard in segments j.. begins, or
     // -1. The recogniser hears a few of the text's words in music too, so the
     // words are matched from the sentence's end, each as late as it can be,
-    // and a match followed by no other for a second of unbroken sound is
-    // taken for one heard in the sound before the sentence.
+    // and a match followed by no word at all for a second of unbroken sound
+    // is taken for one heard in the sound before the sentence.
     std::int64_t firstWordOf(const QStringList &text, int j, int segments) const
     {
         struct Word {
@@ -375,13 +375,17 @@ private:
         std::reverse(matched.begin(), matched.end());
         size_t first = 0;
         while (first + 1 < matched.size()) {
-            const Word &word = heard[matched[first]];
-            const Word &next = heard[matched[first + 1]];
-            if (word.segment != next.segment || next.start - word.start <= kWordGapUnits)
+            const size_t h = matched[first];
+            if (heard[h + 1].segment != heard[h].segment || heard[h + 1].start - heard[h].start <= kWordGapUnits)
                 break;
             ++first;
         }
-        return heard[matched[first]].start;
+        // The words heard just before it, unbroken, are the sentence's too
+        // (its first words misheard).
+        size_t h = matched[first];
+        while (h > 0 && heard[h - 1].segment == heard[h].segment && heard[h].start - heard[h - 1].start <= kWordGapUnits)
+            --h;
+        return heard[h].start;
     }
 
     // Against the pace of the sentences found (their median units per
