@@ -86,7 +86,7 @@ public:
     }
 
 private:
-    static constexpr qsizetype kSettledBytes = kRate / 10 * 2; // 100 ms of samples
+    static constexpr qsizetype kSettledBytes = kRate * 3 / 10 * 2; // 300 ms of samples
     static constexpr qsizetype kTailBytes = kRate / 5 * 2;     // 200 ms
     QProcess m_process;
     QByteArray m_bytes;
