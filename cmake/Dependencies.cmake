@@ -84,6 +84,9 @@ function(orvalen_add_test)
     set(T_TIMEOUT 600)
   endif()
   set_tests_properties(${T_NAME} PROPERTIES ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT} LABELS "${labels}")
+  # A case that skipped (QSKIP) is reported as a skip, not as passed; a
+  # failure anywhere still fails, since the totals then name it.
+  set_tests_properties(${T_NAME} PROPERTIES SKIP_REGULAR_EXPRESSION "Totals: [0-9]+ passed, 0 failed, [1-9][0-9]* skipped")
   if(T_SOUND)
     # One sound server serves them all: timing checks must not share it.
     set_tests_properties(${T_NAME} PROPERTIES RESOURCE_LOCK sound_server)

@@ -15,6 +15,7 @@ QString flagReason(ItemFlag flag)
     case ItemFlag::SentenceNotFound: return QStringLiteral("sentence not found");
     case ItemFlag::TextLeftOver: return QStringLiteral("text left over");
     case ItemFlag::AudioLeftOver: return QStringLiteral("audio left over");
+    case ItemFlag::SoundBeforeSpeech: return QStringLiteral("music or noise before the speech");
     }
     return {};
 }

@@ -19,6 +19,7 @@ enum class ItemFlag {
     SentenceNotFound,
     TextLeftOver,
     AudioLeftOver,
+    SoundBeforeSpeech, // music or noise before the first word; the start moved to the word
 };
 
 // The reason as the command line prints it and the library stores it.

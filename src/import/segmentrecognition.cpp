@@ -76,8 +76,10 @@ RecognitionResult recognizeSegments(const std::vector<float> &samples, const std
             const std::int64_t from = std::max<std::int64_t>(0, (spans[k].start - kContextUnits) * kSamplesPerUnit);
             const std::int64_t to = std::min(total, (spans[k].end + kContextUnits) * kSamplesPerUnit);
             std::vector<HeardWord> words = recognizer.recognize(samples.data() + from, size_t(to - from));
-            for (const HeardWord &w : words)
+            for (const HeardWord &w : words) {
                 result.segments[k].words << w.word;
+                result.segments[k].wordStarts.push_back(from / kSamplesPerUnit + w.start);
+            }
             ++done;
         }
     };

@@ -41,6 +41,14 @@ constexpr std::int64_t kEdgeUnits = 50;
 // courses' marks do: the learner hears the first word at once, and the
 // pause for repeating stays with the sentence before it.
 constexpr std::int64_t kLeadUnits = 15;
+// The first word heard this long (800 ms) after its stretch of sound began:
+// what came before it is music or noise the pauses could not tell from
+// speech (an intro running into the first sentence), longer than a first
+// word the recogniser missed.
+constexpr std::int64_t kSoundBeforeSpeechUnits = 80;
+// Two words heard one after the other in a sentence said without a pause
+// begin at most this long (1 s) apart, even with a word missed between them.
+constexpr std::int64_t kWordGapUnits = 100;
 
 // Kept small: the table has a cell per sentence and segment, millions for
 // a recording of two hours.
@@ -55,6 +63,7 @@ struct Placed {
     ImportItem item;
     Span speech{-1, -1};
     double matchFactor = 1.0;
+    bool soundBefore = false; // speech.start is the first word's, after music or noise
 };
 
 double pauseFactor(std::int64_t gap)
@@ -66,6 +75,27 @@ void flagOnce(ImportItem &item, ItemFlag flag)
 {
     if (!item.flagged())
         item.flag = flag;
+}
+
+// Music or noise running into a sentence: its speech starts where the quiet
+// before its first word ends, and its lead reaches no further back than that
+// quiet, so it holds none of the sound. Without a quiet there, at the word.
+// Returns the earliest start the lead may take.
+std::int64_t afterSoundBefore(Placed &p, const PauseDetector &pauses)
+{
+    // The recogniser's word times are a few frames off the sound's.
+    constexpr std::int64_t kSlackUnits = 10;
+    std::int64_t quietEnd = std::min(p.speech.start + kSlackUnits, pauses.units() - 1);
+    const std::int64_t lowest = std::max<std::int64_t>(0, p.speech.start - 2 * kLeadUnits);
+    while (quietEnd >= lowest && pauses.speechAt(quietEnd))
+        --quietEnd;
+    if (quietEnd < lowest)
+        return p.speech.start - kLeadUnits;
+    std::int64_t quietStart = quietEnd;
+    while (quietStart > lowest && !pauses.speechAt(quietStart - 1))
+        --quietStart;
+    p.speech.start = std::max(p.speech.start - kSlackUnits, quietEnd + 1);
+    return quietStart;
 }
 
 // Puts every boundary a short lead before the next stretch of speech (in the
@@ -80,14 +110,16 @@ ImportItems placeBoundaries(std::vector<Placed> placed, const PauseDetector &pau
         if (p.speech.start < 0)
             continue;
         double factor = 1.0;
+        const std::int64_t earliest = p.soundBefore ? afterSoundBefore(p, pauses) : 0;
         if (previous < 0) {
             const std::int64_t room = p.speech.start / 2;
-            p.item.start = p.speech.start - std::min(kLeadUnits, room);
+            p.item.start = std::max(earliest, p.speech.start - std::min(kLeadUnits, room));
             factor = std::min(factor, pauseFactor(2 * std::min(kEdgeUnits, room)));
         } else {
             Placed &before = placed[size_t(previous)];
             const std::int64_t gap = p.speech.start - before.speech.end;
-            const std::int64_t boundary = p.speech.start - std::clamp<std::int64_t>(gap / 2, 0, kLeadUnits);
+            const std::int64_t boundary
+                = std::max(earliest, p.speech.start - std::clamp<std::int64_t>(gap / 2, 0, kLeadUnits));
             before.item.end = boundary;
             p.item.start = boundary;
             factor = pauseFactor(gap);
@@ -253,6 +285,7 @@ private:
                 p.matchFactor = std::clamp((step.similarity - 0.3) / 0.4, 0.05, 1.0);
                 if (step.similarity < kWeakMatch)
                     p.item.flag = ItemFlag::WeakMatch;
+                startAtFirstWord(p, i, j, step.segments);
             } else if (step.kind == Step::SkipSentence) {
                 --i;
                 p.item = itemOf(i);
@@ -280,6 +313,79 @@ private:
                 it->item.flag = ItemFlag::TextLeftOver;
         }
         return placed;
+    }
+
+    // Sound well before the sentence's first word is not the sentence's:
+    // its speech starts at that word, and the boundary wants a glance.
+    void startAtFirstWord(Placed &p, int i, int j, int segments) const
+    {
+        const std::int64_t onset = firstWordOf(m_words[size_t(i)], j, segments);
+        if (onset - p.speech.start > kSoundBeforeSpeechUnits && onset < p.speech.end) {
+            p.speech.start = onset;
+            p.soundBefore = true;
+            flagOnce(p.item, ItemFlag::SoundBeforeSpeech);
+            p.matchFactor *= 0.5;
+        }
+    }
+
+    // Where the first of the text's words heard in segments j.. begins, or
+    // -1. The recogniser hears a few of the text's words in music too, so the
+    // words are matched from the sentence's end, each as late as it can be,
+    // and a match followed by no word at all for a second of unbroken sound
+    // is taken for one heard in the sound before the sentence.
+    std::int64_t firstWordOf(const QStringList &text, int j, int segments) const
+    {
+        struct Word {
+            const QString *word;
+            std::int64_t start;
+            int segment;
+        };
+        std::vector<Word> heard;
+        for (int s = j; s < j + segments; ++s) {
+            const HeardSegment &segment = m_segments[size_t(s)];
+            if (segment.wordStarts.size() != size_t(segment.words.size()))
+                return -1;
+            for (size_t w = 0; w < segment.wordStarts.size(); ++w)
+                heard.push_back({&segment.words.at(qsizetype(w)), segment.wordStarts[w], s});
+        }
+        const size_t n = size_t(text.size());
+        const size_t m = heard.size();
+        // Longest common subsequence of the text's first i words and the
+        // first h heard.
+        std::vector<int> common((n + 1) * (m + 1), 0);
+        const auto at = [&](size_t a, size_t h) -> int & { return common[a * (m + 1) + h]; };
+        for (size_t a = 1; a <= n; ++a)
+            for (size_t h = 1; h <= m; ++h)
+                at(a, h) = text.at(qsizetype(a - 1)) == *heard[h - 1].word ? at(a - 1, h - 1) + 1
+                                                                           : std::max(at(a - 1, h), at(a, h - 1));
+        std::vector<size_t> matched; // heard positions, from the last
+        for (size_t a = n, h = m; a > 0 && h > 0;) {
+            if (text.at(qsizetype(a - 1)) == *heard[h - 1].word) {
+                matched.push_back(h - 1);
+                --a;
+                --h;
+            } else if (at(a, h - 1) >= at(a - 1, h)) {
+                --h;
+            } else {
+                --a;
+            }
+        }
+        if (matched.empty())
+            return -1;
+        std::reverse(matched.begin(), matched.end());
+        size_t first = 0;
+        while (first + 1 < matched.size()) {
+            const size_t h = matched[first];
+            if (heard[h + 1].segment != heard[h].segment || heard[h + 1].start - heard[h].start <= kWordGapUnits)
+                break;
+            ++first;
+        }
+        // The words heard just before it, unbroken, are the sentence's too
+        // (its first words misheard).
+        size_t h = matched[first];
+        while (h > 0 && heard[h - 1].segment == heard[h].segment && heard[h].start - heard[h - 1].start <= kWordGapUnits)
+            --h;
+        return heard[h].start;
     }
 
     // Against the pace of the sentences found (their median units per

@@ -9,12 +9,18 @@
 
 #include <QStringList>
 
+#include <cstdint>
+#include <vector>
+
 namespace orvalen::import {
 
 // A stretch of speech between two pauses and the words heard in it.
 struct HeardSegment {
     Span span;
     QStringList words;
+    // Where each of `words` begins, position units from the recording's
+    // start; empty when the times are not known.
+    std::vector<std::int64_t> wordStarts;
 };
 
 // Gaps shorter than this (250 ms) do not separate segments: a sentence's

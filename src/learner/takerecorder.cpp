@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 namespace orvalen {
@@ -28,7 +29,13 @@ double toDb(double linear)
 }
 } // namespace
 
-TakeRecorder::TakeRecorder(QObject *parent) : QObject(parent)
+TakeRecorder::TakeRecorder(QObject *parent)
+    : QObject(parent)
+    , m_now([] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    })
 {
     m_timer.setInterval(kDrainIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TakeRecorder::drain);
@@ -70,7 +77,7 @@ bool TakeRecorder::start(const QString &source, double maxSeconds, bool autoStop
         break;
     }
     m_recording = true;
-    m_clock.start();
+    m_startedAt = m_now();
     m_timer.start();
     return true;
 }
@@ -143,7 +150,7 @@ bool TakeRecorder::absorb()
     m_take.samples.insert(m_take.samples.end(), arrived, arrived + data.size() / qsizetype(sizeof(std::int16_t)));
     // Some sources hand audio over ahead of time in large blocks: the take
     // holds, and the meter shows, no more than the time it ran for.
-    const std::int64_t limit = (m_clock.elapsed() + 50) * m_take.sampleRate / 1000;
+    const std::int64_t limit = (m_now() - m_startedAt + 50) * m_take.sampleRate / 1000;
     const std::size_t end = std::min(m_take.samples.size(), std::size_t(std::max<std::int64_t>(limit, 0)));
     if (end <= m_released)
         return false;
@@ -173,7 +180,7 @@ void TakeRecorder::stop()
 void TakeRecorder::finish()
 {
     absorb();
-    const double ranSeconds = double(m_clock.elapsed()) / 1000.0;
+    const double ranSeconds = double(m_now() - m_startedAt) / 1000.0;
     m_timer.stop();
     const bool broken = captureFailed();
     if (m_pulse) {

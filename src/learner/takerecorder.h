@@ -7,11 +7,12 @@
 #include "learner/takemonitor.h"
 
 #include <QAudioDevice>
-#include <QElapsedTimer>
 #include <QFuture>
 #include <QObject>
 #include <QTimer>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -58,6 +59,17 @@ public:
     // which then records without waiting for the server's answer.
     void prepare();
 
+    // Milliseconds on a steady clock. The take holds no more than the time
+    // it ran for by this clock; a test gives its own, so how long a take is
+    // does not hang on how busy the machine is.
+    using Clock = std::function<std::int64_t()>;
+    void setClock(Clock clock) { m_now = std::move(clock); }
+    // What the take holds so far.
+    double recordedSeconds() const
+    {
+        return m_take.sampleRate > 0 ? double(m_released) / m_take.sampleRate : 0.0;
+    }
+
 Q_SIGNALS:
     // Several times a second while recording, in dBFS.
     void levelChanged(double peakDb, double rmsDb, bool clipping, bool tooQuiet);
@@ -79,7 +91,8 @@ private:
     std::unique_ptr<QAudioSource> m_source;
     QIODevice *m_pipe = nullptr;
     QTimer m_timer;
-    QElapsedTimer m_clock;
+    Clock m_now;
+    std::int64_t m_startedAt = 0;
     TakeMonitor m_monitor;
     TakeAudio m_take;           // everything the microphone delivered
     std::size_t m_released = 0; // what of it the clock has reached

@@ -25,6 +25,11 @@ public:
     bool isRecording() const override { return m_recorder.isRecording(); }
     void prepare() override { m_recorder.prepare(); }
 
+    // The recorder's clock (see TakeRecorder::setClock), and what its take
+    // holds so far: a test runs the take by its own clock.
+    void setClock(TakeRecorder::Clock clock) { m_recorder.setClock(std::move(clock)); }
+    double recordedSeconds() const { return m_recorder.recordedSeconds(); }
+
 private:
     TakeRecorder m_recorder;
 };

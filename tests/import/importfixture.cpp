@@ -132,6 +132,33 @@ bool writeWav(const QString &path, const std::vector<float> &samples)
     return ok;
 }
 
+// Chords as a course's intro plays them, each struck and fading, as loud as
+// speech; the last fades out `kMusicTailMs` before the first sentence, too
+// short a gap for a pause between sentences.
+constexpr int kMusicTailMs = 150;
+
+std::vector<float> musicIntro(double seconds, int rate)
+{
+    static const double chords[][3] = {
+        {261.63, 329.63, 392.00}, {220.00, 261.63, 329.63}, {174.61, 220.00, 261.63}, {196.00, 246.94, 293.66}};
+    constexpr double kChordSeconds = 0.8;
+    std::vector<float> music(size_t(seconds * rate), 0.0f);
+    const size_t perChord = size_t(kChordSeconds * rate);
+    for (size_t i = 0; i < music.size(); ++i) {
+        const double *chord = chords[(i / perChord) % 4];
+        const double t = double(i % perChord) / rate;
+        const double untilEnd = double(music.size() - i) / rate;
+        const double envelope = std::min(1.0, t / 0.02) * std::exp(-1.5 * t) * std::min(1.0, untilEnd / 0.3);
+        double sample = 0;
+        for (int note = 0; note < 3; ++note)
+            for (int harmonic = 1; harmonic <= 3; ++harmonic)
+                sample += std::sin(2 * M_PI * chord[note] * harmonic * double(i) / rate) / harmonic;
+        music[i] = float(0.12 * envelope * sample);
+    }
+    music.resize(music.size() + size_t(rate * kMusicTailMs / 1000), 0.0f);
+    return music;
+}
+
 } // namespace
 
 bool ImportFixture::insidePause(std::int64_t unit) const
@@ -183,6 +210,10 @@ ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &option
     Speaker speaker;
     constexpr int rate = course::kCourseRate;
     std::vector<float> audio(size_t(rate * 6 / 10), 0.0f);
+    if (options.musicIntroSeconds > 0) {
+        const std::vector<float> music = musicIntro(options.musicIntroSeconds, rate);
+        audio.insert(audio.end(), music.begin(), music.end());
+    }
     const int sentenceCount = options.sentences > 0 ? std::min(options.sentences, kCount) : kCount;
     std::vector<std::pair<int, std::vector<float>>> said; // text index, samples; spoken once per text
     QStringList textLines;

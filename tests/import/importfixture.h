@@ -25,7 +25,8 @@ struct SpokenSentence {
 // course tool, with a seeded random pause of 0.3 to 2 s after each and
 // white noise 20 dB under the speech. The text leaves out nothing, but one
 // of its sentences is missing from the audio, and the audio has one
-// sentence that is not in the text.
+// sentence that is not in the text. It may open with music (see
+// FixtureOptions).
 struct ImportFixture {
     QString audioPath;      // 16 kHz mono WAV
     QString textPath;       // one sentence per line, UTF-8
@@ -47,6 +48,7 @@ struct FixtureOptions {
     int sentences = 0;       // more than 0: only this many of the first sentences, once
     int srtOffsetMs = 1500;
     unsigned seed = 20261213;
+    double musicIntroSeconds = 0; // more than 0: chords this long, running into the first sentence
 };
 
 // How an import's boundaries (between two stretches with audio) fall

@@ -52,6 +52,8 @@ void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixt
             QVERIFY(!item.hasAudio());
             continue;
         }
+        // Nothing sounds before the fixture's speech but its noise.
+        QVERIFY2(item.flag != ItemFlag::SoundBeforeSpeech, qPrintable(item.english));
         // Not shifted: each sentence holds its own speech.
         const auto *spoken = fixture.spokenOf(item.sentence);
         QVERIFY(spoken);
@@ -109,6 +111,33 @@ private Q_SLOTS:
         const BoundaryTable table = boundaryTable(outcome.items, m_fixture);
         QCOMPARE(outcome.items.size(), m_fixture.spoken.size());
         QVERIFY2(table.inside * 100 >= table.boundaries * 98, qPrintable(table.wrong.join(u'\n')));
+    }
+
+    // Chords running into the first sentence are not its speech: the
+    // sentence starts a lead before its first word, and the boundary is
+    // flagged for a glance instead of passing as sure.
+    void aMusicIntroIsNotTheFirstSentencesSpeech()
+    {
+        QTemporaryDir dir;
+        const ImportFixture fixture
+            = orvalen::test::makeImportFixture(dir.path(), {.sentences = 5, .musicIntroSeconds = 7});
+        QVERIFY2(fixture.ok, qPrintable(fixture.error));
+        const std::atomic<bool> cancel{false};
+        const ImportOutcome outcome = runImport({fixture.audioPath, fixture.textPath}, cancel);
+        QVERIFY2(outcome.ok(), qPrintable(outcome.error));
+        const auto first = std::find_if(outcome.items.begin(), outcome.items.end(),
+                                        [](const ImportItem &item) { return item.sentence == 0; });
+        QVERIFY(first != outcome.items.end());
+        const orvalen::test::SpokenSentence *spoken = fixture.spokenOf(0);
+        QVERIFY(spoken);
+        QVERIFY2(first->start <= spoken->start && first->start >= spoken->start - 25,
+                 qPrintable(QStringLiteral("starts at %1, speech at %2").arg(first->start).arg(spoken->start)));
+        QVERIFY(first->speechStart >= spoken->start - 5);
+        QCOMPARE(first->flag, ItemFlag::SoundBeforeSpeech);
+        QVERIFY(first->confidence < 1.0);
+        for (const ImportItem &item : outcome.items)
+            if (item.sentence > 0)
+                QVERIFY2(item.flag != ItemFlag::SoundBeforeSpeech, qPrintable(item.english));
     }
 
     // A text far longer than its audio is refused before the alignment

@@ -18,6 +18,7 @@ struct Heard {
     std::int64_t start;
     std::int64_t end;
     const char *words;
+    std::int64_t firstWord = -1; // where the first word was heard; -1: at `start`
 };
 Q_DECLARE_METATYPE(Heard)
 
@@ -39,7 +40,11 @@ Case makeCase(const QStringList &sentences, const std::vector<Heard> &heard, std
     for (size_t i = 0; i < c.samples.size(); ++i)
         c.samples[i] = (i % 2 ? 1.0f : -1.0f) * 0.001f;
     for (const Heard &h : heard) {
-        c.segments.push_back({{h.start, h.end}, QString::fromLatin1(h.words).split(u' ', Qt::SkipEmptyParts)});
+        HeardSegment segment{{h.start, h.end}, QString::fromLatin1(h.words).split(u' ', Qt::SkipEmptyParts), {}};
+        // The words one after another from the first, a fifth of a second each.
+        for (qsizetype w = 0; w < segment.words.size(); ++w)
+            segment.wordStarts.push_back((h.firstWord < 0 ? h.start : h.firstWord) + 20 * w);
+        c.segments.push_back(segment);
         for (std::int64_t i = h.start * kSamplesPerUnit; i < h.end * kSamplesPerUnit; ++i)
             c.samples[size_t(i)] = (i % 2 ? 1.0f : -1.0f) * 0.3f;
     }
@@ -92,6 +97,25 @@ private Q_SLOTS:
             << three
             << std::vector<Heard>{{100, 300, "open the door please"}, {400, 480, "the soup"},
                                   {510, 600, "is too hot"}, {700, 900, "we will leave at noon"}}
+            << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
+        // Music the pauses took for speech: the sentence begins a lead
+        // before its first word, wherever its sound began.
+        QTest::addRow("sound long before the first sentence's first word")
+            << three
+            << std::vector<Heard>{{100, 500, "open the door please", 300}, {600, 800, "the soup is too hot"},
+                                  {900, 1100, "we will leave at noon"}}
+            << QStringList{"0:music or noise before the speech 285-585", "1:ok 585-885", "2:ok 885-1150"};
+        QTest::addRow("sound long before a later sentence's first word")
+            << three
+            << std::vector<Heard>{{100, 300, "open the door please"}, {400, 700, "the soup is too hot", 500},
+                                  {800, 1000, "we will leave at noon"}}
+            << QStringList{"0:speech at the boundary 85-485", "1:music or noise before the speech 485-785",
+                           "2:ok 785-1050"};
+        // A first word the recogniser missed leaves a short gap: no flag.
+        QTest::addRow("first word heard a little late")
+            << three
+            << std::vector<Heard>{{100, 300, "open the door please", 160}, {400, 600, "the soup is too hot"},
+                                  {700, 900, "we will leave at noon"}}
             << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
     }
 

@@ -7,6 +7,8 @@
 #include "learner/soundsources.h"
 #include "learner/takerecorder.h"
 
+#include "steppedclock.h"
+
 #include <QMediaDevices>
 #include <QProcess>
 #include <QScopeGuard>
@@ -17,8 +19,18 @@
 #include <optional>
 
 using namespace orvalen;
+using orvalen::test::SteppedClock;
 
 namespace {
+
+// Runs the recorder's clock to `ms`, a step at a time, each once the
+// microphone has delivered that much (or the take has ended).
+bool runTo(TakeRecorder &recorder, SteppedClock &clock, std::int64_t ms)
+{
+    return clock.advanceTo(ms, [&recorder](std::int64_t at) {
+        return !recorder.isRecording() || recorder.recordedSeconds() * 1000.0 >= double(at);
+    });
+}
 
 QString pactl(const QStringList &args)
 {
@@ -44,10 +56,13 @@ double toneHz(const TakeAudio &take)
 std::optional<TakeAudio> recordSecond(const QString &source, QString *error)
 {
     TakeRecorder recorder;
+    SteppedClock clock;
+    recorder.setClock(clock.function());
     QSignalSpy finished(&recorder, &TakeRecorder::finished);
     if (!recorder.start(source, 30.0, false, error))
         return std::nullopt;
-    QTest::qWait(1000);
+    if (!runTo(recorder, clock, 1000))
+        *error = QStringLiteral("the microphone delivered %1 s in 10 s").arg(recorder.recordedSeconds());
     recorder.stop();
     if (finished.size() != 1)
         return std::nullopt;
@@ -65,20 +80,24 @@ private Q_SLOTS:
             QSKIP("no sound server with a microphone (run through test.sh)");
     }
 
+    // The take holds what its clock ran for (and the 50 ms the recorder
+    // allows ahead), whenever the microphone's blocks arrived.
     void stoppedByCallWithLevels()
     {
         TakeRecorder recorder;
+        SteppedClock clock;
+        recorder.setClock(clock.function());
         QSignalSpy levels(&recorder, &TakeRecorder::levelChanged);
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QString error;
         QVERIFY2(recorder.start(QString(), 30.0, true, &error), qPrintable(error));
-        QTest::qWait(1000);
+        QVERIFY(runTo(recorder, clock, 1000));
         recorder.stop();
         QVERIFY(!recorder.isRecording());
         QCOMPARE(finished.size(), 1);
         const auto take = finished[0][0].value<TakeAudio>();
-        QVERIFY2(std::abs(take.lengthMs() - 1000) < 250, qPrintable(QString::number(take.lengthMs())));
-        QVERIFY(levels.size() >= 5);
+        QVERIFY2(take.lengthMs() >= 1000 && take.lengthMs() <= 1050, qPrintable(QString::number(take.lengthMs())));
+        QVERIFY(levels.size() >= 10); // at least one for each step of the clock
         // The sine source: a steady tone, well above silence, not clipping.
         const double peak = levels.last()[0].toDouble();
         const double rms = levels.last()[1].toDouble();
@@ -90,14 +109,17 @@ private Q_SLOTS:
     void endsAtTheTimeLimit()
     {
         TakeRecorder recorder;
+        SteppedClock clock;
+        recorder.setClock(clock.function());
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QString error;
         const double limit = TakeRecorder::maxSeconds(0.5, {1.0, 0.5});
         QVERIFY(recorder.start(QString(), limit, true, &error));
-        QVERIFY(finished.wait(5000));
+        QVERIFY(runTo(recorder, clock, 1200));
         QVERIFY(!recorder.isRecording());
+        QCOMPARE(finished.size(), 1);
         const auto take = finished[0][0].value<TakeAudio>();
-        QVERIFY2(std::abs(take.lengthMs() - 1000) < 200, qPrintable(QString::number(take.lengthMs())));
+        QVERIFY2(take.lengthMs() >= 1000 && take.lengthMs() <= 1150, qPrintable(QString::number(take.lengthMs())));
     }
 
     // Takes one after another, each through a server connection made ahead
@@ -110,21 +132,23 @@ private Q_SLOTS:
         QString error;
         const double limit = TakeRecorder::maxSeconds(0.5, {1.0, 0.5});
         for (int take = 1; take <= 2; ++take) {
+            SteppedClock clock;
+            recorder.setClock(clock.function());
             recorder.prepare();
             recorder.prepare();
             QVERIFY2(recorder.start(QString(), limit, true, &error), qPrintable(error));
-            QVERIFY(finished.wait(5000));
+            QVERIFY(runTo(recorder, clock, 1200));
             QCOMPARE(finished.size(), take);
             const auto audio = finished.last()[0].value<TakeAudio>();
-            QVERIFY2(std::abs(audio.lengthMs() - 1000) < 200, qPrintable(QString::number(audio.lengthMs())));
+            QVERIFY2(audio.lengthMs() >= 1000 && audio.lengthMs() <= 1150, qPrintable(QString::number(audio.lengthMs())));
         }
         recorder.prepare();
         QVERIFY(!recorder.start(QStringLiteral("no-such-source"), limit, true, &error));
         QVERIFY2(error.contains(QStringLiteral("no-such-source")), qPrintable(error));
     }
 
-    // Stopped at once (before the microphone's first block, or just after
-    // it): too short, never "no sound".
+    // Stopped at once (before the microphone's first block, or 80 ms in by
+    // the take's clock, after it): too short, never "no sound".
     void shortTakeIsRefused_data()
     {
         QTest::addColumn<int>("ms");
@@ -136,12 +160,14 @@ private Q_SLOTS:
     {
         QFETCH(int, ms);
         TakeRecorder recorder;
+        SteppedClock clock;
+        recorder.setClock(clock.function());
         QSignalSpy finished(&recorder, &TakeRecorder::finished);
         QSignalSpy refused(&recorder, &TakeRecorder::refused);
         QString error;
         QVERIFY(recorder.start(QString(), 30.0, true, &error));
         if (ms > 0)
-            QTest::qWait(ms);
+            QVERIFY(runTo(recorder, clock, ms));
         recorder.stop();
         QCOMPARE(finished.size(), 0);
         QCOMPARE(refused.size(), 1);

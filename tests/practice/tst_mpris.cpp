@@ -9,7 +9,6 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDeadlineTimer>
 #include <QDBusInterface>
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
@@ -57,10 +56,7 @@ class TestMpris : public QObject {
         msg.setArguments(args);
         QDBusPendingCall pending = m_client->asyncCall(msg, 5000);
         QDBusPendingCallWatcher watcher(pending);
-        QDeadlineTimer deadline(5000);
-        while (!watcher.isFinished() && !deadline.hasExpired())
-            QTest::qWait(5);
-        if (!watcher.isFinished())
+        if (!QTest::qWaitFor([&watcher] { return watcher.isFinished(); }, 5000))
             return QStringLiteral("error: no answer");
         if (watcher.isError())
             return QStringLiteral("error: ") + watcher.error().message();

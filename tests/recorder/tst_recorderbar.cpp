@@ -148,7 +148,8 @@ void TestRecorderBar::recording_showsOnTheBar()
     QTest::mouseClick(bar_->button(RecorderBar::Record), Qt::LeftButton);
     QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
     QVERIFY(bar_->button(RecorderBar::Record)->isChecked());
-    QTest::qWait(300);
+    const int from = mm_->Position().value_or(0);
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= from + 300, 10000);
 
     QTest::mouseClick(bar_->button(RecorderBar::Stop), Qt::LeftButton);
     QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);

@@ -94,9 +94,11 @@ int TestRecording::recoveryFolders() const
 
 void TestRecording::recordFor(int ms)
 {
+    const int from = mm_->Position().value_or(0);
     QVERIFY2(mm_->setCommand("record"), qPrintable(mm_->errorString()));
     QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
-    QTest::qWait(ms);
+    // By what the microphone delivered, not the wall clock.
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= from + ms, ms + 10000);
     QVERIFY(mm_->setCommand("stop"));
     QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
 }
@@ -104,19 +106,20 @@ void TestRecording::recordFor(int ms)
 void TestRecording::record_twoSeconds_savesTheTone()
 {
     QVERIFY(mm_->setCommand("record"));
-    QTest::qWait(1000);
     // Length and position run on while recording.
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 1000, 10000);
     const int midway = mm_->Position().value_or(0);
-    QVERIFY2(midway > 300, qPrintable(QString::number(midway)));
     // Both run on with the clock, so the second reading may be a little later.
     const int lengthMidway = mm_->Length().value_or(0);
     QVERIFY2(lengthMidway >= 500 + midway && lengthMidway <= 500 + midway + 50,
              qPrintable(QStringLiteral("%1 then %2").arg(midway).arg(lengthMidway)));
     QVERIFY(mm_->hasUnsavedTake());
-    QTest::qWait(1000);
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 2000, 10000);
+    const int beforeStop = mm_->Position().value_or(0);
     QVERIFY(mm_->setCommand("stop"));
+    // The take ends where it stood when stopped.
     const int take = mm_->Position().value_or(0);
-    QVERIFY2(take >= 1500 && take <= 2600, qPrintable(QString::number(take)));
+    QVERIFY2(take >= beforeStop && take <= beforeStop + 300, qPrintable(QStringLiteral("%1 then %2").arg(beforeStop).arg(take)));
     QCOMPARE(mm_->Length().value_or(0), take + 500);
 
     dialogs_.fileAnswers.push_back(path("我的 录音.wav"));
@@ -184,7 +187,7 @@ void TestRecording::replay_positionsRiseToTheLength()
     QVERIFY2(t.elapsed() >= length - 300, qPrintable(QString::number(t.elapsed())));
     // Play at the end starts over.
     QVERIFY(mm_->setCommand("play"));
-    QTest::qWait(200);
+    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
     QVERIFY(mm_->Position().value_or(length) < length / 2);
 }
 
@@ -204,7 +207,7 @@ void TestRecording::seekRecording_startsPlaybackAtTheSlider()
     dialogs_.fileAnswers.push_back(path("long.wav"));
     rec_->OpenRecording();
     QVERIFY(mm_->setCommand("play"));
-    QTest::qWait(300);
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 300, 10000);
     if (before == "pause" || before == "stop")
         QVERIFY(mm_->setCommand(before));
     rec_->RecorderTick();
@@ -242,7 +245,7 @@ void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking()
     QVERIFY(writeWave(path("other.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
     // Still recording when the command comes: the take so far counts.
     QVERIFY(mm_->setCommand("record"));
-    QTest::qWait(800);
+    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 800, 10000);
     QCOMPARE(recoveryFolders(), 1);
     dialogs_.messageAnswers.push_back(save ? MsgAnswer::Yes : MsgAnswer::No);
 

@@ -167,10 +167,10 @@ void TestRecovery::endedWithUnsavedTake_nextStartOffersIt()
         Recorder rec(mm, view, dialogs, app);
         rec.PrepareRecorder();
         QVERIFY(mm.setCommand("record"));
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(mm.Position().value_or(0) >= 600, 10000);
         QVERIFY(mm.setCommand("stop"));
         QVERIFY(mm.setCommand("record"));
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(mm.Position().value_or(0) >= 1200, 10000);
         length = mm.Length().value_or(0);
     }
     QVERIFY(length > 1200);

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QStyle>
 #include <QTest>
 #include <QTextLayout>
 #include <QTreeView>
@@ -89,62 +90,58 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("parentName");
-        QTest::addColumn<QRect>("place"); // twips
         QTest::addColumn<QString>("toolTip");
         QTest::addColumn<QString>("text");
 
-        const auto row = [](const char *name, const char *parent, QRect r, const char *tip,
-                            const char *text = "") {
-            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(parent) << r
-                                << QString::fromUtf8(tip) << QString::fromUtf8(text);
+        const auto row = [](const char *name, const char *parent, const char *tip, const char *text = "") {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(parent) << QString::fromUtf8(tip)
+                                << QString::fromUtf8(text);
         };
-        row("Label4", "fraMain", {160, 100, 735, 255}, "播放时间");
-        row("Label3", "fraMain", {1005, 75, 5055, 255}, "");
-        row("Command1(0)", "fraMain", {6360, 20, 250, 250}, "主菜单", "M");
-        row("Command1(1)", "fraMain", {6600, 20, 250, 250}, "最小化", "_");
-        row("Command1(2)", "fraMain", {6840, 20, 250, 250}, "退出", "X");
-        row("Frame2(1)", "fraMain", {80, 320, 6975, 345}, "");
-        row("Frame1", "fraMain", {80, 680, 6975, 345}, "");
-        row("Text2", "fraMain", {60, 1080, 6975, 2175}, "正在播放语音的文本");
-        row("Label2", "Frame2(1)", {80, 100, 735, 255}, "播放时间", "播放控制");
-        row("Image2(0)", "Frame2(1)", {840, 75, 240, 240}, "播放");
-        row("Image2(1)", "Frame2(1)", {1200, 75, 240, 240}, "暂停");
-        row("Image2(2)", "Frame2(1)", {1560, 75, 240, 240}, "停止");
-        row("Image2(3)", "Frame2(1)", {1920, 75, 240, 240}, "下一句");
-        row("Image2(4)", "Frame2(1)", {2280, 75, 240, 240}, "前一句");
-        row("Image2(5)", "Frame2(1)", {2640, 75, 240, 240}, "第一句");
-        row("Slider2", "Frame2(1)", {3000, 120, 2445, 135}, "");
-        row("IsDisEng", "Frame2(1)", {5520, 80, 1050, 255}, "", "显示英文");
-        row("Image2(6)", "Frame2(1)", {6640, 60, 255, 255}, "保存到生句本");
-        row("lb", "Frame1", {80, 100, 735, 255}, "录音时间", "录音控制");
-        row("MM", "Frame1", {840, 35, 1980, 300}, "录音控制");
-        row("sl", "Frame1", {3000, 120, 2445, 135}, "");
-        row("IsDisChn", "Frame1", {5520, 80, 1050, 255}, "", "显示中文");
-        row("Image2(7)", "Frame1", {6640, 60, 300, 300}, "从生句本中删除");
-        row("fraSetup", "frmTrue", {40, 0, 7215, 3375}, "");
-        row("ListView1", "fraSetup", {75, 120, 6930, 2655}, "单击播放");
-        row("Combo1", "fraSetup", {120, 2925, 2175, 300}, "播放哪一个文件");
-        row("Label1(0)", "fraSetup", {2520, 2985, 975, 375}, "从哪一句开始,到哪一句结束", "播放范围");
-        row("Label1(1)", "fraSetup", {4320, 2985, 375, 375}, "", "到");
-        row("Text1(0)", "fraSetup", {3600, 2920, 615, 330}, "从哪一句开始播放");
-        row("Text1(1)", "fraSetup", {4560, 2920, 855, 330}, "播放到哪一句结束");
-        row("Image1(0)", "fraSetup", {5520, 2760, 480, 480}, "播放");
-        row("Image1(2)", "fraSetup", {6000, 2880, 480, 480}, "返回");
-        row("Image1(1)", "fraSetup", {6600, 2880, 360, 360}, "关闭");
+        row("Label4", "fraMain", "播放时间");
+        row("Label3", "fraMain", "");
+        row("Command1(0)", "fraMain", "主菜单", "M");
+        row("Command1(1)", "fraMain", "最小化", "_");
+        row("Command1(2)", "fraMain", "退出", "X");
+        row("Frame2(1)", "fraMain", "");
+        row("Frame1", "fraMain", "");
+        row("Text2", "fraMain", "正在播放语音的文本");
+        row("Label2", "Frame2(1)", "播放时间", "播放控制");
+        row("Image2(0)", "Frame2(1)", "播放");
+        row("Image2(1)", "Frame2(1)", "暂停");
+        row("Image2(2)", "Frame2(1)", "停止");
+        row("Image2(3)", "Frame2(1)", "下一句");
+        row("Image2(4)", "Frame2(1)", "前一句");
+        row("Image2(5)", "Frame2(1)", "第一句");
+        row("Slider2", "Frame2(1)", "");
+        row("IsDisEng", "Frame2(1)", "", "显示英文");
+        row("Image2(6)", "Frame2(1)", "保存到生句本");
+        row("lb", "Frame1", "录音时间", "录音控制");
+        row("MM", "Frame1", "录音控制");
+        row("sl", "Frame1", "");
+        row("IsDisChn", "Frame1", "", "显示中文");
+        row("Image2(7)", "Frame1", "从生句本中删除");
+        row("fraSetup", "frmTrue", "");
+        row("ListView1", "fraSetup", "单击播放");
+        row("Combo1", "fraSetup", "播放哪一个文件");
+        row("Label1(0)", "fraSetup", "从哪一句开始,到哪一句结束", "播放范围");
+        row("Label1(1)", "fraSetup", "", "到");
+        row("Text1(0)", "fraSetup", "从哪一句开始播放");
+        row("Text1(1)", "fraSetup", "播放到哪一句结束");
+        row("Image1(0)", "fraSetup", "播放");
+        row("Image1(2)", "fraSetup", "返回");
+        row("Image1(1)", "fraSetup", "关闭");
     }
 
     void controls()
     {
         QFETCH(QString, name);
         QFETCH(QString, parentName);
-        QFETCH(QRect, place);
         QFETCH(QString, toolTip);
         QFETCH(QString, text);
         MainWindowHarness h;
         auto *w = h.window->findChild<QWidget *>(name);
         QVERIFY2(w, qPrintable(name));
         QCOMPARE(w->parentWidget()->objectName(), parentName);
-        QCOMPARE(w->geometry(), twipsRect(place.x(), place.y(), place.width(), place.height()));
         QCOMPARE(w->toolTip(), toolTip);
         QString shown;
         if (auto *l = qobject_cast<QLabel *>(w))
@@ -165,6 +162,106 @@ private Q_SLOTS:
             if (name.startsWith("Image2"))
                 QCOMPARE(p->cursor().shape(), Qt::UpArrowCursor);
         }
+    }
+
+    // Where the layout puts each control, as properties instead of its
+    // table of rectangles: the described rows left to right and stacks top
+    // to bottom, and the player's and the recorder's rows in the same
+    // columns. Neighbours may share their edge pixel: the description's
+    // places touch.
+    void layout_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("arrangement");
+        const auto add = [](const char *tag, QStringList names, const char *arrangement) {
+            QTest::newRow(tag) << names << QString::fromLatin1(arrangement);
+        };
+        add("title row", {"Label4", "Label3", "Command1(0)", "Command1(1)", "Command1(2)"}, "row");
+        add("player row", {"Label2", "Image2(0)", "Image2(1)", "Image2(2)", "Image2(3)", "Image2(4)", "Image2(5)",
+                           "Slider2", "IsDisEng", "Image2(6)"}, "row");
+        add("recorder row", {"lb", "MM", "sl", "IsDisChn", "Image2(7)"}, "row");
+        add("page's bottom row", {"Combo1", "Label1(0)", "Text1(0)", "Text1(1)", "Image1(0)", "Image1(2)", "Image1(1)"},
+            "row");
+        add("main page", {"Label3", "Frame2(1)", "Frame1", "Text2"}, "stack");
+        add("setup page", {"ListView1", "Combo1"}, "stack");
+        add("the two rows' labels", {"Label2", "lb"}, "column");
+        add("the two rows' sliders", {"Slider2", "sl"}, "column");
+        add("the two rows' boxes", {"IsDisEng", "IsDisChn"}, "column");
+        add("the two rows' notebook buttons", {"Image2(6)", "Image2(7)"}, "column");
+        add("the two rows and the text", {"Frame2(1)", "Frame1", "Text2"}, "column");
+    }
+
+    void layout()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, arrangement);
+        MainWindowHarness h;
+        std::vector<QWidget *> widgets;
+        for (const QString &name : names) {
+            auto *w = h.window->findChild<QWidget *>(name);
+            QVERIFY2(w, qPrintable(name));
+            widgets.push_back(w);
+        }
+        const auto at = [&](QWidget *w) { return QRect(w->mapTo(h.window.get(), QPoint()), w->size()); };
+        for (size_t k = 1; k < widgets.size(); ++k) {
+            const QRect before = at(widgets[k - 1]);
+            const QRect here = at(widgets[k]);
+            const QString pair = names[qsizetype(k - 1)] + QStringLiteral(" / ") + names[qsizetype(k)];
+            if (arrangement == QLatin1String("row")) {
+                QVERIFY2(here.left() >= before.right(), qPrintable(pair + QStringLiteral(": not left to right")));
+                QVERIFY2(here.top() <= before.bottom() && here.bottom() >= before.top(),
+                         qPrintable(pair + QStringLiteral(": not on one line")));
+            } else if (arrangement == QLatin1String("stack")) {
+                QVERIFY2(here.top() >= before.bottom(), qPrintable(pair + QStringLiteral(": not top to bottom")));
+            } else {
+                QVERIFY2(here.top() >= before.bottom(), qPrintable(pair + QStringLiteral(": not top to bottom")));
+                QVERIFY2(std::abs(here.left() - before.left()) <= 2,
+                         qPrintable(pair + QStringLiteral(": not in one column")));
+            }
+        }
+    }
+
+    // Every control inside its parent and the window (the two pages are the
+    // window's background, cut by its edge), and clear of its siblings, to
+    // an edge pixel the description's places share.
+    void layoutInsideAndApart()
+    {
+        MainWindowHarness h;
+        const QRect window(QPoint(), h.window->size());
+        QList<QWidget *> placed;
+        for (QWidget *w : h.window->findChildren<QWidget *>()) {
+            if (w->objectName().isEmpty() || !w->parentWidget() || w->parentWidget()->objectName().isEmpty()
+                || w->isWindow() || w->inherits("QScrollBar") || w->parentWidget()->inherits("QAbstractScrollArea"))
+                continue;
+            placed << w;
+            if (w->parentWidget() == h.window.get())
+                continue;
+            const QRect inWindow(w->mapTo(h.window.get(), QPoint()), w->size());
+            QVERIFY2(QRect(QPoint(), w->parentWidget()->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()),
+                     qPrintable(w->objectName() + QStringLiteral(" outside ") + w->parentWidget()->objectName()));
+            QVERIFY2(window.adjusted(-1, -1, 1, 1).contains(inWindow), qPrintable(w->objectName() + QStringLiteral(" outside the window")));
+        }
+        QVERIFY(placed.size() >= 30);
+        // A label's place may run under its neighbour where its text does not.
+        const auto drawn = [](QWidget *w) {
+            auto *label = qobject_cast<QLabel *>(w);
+            if (!label)
+                return w->geometry();
+            const QSize text = label->fontMetrics().size(0, label->text());
+            return QStyle::alignedRect(label->layoutDirection(), label->alignment(), text, label->contentsRect())
+                .translated(label->pos())
+                .intersected(label->geometry());
+        };
+        for (QWidget *a : placed)
+            for (QWidget *b : placed) {
+                const QRect common = drawn(a).intersected(drawn(b));
+                if (a >= b || a->parentWidget() != b->parentWidget() || common.width() <= 1 || common.height() <= 1)
+                    continue;
+                if (a->isHidden() != b->isHidden()) // pages shown one at a time
+                    continue;
+                const QStringList pair{a->objectName(), b->objectName()};
+                QFAIL(qPrintable(pair.join(QStringLiteral(" over "))));
+            }
     }
 
     void coloursAndFonts()

@@ -157,9 +157,8 @@ private Q_SLOTS:
         QVERIFY(!trainer->practice().learnerDb().isOpen());
         // Only a machine without sound output has something to tell, once
         // the window is up.
-        QTest::qWait(100);
-        QCOMPARE(dialogs.calls.size(), trainer->audioPlayer().usesSilentClock() ? 1 : 0);
-        QVERIFY(trainer->practice().learnerDb().isOpen());
+        QTRY_VERIFY_WITH_TIMEOUT(trainer->practice().learnerDb().isOpen(), 10000);
+        QTRY_COMPARE(dialogs.calls.size(), trainer->audioPlayer().usesSilentClock() ? 1 : 0);
         QCOMPARE(app.AppTitle, builtTitle());
         QCOMPARE(app.AppDir, appDirOfExecutable());
         QVERIFY(window->isLoaded());

@@ -87,7 +87,11 @@ private Q_SLOTS:
     void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
 
     void notebook_playsEveryMarkedRowAcrossBothFiles();
-    void everyControlReachesItsCommand();
+    void playerButtonsReachTheirCommands();
+    void sentenceControlsReachTheirCommands();
+    void onDemandPageReachesItsCommands();
+    void recorderControlsReachTheirCommands();
+    void pageCloseButtonEndsTheProgram();
     void cutShortCourseFile_isNamed();
     void lostSoundOutput_isToldOnce();
 };
@@ -134,35 +138,63 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     QVERIFY(dialogs.calls.isEmpty());
 }
 
-// Each player and recorder control of the wired window, once, through its
-// own widget: the button index, slider, check box, list row or menu entry
-// that reaches the command, seen in what the command does.
-void TestTrainer::everyControlReachesItsCommand()
-{
-    ProgramFolder folder;
-    folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
-    QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 650));
-    QVERIFY(writeTone(folder.app.file(u"Recorder.wav"), 50));
-    QTemporaryDir scratch;
-    const QString other = scratch.filePath(QStringLiteral("other.wav"));
-    QVERIFY(writeTone(other, 120));
-    ScriptedDialogs dialogs;
-    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
-    Trainer &trainer = *wired;
-    frmTrue &w = trainer.window();
-    int ended = 0;
-    w.hooks.EndProgram = [&] { ++ended; };
-    w.load();
-    w.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&w));
-    AudioPlayer &mp3 = trainer.audioPlayer();
-    const PlayerState &state = trainer.player().state();
-    using S = AudioPlayer::State;
-    const auto click = [](QWidget *widget) { QTest::mouseClick(widget, Qt::LeftButton); };
-    const auto row = [](int k) { return englishOf("365", k) + "\n\n" + chineseOf("365", k); };
+namespace {
 
-    // The player's controls. The component renders only while the event
-    // loop runs, so every position below is the one a control left.
+// The wired window over one course of six sentences, shown, with a take
+// and another recording to open: each control below is reached through its
+// own widget (the button index, slider, check box, list row or menu entry)
+// and seen in what its command does, one group of controls to a test so
+// that one failure hides none of the others.
+struct WiredWindow {
+    ProgramFolder folder;
+    QTemporaryDir scratch;
+    QString other;
+    ScriptedDialogs dialogs;
+    std::unique_ptr<Trainer> trainer;
+    int ended = 0;
+
+    bool make()
+    {
+        folder.addTable(QStringLiteral("365"), course(QStringLiteral("365"), 6));
+        other = scratch.filePath(QStringLiteral("other.wav"));
+        if (!writeTone(folder.audio(QStringLiteral("365")), 650) || !writeTone(folder.app.file(u"Recorder.wav"), 50)
+            || !writeTone(other, 120))
+            return false;
+        trainer = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
+        frmTrue &w = trainer->window();
+        w.hooks.EndProgram = [this] { ++ended; };
+        w.load();
+        w.show();
+        return QTest::qWaitForWindowExposed(&w);
+    }
+    frmTrue &window() { return trainer->window(); }
+    AudioPlayer &mp3() { return trainer->audioPlayer(); }
+    const PlayerState &state() { return trainer->player().state(); }
+};
+
+void click(QWidget *widget)
+{
+    QTest::mouseClick(widget, Qt::LeftButton);
+}
+
+QString row365(int k)
+{
+    return englishOf("365", k) + "\n\n" + chineseOf("365", k);
+}
+
+using S = AudioPlayer::State;
+
+} // namespace
+
+// The player's buttons. The component renders only while the event loop
+// runs, so every position below is the one a control left.
+void TestTrainer::playerButtonsReachTheirCommands()
+{
+    WiredWindow wired;
+    QVERIFY(wired.make());
+    frmTrue &w = wired.window();
+    AudioPlayer &mp3 = wired.mp3();
+    const PlayerState &state = wired.state();
     w.menu().mnu365->trigger();
     QCOMPARE(mp3.state(), S::Playing);
     click(w.ui.Image2[1]); // pause
@@ -174,23 +206,35 @@ void TestTrainer::everyControlReachesItsCommand()
     click(w.ui.Image2[3]);
     click(w.ui.Image2[4]); // previous
     QCOMPARE(state.CurrentNumber, 2);
-    QCOMPARE(w.ui.Text2->toPlainText(), row(2));
+    QCOMPARE(w.ui.Text2->toPlainText(), row365(2));
     click(w.ui.Image2[5]); // first
     QCOMPARE(mp3.position(), 0);
     click(w.ui.Image2[0]); // play: the sentence shown, from its beginning
     QCOMPARE(mp3.state(), S::Playing);
     QCOMPARE(mp3.position(), 100);
     click(w.ui.Image2[6]); // into the notebook
-    QCOMPARE(folder.marked("365", chineseOf("365", 2)), std::optional<bool>(true));
+    QCOMPARE(wired.folder.marked("365", chineseOf("365", 2)), std::optional<bool>(true));
     click(w.ui.Image2[7]); // out of it
-    QCOMPARE(folder.marked("365", chineseOf("365", 2)), std::optional<bool>(false));
+    QCOMPARE(wired.folder.marked("365", chineseOf("365", 2)), std::optional<bool>(false));
     click(w.ui.Image2[2]); // stop
     QCOMPARE(mp3.state(), S::Stopped);
     QCOMPARE(state.CurrentFile, QString());
+    QVERIFY(wired.dialogs.calls.isEmpty());
+}
 
-    dialogs.inputAnswers.push_back(QStringLiteral("4"));
+// The start-from prompt, the sentence slider and the two language boxes.
+void TestTrainer::sentenceControlsReachTheirCommands()
+{
+    WiredWindow wired;
+    QVERIFY(wired.make());
+    frmTrue &w = wired.window();
+    AudioPlayer &mp3 = wired.mp3();
+    const PlayerState &state = wired.state();
+    w.menu().mnu365->trigger();
+    click(w.ui.Image2[2]); // stopped, as a learner would be before asking
+    wired.dialogs.inputAnswers.push_back(QStringLiteral("4"));
     QTest::mouseDClick(w.ui.Label2, Qt::LeftButton); // the start-from prompt
-    QCOMPARE(dialogs.calls.last().text, QStringLiteral("请输入从第几句开始播放"));
+    QCOMPARE(wired.dialogs.calls.last().text, QStringLiteral("请输入从第几句开始播放"));
     QCOMPARE(state.CurrentNumber, 4);
     QCOMPARE(mp3.position(), 300);
     w.ui.Slider2->setFocus();
@@ -203,14 +247,25 @@ void TestTrainer::everyControlReachesItsCommand()
     QCOMPARE(w.ui.Text2->toPlainText(), QString());
     click(w.ui.IsDisEng);
     click(w.ui.IsDisChn);
-    QCOMPARE(w.ui.Text2->toPlainText(), row(6));
+    QCOMPARE(w.ui.Text2->toPlainText(), row365(6));
+}
 
-    // The on-demand page.
-    w.menu().mnuSetup->trigger();
+// The on-demand page: its material box, one row of its list, a range, back.
+void TestTrainer::onDemandPageReachesItsCommands()
+{
+    WiredWindow wired;
+    QVERIFY(wired.make());
+    frmTrue &w = wired.window();
+    AudioPlayer &mp3 = wired.mp3();
+    const PlayerState &state = wired.state();
+    w.menu().mnu365->trigger();
+    QCOMPARE(mp3.state(), S::Playing);
+    w.menu().mnuSetup->trigger(); // stops what plays
     QVERIFY(w.ui.fraSetup->isVisible());
     QCOMPARE(mp3.state(), S::Stopped);
     w.ui.Combo1->setFocus();
     QTest::keyClick(w.ui.Combo1, Qt::Key_Down); // 生 句 本: empty, and said so
+    QCOMPARE(wired.dialogs.messages(), QStringList{emptyNotebookMessage()});
     QTest::keyClick(w.ui.Combo1, Qt::Key_Down); // 每日英语
     QCOMPARE(w.ui.Combo1->currentText(), QStringLiteral("每日英语"));
     QCOMPARE(w.sentenceList().count(), 6);
@@ -232,20 +287,26 @@ void TestTrainer::everyControlReachesItsCommand()
     w.menu().mnuSetup->trigger();
     click(w.ui.Image1[2]); // back
     QVERIFY(w.ui.fraMain->isVisible());
+}
 
-    // The recorder's commands, slider and bar.
-    MciDevice &mm = trainer.MM();
-    QCOMPARE(mm.FileName, folder.app.file(u"Recorder.wav"));
-    dialogs.fileAnswers.push_back(other);
+// The recorder's menu commands, its slider and its bar.
+void TestTrainer::recorderControlsReachTheirCommands()
+{
+    WiredWindow wired;
+    QVERIFY(wired.make());
+    frmTrue &w = wired.window();
+    MciDevice &mm = wired.trainer->MM();
+    QCOMPARE(mm.FileName, wired.folder.app.file(u"Recorder.wav"));
+    wired.dialogs.fileAnswers.push_back(wired.other);
     w.menu().mnuOpenRec->trigger();
-    QCOMPARE(mm.FileName, other);
+    QCOMPARE(mm.FileName, wired.other);
     QCOMPARE(mm.Length(), std::optional<std::int32_t>(1200));
-    const QString saved = scratch.filePath(QStringLiteral("saved.wav"));
-    dialogs.fileAnswers.push_back(saved);
+    const QString saved = wired.scratch.filePath(QStringLiteral("saved.wav"));
+    wired.dialogs.fileAnswers.push_back(saved);
     w.menu().mnuSaveRecAs->trigger();
     QVERIFY(QFile::exists(saved));
     // Save writes where FileName points (an unchanged file onto itself is a no-op).
-    const QString savedAgain = scratch.filePath(QStringLiteral("saved again.wav"));
+    const QString savedAgain = wired.scratch.filePath(QStringLiteral("saved again.wav"));
     mm.FileName = savedAgain;
     w.menu().mnuSaveRec->trigger();
     QVERIFY(QFile::exists(savedAgain));
@@ -265,15 +326,21 @@ void TestTrainer::everyControlReachesItsCommand()
     click(bar->button(RecorderBar::ToStart));
     QCOMPARE(mm.Position(), std::optional<std::int32_t>(0));
     w.menu().mnuNewRec->trigger();
-    QCOMPARE(mm.FileName, folder.app.file(u"Recorder.wav"));
+    QCOMPARE(mm.FileName, wired.folder.app.file(u"Recorder.wav"));
     w.menu().mnuCloseRec->trigger();
     QVERIFY(!mm.isOpen());
+}
 
-    // The page's close button ends the program through the closing sequence.
+// The page's close button ends the program through the closing sequence.
+void TestTrainer::pageCloseButtonEndsTheProgram()
+{
+    WiredWindow wired;
+    QVERIFY(wired.make());
+    frmTrue &w = wired.window();
     w.menu().mnuSetup->trigger();
     click(w.ui.Image1[1]);
-    QCOMPARE(ended, 1);
-    QCOMPARE(dialogs.messages(), QStringList{emptyNotebookMessage()});
+    QCOMPARE(wired.ended, 1);
+    QVERIFY(wired.dialogs.messages().isEmpty());
 }
 
 // A course file cut short in its fourth sentence, played by the real
@@ -307,7 +374,9 @@ void TestTrainer::lostSoundOutput_isToldOnce()
     Q_EMIT trainer.audioPlayer().OutputLost(QStringLiteral("the server went away"));
     QTRY_COMPARE(dialogs.calls.size(), 1);
     QVERIFY(dialogs.messages().first().contains(QStringLiteral("声音输出设备断开了")));
-    QTest::qWait(50);
+    // Whatever else the loss queued has run by now.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     QCOMPARE(dialogs.calls.size(), 1);
 }
 

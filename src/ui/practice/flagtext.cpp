@@ -20,6 +20,7 @@ QString flagTextForLearner(const QString &storedReason)
         {ItemFlag::SentenceNotFound, "录音里没找到这句"},
         {ItemFlag::TextLeftOver, "录音之后剩下的文本"},
         {ItemFlag::AudioLeftOver, "没有文本的一段录音"},
+        {ItemFlag::SoundBeforeSpeech, "说话前有音乐或杂音"},
     };
     for (const auto &[flag, text] : texts)
         if (import::flagReason(flag) == storedReason)

@@ -25,12 +25,17 @@
 #include <QTimer>
 
 #include <sndfile.h>
+#include <sys/fsuid.h>
 #include <unistd.h>
 
 #include <functional>
 #include <memory>
 
 using namespace orvalen;
+
+namespace {
+constexpr uid_t kNobody = 65534;
+}
 using namespace orvalen::test;
 
 namespace {
@@ -245,14 +250,23 @@ private Q_SLOTS:
     void openFailsCleanly()
     {
         QFETCH(QString, path);
-        if (QTest::currentDataTag() == QLatin1String("unreadable") && geteuid() == 0)
-            QSKIP("root reads every file");
+        // Root reads every file: as root, the open runs with an ordinary
+        // user's file access (this thread's file-system user, which drops
+        // root's right to read past permissions).
+        const bool asNobody = QTest::currentDataTag() == QLatin1String("unreadable") && geteuid() == 0;
         auto player = makePlayer(QStringLiteral("wav"));
         Events events;
         events.attach(*player);
         QVERIFY(player->Open(m_song, QString()));
         QVERIFY(player->Play());
-        QVERIFY(!player->Open(path, QString()));
+        if (asNobody)
+            setfsuid(kNobody);
+        const bool opened = player->Open(path, QString());
+        if (asNobody) {
+            setfsuid(0);
+            QCOMPARE(int(setfsuid(0)), 0); // back to root's own access
+        }
+        QVERIFY(!opened);
         QVERIFY(!player->errorString().isEmpty());
         QVERIFY(!player->isOpen());
         QVERIFY(!player->Play());

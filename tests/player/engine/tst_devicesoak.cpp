@@ -67,12 +67,16 @@ public:
         m_process.start();
         if (!m_process.waitForStarted(3000))
             return false;
-        QTest::qWait(300); // the recording stream settles before anything plays
-        return true;
+        // The recording stream runs (its first blocks have come) before
+        // anything plays.
+        return QTest::qWaitFor([this] { return m_bytes.size() >= kSettledBytes; }, 10000);
     }
     Pcm stop()
     {
-        QTest::qWait(200);
+        // What the speakers got last is in: 200 ms more of the monitor. If
+        // it never comes, the checks on what did come say what is missing.
+        const qsizetype until = m_bytes.size() + kTailBytes;
+        static_cast<void>(QTest::qWaitFor([&] { return m_bytes.size() >= until; }, 10000));
         m_process.terminate();
         m_process.waitForFinished(3000);
         m_bytes += m_process.readAllStandardOutput();
@@ -82,6 +86,8 @@ public:
     }
 
 private:
+    static constexpr qsizetype kSettledBytes = kRate * 3 / 10 * 2; // 300 ms of samples
+    static constexpr qsizetype kTailBytes = kRate / 5 * 2;     // 200 ms
     QProcess m_process;
     QByteArray m_bytes;
 };

@@ -61,6 +61,8 @@ public:
     ShadowingSentence sentence() const;
     QString takesFolder() const { return m_dir.filePath(QStringLiteral("takes")); }
     TakeStore &store() { return *m_store; }
+    // The microphone of the panel made last.
+    RecorderCapture &capture() { return m_rooms.back()->capture; }
 
     FakePlayback playback;
     ScriptedDialogs dialogs;

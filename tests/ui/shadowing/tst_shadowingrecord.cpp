@@ -3,6 +3,7 @@
 
 // A take recorded from the test server's sine microphone through the panel.
 #include "shadowingfixture.h"
+#include "steppedclock.h"
 
 #include <QMediaDevices>
 #include <QSignalSpy>
@@ -21,6 +22,15 @@ double listedSeconds(const ShadowingPanel &panel)
     text.remove(QStringLiteral(" 秒"));
     return text.toDouble();
 }
+
+// Records for `ms` by the take's own clock, however slowly the microphone's
+// blocks arrive on a busy machine.
+bool recordFor(RecorderCapture &capture, SteppedClock &clock, std::int64_t ms)
+{
+    return clock.advanceTo(ms, [&capture](std::int64_t at) {
+        return !capture.isRecording() || capture.recordedSeconds() * 1000.0 >= double(at);
+    });
+}
 } // namespace
 
 class TestShadowingRecord : public QObject {
@@ -36,14 +46,19 @@ private Q_SLOTS:
     {
         ShadowingFixture fixture;
         auto panel = fixture.makePanel();
+        SteppedClock clock;
+        fixture.capture().setClock(clock.function());
         QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
         panel->session().toggleRecording();
         QVERIFY2(panel->message().contains(QStringLiteral("正在录音")), qPrintable(panel->message()));
-        QTest::qWait(1500);
+        QVERIFY(recordFor(fixture.capture(), clock, 1500));
         panel->session().toggleRecording();
         QVERIFY(changed.wait(5000));
         QCOMPARE(panel->takeList()->topLevelItemCount(), 1);
-        QVERIFY2(std::abs(listedSeconds(*panel) - 1.5) <= 0.15, qPrintable(QString::number(listedSeconds(*panel))));
+        // The recorder holds at most 50 ms ahead of its clock; the list
+        // shows tenths.
+        QVERIFY2(listedSeconds(*panel) >= 1.5 && listedSeconds(*panel) <= 1.6,
+                 qPrintable(QString::number(listedSeconds(*panel))));
         panel->session().playTake();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("file@0"));
     }
@@ -53,16 +68,19 @@ private Q_SLOTS:
         ShadowingFixture fixture;
         fixture.playback.latency = 0.4;
         auto panel = fixture.makePanel();
+        SteppedClock clock;
+        fixture.capture().setClock(clock.function());
         QSignalSpy changed(&panel->session(), &TakeSession::takesChanged);
         panel->session().recordWhileListening();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("model@0"));
-        QTest::qWait(1500);
+        QVERIFY(recordFor(fixture.capture(), clock, 1500));
         panel->session().recordWhileListening();
         // The learner stopped before the model's end: the model stops too.
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("stop"));
         QVERIFY(changed.wait(5000));
         // What was recorded before the learner could hear the model is cut.
-        QVERIFY2(std::abs(listedSeconds(*panel) - 1.1) <= 0.15, qPrintable(QString::number(listedSeconds(*panel))));
+        QVERIFY2(listedSeconds(*panel) >= 1.1 && listedSeconds(*panel) <= 1.2,
+                 qPrintable(QString::number(listedSeconds(*panel))));
     }
 
     // The take stops by itself (here at its time limit) while the model
