@@ -6,6 +6,8 @@
 // an import that fails or is cancelled leaves neither rows nor files.
 
 #include "import/librarystore.h"
+#include "learner/importedcoursetables.h"
+#include "learner/learnerdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,19 @@ std::vector<LibrarySentence> twoSentences()
 {
     return {{1, 0, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, QString()},
             {2, 250, 530, QStringLiteral("See you."), QString(), false, QStringLiteral("sentence not found")}};
+}
+
+// Each column as (name, type, not null, default, key), in order.
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    QStringList columns;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (query.next())
+        columns << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                            query.value(4).toString(), query.value(5).toString());
+    return columns;
 }
 
 int countRows(const QSqlDatabase &db, const QString &table)
@@ -220,8 +235,23 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(qint64, id);
         QCOMPARE(LibraryStore::courseIdOfKey(key).value_or(0), id);
+        QCOMPARE(orvalen::importedCourseIdOfKey(key).value_or(0), id); // the learner database's migrations' reading
         if (id)
             QCOMPARE(LibraryStore::courseKey(id), key);
+    }
+
+    // The learner database's migrations keep their own copy of these tables;
+    // a database they made must hold what the library writes.
+    void learnerDatabaseMakesTheSameTables()
+    {
+        QTemporaryDir folder;
+        orvalen::LearnerDb learner(folder.path());
+        QVERIFY(learner.open().usable());
+        for (const QString &table : {QStringLiteral("imported_course"), QStringLiteral("imported_sentence"),
+                                     QStringLiteral("imported_speech")}) {
+            QVERIFY2(!columnsOf(m_db, table).isEmpty(), qPrintable(table));
+            QCOMPARE(columnsOf(learner.database(), table), columnsOf(m_db, table));
+        }
     }
 
 private:
