@@ -3,6 +3,7 @@
 
 #include "importworker.h"
 
+#include <QFile>
 #include <QMetaObject>
 
 namespace orvalen::import {
@@ -43,8 +44,12 @@ bool ImportWorker::start(const ImportRequest &request)
             last = percent;
             QMetaObject::invokeMethod(this, [this, percent] { Q_EMIT progressChanged(percent); }, Qt::QueuedConnection);
         });
-        if (cancelFlag->load())
+        if (cancelFlag->load()) {
             outcome.cancelled = true;
+            if (!outcome.stagedCopy.isEmpty())
+                QFile::remove(outcome.stagedCopy);
+            outcome.stagedCopy.clear();
+        }
         QMetaObject::invokeMethod(this, [this, outcome] { Q_EMIT finished(outcome); }, Qt::QueuedConnection);
     }));
     m_thread->start();

@@ -163,6 +163,53 @@ private Q_SLOTS:
         QVERIFY(next && *next > *id);
     }
 
+    // The import job copies the audio ahead: adding the course only renames
+    // that copy into place (it reads nothing of the learner's file, which
+    // may be gone by then), and a course not added takes its copy with it.
+    void aStagedCopyIsRenamedIn()
+    {
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        QString why;
+        const QString staged = stageAudioCopy(m_audio, folder, nullptr, &why);
+        QVERIFY2(!staged.isEmpty(), qPrintable(why));
+        QCOMPARE(QFileInfo(staged).size(), QFileInfo(m_audio).size());
+        QCOMPARE(QFileInfo(staged).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(QFile::remove(m_audio));
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences(), staged});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        QVERIFY(!QFile::exists(staged));
+        const QString copy = m_store->courses().at(0).audioPath;
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import-%1.mp3").arg(*id));
+        QCOMPARE(QFileInfo(copy).size(), qint64(3 << 20));
+
+        const QString another = stageAudioCopy(copy, folder, nullptr, &why);
+        QVERIFY(!another.isEmpty());
+        auto bad = twoSentences();
+        bad[1].end = 1000000;
+        QVERIFY(!m_store->addCourse({QStringLiteral("Lesson 2"), m_audio, true, bad, another}));
+        QVERIFY(!QFile::exists(another));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(copy).fileName()});
+    }
+
+    // A staged copy that is not the library's is neither moved nor removed.
+    void aStagedCopyElsewhereIsRefused()
+    {
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences(), m_audio});
+        QVERIFY(!id);
+        QVERIFY(QFile::exists(m_audio));
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_course")), 0);
+    }
+
+    void aCancelledStagingLeavesNothing()
+    {
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        const std::atomic<bool> cancel{true};
+        QString why;
+        QVERIFY(stageAudioCopy(m_audio, folder, &cancel, &why).isEmpty());
+        QCOMPARE(why, QStringLiteral("cancelled"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
     // A new learner database gives ids from 1 again while the copies made
     // under the old one are still in the folder.
     void aCopyNeverTakesTheNameOfAnother()
