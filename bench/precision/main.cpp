@@ -396,6 +396,30 @@ int memoryChild(const QString &path, const QString &warmUp)
     return 0;
 }
 
+// A quiet tone of `minutes` as a mono 22.05 kHz WAV, as the recorder keeps
+// its recordings; written once and kept.
+QString longWave(const QString &dir, int minutes)
+{
+    const QString path = dir + QStringLiteral("/recording%1.wav").arg(minutes);
+    if (QFile::exists(path))
+        return path;
+    SF_INFO info{};
+    info.samplerate = 22050;
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE *file = sf_open(QFile::encodeName(path).constData(), SFM_WRITE, &info);
+    if (!file)
+        return path;
+    std::vector<short> block(22050);
+    for (std::int64_t second = 0; second < std::int64_t(minutes) * 60; ++second) {
+        for (size_t i = 0; i < block.size(); ++i)
+            block[i] = short(2000 * std::sin(double(i) * 2 * M_PI * 220 / 22050));
+        sf_write_short(file, block.data(), sf_count_t(block.size()));
+    }
+    sf_close(file);
+    return path;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -433,9 +457,9 @@ int main(int argc, char **argv)
             out << "cannot write " << raw10 << "\n";
             return 1;
         }
-        bench::printUiStallTable(out, {{raw10, 10},
-                                       {repeatFile(raw10, 6, dir + "/raw60.mp3"), 60},
-                                       {repeatFile(raw10, 16, dir + "/raw160.mp3"), 160}});
+        const QString raw60 = repeatFile(raw10, 6, dir + "/raw60.mp3");
+        bench::printUiStallTable(out, {{raw10, 10}, {raw60, 60}, {repeatFile(raw10, 16, dir + "/raw160.mp3"), 160}});
+        bench::printWorkStallTable(out, dir, raw60, longWave(dir, 60), 60);
         return 0;
     }
 
@@ -533,6 +557,7 @@ int main(int argc, char **argv)
 
     bench::printOpenStallTable(out, dir, {kinds[2].path, raw60, raw160});
     bench::printUiStallTable(out, {{kinds[2].path, 10}, {raw60, 60}, {raw160, 160}});
+    bench::printWorkStallTable(out, dir, raw60, longWave(dir, 60), 60);
     bench::printSpeedTable(out, dir, kinds[1].path);
     bench::printRestartTable(out, dir);
 

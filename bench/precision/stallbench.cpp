@@ -5,11 +5,17 @@
 
 #include "player/engine/audioplayer.h"
 #include "player/engine/silentclockoutput.h"
+#include "import/importworker.h"
+#include "import/librarystore.h"
+#include "recorder/mcidevice.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +31,8 @@ namespace {
 // A 1 ms timer beats; a gap between two beats is a stall.
 double longestStallMs(const std::function<void()> &work, const std::function<bool()> &done, int timeoutMs)
 {
+    // ORVALEN_STALL_TRACE=1 tells each gap over 20 ms and when it ended.
+    static const bool trace = qEnvironmentVariableIsSet("ORVALEN_STALL_TRACE");
     QElapsedTimer clock;
     clock.start();
     qint64 lastBeat = 0;
@@ -33,6 +41,8 @@ double longestStallMs(const std::function<void()> &work, const std::function<boo
     beat.setTimerType(Qt::PreciseTimer);
     QObject::connect(&beat, &QTimer::timeout, [&] {
         const qint64 now = clock.nsecsElapsed();
+        if (trace && now - lastBeat > 20'000'000)
+            qInfo("gap of %.1f ms ending at %.1f ms", (now - lastBeat) / 1e6, now / 1e6);
         longest = std::max(longest, now - lastBeat);
         lastBeat = now;
     });
@@ -67,7 +77,129 @@ double median(std::vector<double> v)
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// A MIDI file of `minutes` of piano notes, two a second.
+QByteArray longMidi(int minutes)
+{
+    QByteArray track = QByteArray::fromHex("00ff510307a12000c000"); // 120 beats a minute, piano
+    for (int i = 0; i < minutes * 120; ++i) {
+        const char note = char(48 + (i * 7) % 36);
+        track += QByteArray::fromHex("0090") + note + char(0x60); // on at once
+        track += QByteArray::fromHex("836080") + note + char(0x40); // off 480 ticks (half a second) later
+    }
+    track += QByteArray::fromHex("00ff2f00");
+    QByteArray midi = QByteArray::fromHex("4d546864000000060000000101e0"); // 480 ticks a beat
+    midi += "MTrk";
+    const quint32 n = quint32(track.size());
+    midi += char(n >> 24);
+    midi += char(n >> 16);
+    midi += char(n >> 8);
+    midi += char(n);
+    return midi + track;
+}
+
 } // namespace
+
+void printWorkStallTable(QTextStream &out, const QString &folder, const QString &longMp3, const QString &longWave,
+                         int minutes)
+{
+    out << "\nLongest stall of the window's thread during slow work (1 ms heartbeat; one run each)\n";
+    out.flush();
+    const auto row = [&](const QString &what, double ms, const QString &note) {
+        out << QStringLiteral("  %1 %2 %3\n").arg(what, -52).arg(QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), 10).arg(note);
+        out.flush();
+    };
+
+    {
+        // The wizard's way: the import (with the copy) on its worker, then
+        // the course added on the window's thread.
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stall-library"));
+        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("stall-library.db")));
+        QFile::remove(db.databaseName());
+        db.open();
+        const QString audioFolder = QDir(folder).filePath(QStringLiteral("stall-library-audio"));
+        {
+            import::LibraryStore store(db, audioFolder);
+            store.createSchema();
+            import::ImportWorker worker;
+            bool added = false;
+            QString note;
+            QObject::connect(&worker, &import::ImportWorker::finished, [&](const import::ImportOutcome &outcome) {
+                if (!outcome.ok()) {
+                    note = outcome.error;
+                    added = true;
+                    return;
+                }
+                QElapsedTimer adding;
+                adding.start();
+                const auto id = store.addCourse({QStringLiteral("stall"), longMp3, true,
+                                                 import::librarySentencesOf(outcome.items), outcome.stagedCopy});
+                note = id ? QStringLiteral("%1 sentences, adding the course %2 ms")
+                                .arg(outcome.items.size())
+                                .arg(adding.elapsed())
+                          : store.error();
+                added = true;
+            });
+            const double ms = longestStallMs([&] { worker.start({longMp3, QString(), audioFolder}); },
+                                             [&] { return added; }, 600000);
+            row(QStringLiteral("Import %1 min with a copy of the audio").arg(minutes), ms, note);
+            for (const auto &course : store.courses())
+                store.removeCourse(course.id);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("stall-library"));
+        QDir(audioFolder).removeRecursively();
+        QFile::remove(QDir(folder).filePath(QStringLiteral("stall-library.db")));
+    }
+    {
+        MciDevice::Setup setup;
+        setup.recoveryFolder = QDir(folder).filePath(QStringLiteral("stall-recovery"));
+        setup.input = QAudioDevice();
+        MciDevice device(setup);
+        device.DeviceType = QStringLiteral("WaveAudio");
+        device.FileName = longWave;
+        QString note = device.run(MciDevice::Action::Open) ? QString() : device.errorString();
+        const QString target = QDir(folder).filePath(QStringLiteral("stall-saved.wav"));
+        QFile::remove(target);
+        bool saved = false;
+        const double ms = longestStallMs(
+            [&] {
+                device.FileName = target;
+                if (!device.run(MciDevice::Action::Save))
+                    note = device.errorString();
+                saved = true;
+            },
+            [&] { return saved; }, 600000);
+        row(QStringLiteral("Save a %1 min recording under another name").arg(minutes), ms,
+            note.isEmpty() ? QStringLiteral("%1 MB").arg(QFileInfo(target).size() >> 20) : note);
+        device.run(MciDevice::Action::Close);
+        QFile::remove(target);
+    }
+    {
+        const QString midi = QDir(folder).filePath(QStringLiteral("stall.mid"));
+        QFile file(midi);
+        if (file.open(QIODevice::WriteOnly))
+            file.write(longMidi(5));
+        file.close();
+        MciDevice::Setup setup;
+        setup.recoveryFolder = QDir(folder).filePath(QStringLiteral("stall-recovery"));
+        setup.input = QAudioDevice();
+        MciDevice device(setup);
+        bool opened = false;
+        QString note;
+        const double ms = longestStallMs(
+            [&] {
+                device.DeviceType = QStringLiteral("Sequencer");
+                device.FileName = midi;
+                note = device.run(MciDevice::Action::Open)
+                    ? QStringLiteral("%1 s of sound").arg(device.Length().value_or(0) / 1000)
+                    : device.errorString();
+                opened = true;
+            },
+            [&] { return opened; }, 600000);
+        row(QStringLiteral("Render a 5 min MIDI file to play it"), ms, note);
+    }
+}
 
 void printUiStallTable(QTextStream &out, const std::vector<LongFile> &files)
 {

@@ -21,4 +21,12 @@ struct LongFile {
 // position there is told.
 void printUiStallTable(QTextStream &out, const std::vector<LongFile> &files);
 
+// The longest time the window's thread is held while the slow work of the
+// library and the recorder runs as the window runs it: importing a long
+// file into the library with a copy of its audio (the import's worker, then
+// adding the course), saving a long recording under another name and
+// rendering a MIDI file to play. `longMp3` and `longWave` last `minutes`.
+void printWorkStallTable(QTextStream &out, const QString &folder, const QString &longMp3, const QString &longWave,
+                         int minutes);
+
 } // namespace orvalen::bench

@@ -5,6 +5,7 @@
 
 #include "analysisaudio.h"
 #include "importtext.h"
+#include "librarystore.h"
 #include "pausedetector.h"
 #include "sentencespeech.h"
 #include "segmentrecognition.h"
@@ -86,7 +87,10 @@ QString cutOffMessage(const QString &audioPath, const AudioCutOff &cutOff)
         .arg(audioPath, clockText(cutOff.soundEnds), clockText(cutOff.headerLength));
 }
 
-ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &cancel, const ImportProgress &progress)
+namespace {
+
+ImportOutcome findSentences(const ImportRequest &request, const std::atomic<bool> &cancel,
+                            const ImportProgress &progress)
 {
     ImportOutcome outcome;
     const auto report = [&](int percent) {
@@ -151,6 +155,23 @@ ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &c
     outcome.items = alignSentences(text.sentences, heard.segments, pauses);
     findSpeechOfItems(outcome.items, audio.samples);
     report(100);
+    return outcome;
+}
+
+} // namespace
+
+ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &cancel, const ImportProgress &progress)
+{
+    ImportOutcome outcome = findSentences(request, cancel, progress);
+    if (!outcome.ok() || request.copyInto.isEmpty())
+        return outcome;
+    outcome.stagedCopy = stageAudioCopy(request.audioPath, request.copyInto, &cancel, &outcome.error);
+    if (cancel.load()) {
+        QFile::remove(outcome.stagedCopy);
+        outcome.stagedCopy.clear();
+        outcome.error.clear();
+        outcome.cancelled = true;
+    }
     return outcome;
 }
 

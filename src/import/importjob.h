@@ -18,6 +18,9 @@ namespace orvalen::import {
 struct ImportRequest {
     QString audioPath;
     QString textPath; // empty: sentences from the pauses alone
+    // The library's audio folder when the course is to keep a copy of the
+    // audio: the import makes the copy there (ImportOutcome::stagedCopy).
+    QString copyInto = {};
 };
 
 struct ImportOutcome {
@@ -30,6 +33,7 @@ struct ImportOutcome {
     QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
     QString textFormat; // "SRT subtitles", ...
     QString textFormatForLearner; // "SRT 字幕", ...
+    QString stagedCopy; // the copy asked for by copyInto, for NewCourse::stagedCopy
     QString error;      // names the file (and line); empty on success
     bool cancelled = false;
     bool ok() const { return error.isEmpty() && !cancelled; }
@@ -42,7 +46,8 @@ using ImportProgress = std::function<void(int percent)>;
 QString cutOffMessage(const QString &audioPath, const AudioCutOff &cutOff);
 
 // Reads the text, decodes the audio, finds the pauses and, with a text,
-// places every sentence. Long: run it on a worker. `cancel` is looked at
+// places every sentence; then copies the audio when asked. Long: run it on
+// a worker. `cancel` is looked at
 // often; a cancelled import returns with `cancelled` set and nothing else.
 ImportOutcome runImport(const ImportRequest &request, const std::atomic<bool> &cancel,
                         const ImportProgress &progress = {});

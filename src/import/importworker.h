@@ -6,7 +6,8 @@
 #include "importjob.h"
 
 #include <QObject>
-#include <QThread>
+#include <QFuture>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
@@ -34,7 +35,10 @@ Q_SIGNALS:
     void finished(const orvalen::import::ImportOutcome &outcome);
 
 private:
-    std::unique_ptr<QThread> m_thread;
+    // One import at a time, on a pool of its own: an import of an hour's
+    // recording must not hold a thread of the global pool for minutes.
+    QThreadPool m_pool;
+    QFuture<void> m_job;
     std::shared_ptr<std::atomic<bool>> m_cancel;
 };
 

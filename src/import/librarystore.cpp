@@ -11,9 +11,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSet>
+#include <QTemporaryFile>
 #include <QVariant>
 
 #include <algorithm>
@@ -76,7 +78,70 @@ QString text(const QString &value)
     return value.isNull() ? QStringLiteral("") : value;
 }
 
+// Copies `from` into the open file `out`; false with `error` set.
+bool copyInto(const QString &from, QFile &out, const std::atomic<bool> *cancel, QString *error)
+{
+    const QString to = out.fileName();
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *error = QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString());
+        return false;
+    }
+    QByteArray block;
+    while (!(block = in.read(1 << 20)).isEmpty()) {
+        if (cancel && cancel->load()) {
+            *error = QStringLiteral("cancelled");
+            return false;
+        }
+        if (out.write(block) != block.size()) {
+            *error = QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString());
+            return false;
+        }
+    }
+    if (in.error() != QFile::NoError) {
+        *error = QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString());
+        return false;
+    }
+    if (!out.flush()) {
+        *error = QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString());
+        return false;
+    }
+    return true;
+}
+
+// Whether `path` names a file right inside `folder`: a staged copy is
+// renamed into the library, so it must be the library's own.
+bool isFileIn(const QString &path, const QString &folder)
+{
+    const QFileInfo file(path);
+    return file.isFile() && !file.isSymLink()
+        && QDir(file.absolutePath()).canonicalPath() == QDir(folder).canonicalPath();
+}
+
 } // namespace
+
+QString stageAudioCopy(const QString &audioPath, const QString &audioFolder, const std::atomic<bool> *cancel,
+                       QString *error)
+{
+    if (!makePrivateFolder(audioFolder)) {
+        *error = QStringLiteral("%1: cannot make the folder for the audio").arg(audioFolder);
+        return {};
+    }
+    // The learner's recordings are the learner's alone: a temporary file is
+    // made for the owner only.
+    QTemporaryFile out(QDir(audioFolder).filePath(QStringLiteral("import-XXXXXX.%1.part").arg(safeSuffix(audioPath))));
+    if (!out.open()) {
+        *error = QStringLiteral("%1: cannot write the copy: %2").arg(audioFolder, out.errorString());
+        return {};
+    }
+    if (!makePrivateFile(out.fileName()) || !copyInto(audioPath, out, cancel, error)) {
+        if (error->isEmpty())
+            *error = QStringLiteral("%1: cannot write the copy").arg(out.fileName());
+        return {};
+    }
+    out.setAutoRemove(false);
+    return out.fileName();
+}
 
 const char *librarySchemaSql()
 {
@@ -260,33 +325,15 @@ bool LibraryStore::insertSentences(std::int64_t courseId, const std::vector<Libr
     return true;
 }
 
-bool LibraryStore::copyAudio(const QString &from, const QString &to, const std::atomic<bool> *cancel)
-{
-    QFile in(from);
-    QFile out(to);
-    if (!in.open(QIODevice::ReadOnly))
-        return fail(QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString()));
-    // The learner's recordings are the learner's alone.
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate, QFile::ReadOwner | QFile::WriteOwner) ||
-        !makePrivateFile(to))
-        return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
-    QByteArray block;
-    while (!(block = in.read(1 << 20)).isEmpty()) {
-        if (cancel && cancel->load())
-            return fail(QStringLiteral("cancelled"));
-        if (out.write(block) != block.size())
-            return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
-    }
-    if (in.error() != QFile::NoError)
-        return fail(QStringLiteral("%1: cannot read the audio: %2").arg(from, in.errorString()));
-    if (!out.flush())
-        return fail(QStringLiteral("%1: cannot write the copy: %2").arg(to, out.errorString()));
-    return true;
-}
-
 std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, const std::atomic<bool> *cancel)
 {
     m_error.clear();
+    QString staged = course.copyAudio ? course.stagedCopy : QString();
+    // Whatever happens, a staged copy does not outlive a course not added.
+    auto dropStaged = qScopeGuard([&] {
+        if (!staged.isEmpty())
+            QFile::remove(staged);
+    });
     if (course.name.trimmed().isEmpty()) {
         fail(QStringLiteral("the course needs a name"));
         return std::nullopt;
@@ -295,9 +342,20 @@ std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, con
         fail(problem);
         return std::nullopt;
     }
-    if (!QFileInfo(course.audioPath).isFile()) {
+    if (!staged.isEmpty() && !isFileIn(staged, m_audioFolder)) {
+        staged.clear(); // not the library's to remove
+        fail(QStringLiteral("%1: the copy of the audio is not in %2").arg(course.stagedCopy, m_audioFolder));
+        return std::nullopt;
+    }
+    if (staged.isEmpty() && !QFileInfo(course.audioPath).isFile()) {
         fail(QStringLiteral("%1: the audio file is not there").arg(course.audioPath));
         return std::nullopt;
+    }
+    // The copy is made before the transaction, which stays short.
+    if (course.copyAudio && staged.isEmpty()) {
+        staged = stageAudioCopy(course.audioPath, m_audioFolder, cancel, &m_error);
+        if (staged.isEmpty())
+            return std::nullopt;
     }
     Transaction transaction(m_db);
     if (!transaction.isOpen()) {
@@ -320,30 +378,20 @@ std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, con
         return std::nullopt;
 
     QString copied;
-    QString partial;
     if (course.copyAudio) {
-        if (!makePrivateFolder(m_audioFolder)) {
-            fail(QStringLiteral("%1: cannot make the folder for the audio").arg(m_audioFolder));
-            return std::nullopt;
-        }
         const QDir folder(m_audioFolder);
         const QString suffix = safeSuffix(course.audioPath);
         copied = folder.filePath(QStringLiteral("import-%1.%2").arg(id).arg(suffix));
-        partial = copied + QStringLiteral(".part");
-        QFile::remove(partial);
-        bool ok = copyAudio(course.audioPath, partial, cancel);
         // A course's id can come again (a new learner database beside the
         // old copies): a file already there keeps its name, the new copy
         // takes the next free one. Renaming never replaces a file.
-        for (int n = 2; ok && QFile::exists(copied) && n < 1000; ++n)
+        for (int n = 2; QFile::exists(copied) && n < 1000; ++n)
             copied = folder.filePath(QStringLiteral("import-%1-%2.%3").arg(id).arg(n).arg(suffix));
-        ok = ok && QFile::rename(partial, copied);
-        if (!ok) {
-            QFile::remove(partial);
-            if (m_error.isEmpty())
-                fail(QStringLiteral("%1: cannot put the copy in place").arg(copied));
+        if (!QFile::rename(staged, copied)) {
+            fail(QStringLiteral("%1: cannot put the copy in place").arg(copied));
             return std::nullopt;
         }
+        staged.clear();
         QSqlQuery update(m_db);
         update.prepare(QStringLiteral("UPDATE imported_course SET audio_path = ? WHERE id = ?"));
         update.addBindValue(copied);

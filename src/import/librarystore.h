@@ -72,7 +72,18 @@ struct NewCourse {
     QString audioPath;
     bool copyAudio = false; // into the library's audio folder, or kept where it is
     std::vector<LibrarySentence> sentences;
+    // With copyAudio: the copy the import job already made in the library's
+    // audio folder (stageAudioCopy); empty to copy while adding.
+    QString stagedCopy = {};
 };
+
+// Copies the audio into `audioFolder` under a temporary name, for a course
+// to be added: the slow part of adding a course that copies its audio, done
+// on the import's worker so that adding the course is a short transaction.
+// The copy's path, or empty with `error` set (or when cancelled). The caller
+// removes it when the course is not added.
+QString stageAudioCopy(const QString &audioPath, const QString &audioFolder, const std::atomic<bool> *cancel,
+                       QString *error);
 
 // The learner's imported courses in an open database (the learner
 // database; tests give it a temporary one). Use it on the thread that opened
@@ -100,6 +111,7 @@ public:
     bool removeCourse(std::int64_t courseId);
 
     QString error() const { return m_error; }
+    QString audioFolder() const { return m_audioFolder; }
 
     // The practice window's key for a course: "import:<id>".
     static QString courseKey(std::int64_t id);
@@ -108,7 +120,6 @@ public:
 private:
     bool fail(const QString &message);
     bool insertSentences(std::int64_t courseId, const std::vector<LibrarySentence> &sentences);
-    bool copyAudio(const QString &from, const QString &to, const std::atomic<bool> *cancel);
 
     QSqlDatabase m_db;
     QString m_audioFolder;

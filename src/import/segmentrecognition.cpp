@@ -10,9 +10,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
-#include <QDeadlineTimer>
 #include <QMutex>
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <memory>
@@ -83,15 +83,14 @@ RecognitionResult recognizeSegments(const std::vector<float> &samples, const std
             ++done;
         }
     };
-    std::vector<std::unique_ptr<QThread>> pool;
-    for (int t = 0; t < threads; ++t) {
-        pool.emplace_back(QThread::create(work));
-        pool.back()->start();
-    }
-    for (auto &thread : pool)
-        while (!thread->wait(QDeadlineTimer(100)))
-            if (progress)
-                progress(double(done.load()) / double(spans.size()));
+    // A pool of its own: the import already holds a thread of the global one.
+    QThreadPool pool;
+    pool.setMaxThreadCount(threads);
+    for (int t = 0; t < threads; ++t)
+        pool.start(work);
+    while (!pool.waitForDone(100))
+        if (progress)
+            progress(double(done.load()) / double(spans.size()));
     result.cancelled = cancel.load();
     if (progress && !result.cancelled)
         progress(1.0);

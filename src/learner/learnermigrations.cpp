@@ -2,7 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
 #include "learner/learnermigrations.h"
-#include "import/librarystore.h"
+#include "learner/importedcoursetables.h"
 #include "learner/sentencekeymigration.h"
 #include "learner/takestore.h"
 #include "review/progressfigures.h"
@@ -113,20 +113,12 @@ const std::vector<LearnerMigration> &learnerMigrations()
         {2, QString::fromLatin1(takesSchemaSql()) + u';' + QString::fromLatin1(takesIndexSql()), {}},
         {3, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
              // The learner's imported courses and their sentences.
-             for (const QString &sql : import::librarySchemaStatements()) {
-                 QSqlQuery query(db);
-                 if (!query.exec(sql)) {
-                     if (error)
-                         *error = query.lastError().text();
-                     return false;
-                 }
-             }
-             return true;
+             return execEach(db, importedCourseTablesV3(), error);
          }},
         {4, {}, moveRecordsToSentenceKeys},
         // Where each imported sentence speaks.
         {5, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
-             return import::createImportedSpeechTable(db, error);
+             return addImportedSpeechTableV5(db, error);
          }},
         {6, {}, addReviewCards},
         // The progress window's figures: the logs by time and a cache of days.

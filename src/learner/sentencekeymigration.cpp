@@ -3,7 +3,7 @@
 
 #include "learner/sentencekeymigration.h"
 
-#include "import/librarystore.h"
+#include "learner/importedcoursetables.h"
 #include "learner/sqlcolumns.h"
 #include "learner/takestore.h"
 
@@ -49,7 +49,7 @@ public:
     std::optional<SentenceKey> place(const QString &material, int row)
     {
         if (isImported(material)) {
-            const std::optional<std::int64_t> course = import::LibraryStore::courseIdOfKey(material);
+            const std::optional<std::int64_t> course = importedCourseIdOfKey(material);
             if (!course)
                 return SentenceKey{material, 0};
             QSqlQuery query(m_db);
@@ -139,10 +139,10 @@ bool moveRecordsToSentenceKeys(QSqlDatabase &db, const LearnerMigrationContext &
     // an earlier version (made by hand, or by a tool) is brought up too.
     if (!createTakesSchema(db, error))
         return false;
-    for (const QString &sql : import::librarySchemaStatements())
+    for (const QString &sql : importedCourseTablesV3())
         if (!exec(db, sql, error))
             return false;
-    if (!import::addLibrarySentenceIds(db, error))
+    if (!addImportedSentenceIdsV4(db, error))
         return false;
     if (!addColumnIfMissing(db, QStringLiteral("practice_log"), QStringLiteral("sentence"), QStringLiteral("INTEGER NULL"), error)
         || !exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS practice_log_course_sentence ON practice_log (course, sentence)"), error)

@@ -233,6 +233,8 @@ void PracticeLauncher::openImport()
         return;
     auto *wizard = new ui::ImportWizard(m_dialogs, m_window.get());
     wizard->setAttribute(Qt::WA_DeleteOnClose);
+    // The copy is made by the import's worker, so adding the course is short.
+    wizard->setCopyFolder(m_library->audioFolder());
     connect(wizard, &ui::ImportWizard::courseAccepted, this, [this](const import::NewCourse &course) {
         if (m_library->add(course).isEmpty()) {
             m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：") + ui::systemReasonsForLearner(m_library->error()),

@@ -40,6 +40,7 @@ public:
     // The new course's key, or empty with error() set.
     QString add(const import::NewCourse &course);
     QString error() const { return m_store.error(); }
+    QString audioFolder() const { return m_store.audioFolder(); }
 
 private:
     import::LibraryStore m_store;

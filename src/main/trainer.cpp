@@ -11,6 +11,7 @@
 #include "recorder/mcidevice.h"
 #include "recorder/recorder.h"
 #include "recorder/widgets/recorderbar.h"
+#include "recorder/widgets/slowworkprogress.h"
 #include "ui/afterfirstpaint.h"
 #include "ui/frmtrue.h"
 #include "ui/look.h"
@@ -44,6 +45,8 @@ Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
     if (auto *boxes = dynamic_cast<QtDialogs *>(&dialogs))
         boxes->setParentWidget(m_window.get());
     m_window->setRecorderBar(new RecorderBar(*m_device, dialogs, app.AppTitle));
+    // Rendering, merging and saving run on a worker, the window saying so.
+    m_device->setSlowWork(slowWorkShownOver(m_window.get()));
     connectPlayer();
     connectRecorder();
 }

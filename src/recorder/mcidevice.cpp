@@ -42,6 +42,8 @@ MciDevice::MciDevice(Setup setup, QObject *parent)
 {
     if (setup_.recoveryFolder.isEmpty())
         setup_.recoveryFolder = defaultRecoveryFolder();
+    if (!setup_.slowWork)
+        setup_.slowWork = waitOnWorker;
     player_ = setup_.playback ? setup_.playback() : std::make_unique<ComponentPlayback>();
     connect(player_.get(), &SoundPlayback::finished, this, [this] {
         if (mode_ == Mode::Playing) {
@@ -269,7 +271,11 @@ bool MciDevice::open()
         renderDir_ = std::make_unique<QTemporaryDir>();
         content = renderDir_->filePath(QStringLiteral("midi.wav"));
         QString why;
-        if (!renderDir_->isValid() || !renderMidiToWave(path, setup_.soundFonts, content, &why)) {
+        bool rendered = false;
+        if (renderDir_->isValid())
+            setup_.slowWork(QStringLiteral("正在把 MIDI 文件变成声音…"),
+                            [&] { rendered = renderMidiToWave(path, setup_.soundFonts, content, &why); });
+        if (!rendered) {
             renderDir_.reset();
             // The learner may have several MIDI files: say which one.
             return fail(QStringLiteral("无法打开“%1”：%2")
@@ -334,7 +340,9 @@ bool MciDevice::save()
     // The target may be the very file that plays: let go of it first.
     player_->close();
     QString why;
-    const bool saved = copyFileAtomically(contentPath_, target, &why);
+    bool saved = false;
+    setup_.slowWork(QStringLiteral("正在保存录音…"),
+                    [&] { saved = copyFileAtomically(contentPath_, target, &why); });
     if (saved) {
         if (session_) {
             session_->discard();
@@ -498,7 +506,10 @@ bool MciDevice::finishTake()
 
     const QString work = session_->newFile(QStringLiteral("wav"));
     WaveInfo format = wave_;
-    const auto written = writeWithTake(st.basePath, format, insertFrame, st.takePath, frames, work, &why);
+    std::optional<std::int64_t> written;
+    setup_.slowWork(QStringLiteral("正在把刚才的录音并入录音文件…"), [&] {
+        written = writeWithTake(st.basePath, format, insertFrame, st.takePath, frames, work, &why);
+    });
     if (!written) {
         // The take stays on disk as recorded; letting go of the session
         // leaves it for the next start to offer back.
@@ -574,9 +585,12 @@ bool MciDevice::recoverTake(const LeftTake &take)
         const QString work = session->newFile(QStringLiteral("wav"));
         const QString take = QFileInfo(st.takePath).isFile() ? st.takePath : QString();
         QString base = QFileInfo(st.basePath).isFile() ? st.basePath : QString();
-        auto written = writeWithTake(base, format, st.insertFrame, take, -1, work, &why);
-        if (!written && !base.isEmpty()) // the file it went into is unreadable now: keep the take alone
-            written = writeWithTake(QString(), format, 0, take, -1, work, &why);
+        std::optional<std::int64_t> written;
+        setup_.slowWork(QStringLiteral("正在恢复录音…"), [&] {
+            written = writeWithTake(base, format, st.insertFrame, take, -1, work, &why);
+            if (!written && !base.isEmpty()) // the file it went into is unreadable now: keep the take alone
+                written = writeWithTake(QString(), format, 0, take, -1, work, &why);
+        });
         if (!written)
             return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
         const QString oldBase = st.basePath;

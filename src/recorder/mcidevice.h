@@ -4,6 +4,7 @@
 #pragma once
 
 #include "recorder/midirender.h"
+#include "recorder/slowwork.h"
 #include "recorder/soundplayback.h"
 #include "recorder/wavefile.h"
 
@@ -56,6 +57,7 @@ public:
         QStringList soundFonts = defaultSoundFonts();
         std::optional<QAudioDevice> input;      // empty: the default microphone; null: none
         std::function<std::unique_ptr<SoundPlayback>()> playback; // empty: the player component
+        SlowWork slowWork = waitOnWorker; // where rendering, merging and saving run
     };
 
     explicit MciDevice(QObject *parent = nullptr);
@@ -63,6 +65,8 @@ public:
     ~MciDevice() override; // a running take is kept for recovery
 
     static QString defaultRecoveryFolder();
+    // The window's way of running the slow work, showing it.
+    void setSlowWork(SlowWork slowWork) { setup_.slowWork = std::move(slowWork); }
 
     std::int32_t FurtherSetting = 0;
     QString DeviceType;

@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSignalSpy>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -170,6 +171,48 @@ private Q_SLOTS:
         QCOMPARE(course.name, QStringLiteral("Pauses"));
         QCOMPARE(course.sentences.size(), fixture.spoken.size());
         QVERIFY(!course.copyAudio);
+    }
+
+    // Keeping a copy: the import's worker makes it in the library's folder
+    // and hands it over with the course; a wizard closed without adding the
+    // course leaves no copy.
+    void wizardCopiesOnItsWorker_data()
+    {
+        QTest::addColumn<bool>("accept");
+        QTest::addRow("finished") << true;
+        QTest::addRow("closed on the last page") << false;
+    }
+
+    void wizardCopiesOnItsWorker()
+    {
+        QFETCH(bool, accept);
+        QTemporaryDir library;
+        orvalen::test::ScriptedDialogs dialogs;
+        ImportWizard wizard(dialogs);
+        wizard.setCopyFolder(library.path());
+        QSignalSpy accepted(&wizard, &ImportWizard::courseAccepted);
+        wizard.show();
+        wizard.setFiles(m_fixture.audioPath, QString(), QStringLiteral("Pauses"));
+        for (auto *button : wizard.findChildren<QRadioButton *>())
+            if (button->text().contains(QStringLiteral("复制")))
+                button->setChecked(true);
+        wizard.next();
+        QTRY_VERIFY_WITH_TIMEOUT(wizard.button(QWizard::CommitButton)->isEnabled(), 60000);
+        QCOMPARE(QDir(library.path()).entryList(QDir::Files).size(), 1);
+        wizard.next();
+        wizard.next();
+        if (!accept) {
+            wizard.reject();
+            QCOMPARE(accepted.size(), 0);
+            QCOMPARE(QDir(library.path()).entryList(QDir::Files), QStringList());
+            return;
+        }
+        wizard.accept();
+        QCOMPARE(accepted.size(), 1);
+        const auto course = accepted[0][0].value<NewCourse>();
+        QVERIFY(course.copyAudio);
+        QCOMPARE(QFileInfo(course.stagedCopy).absolutePath(), QFileInfo(library.path()).absoluteFilePath());
+        QCOMPARE(QFileInfo(course.stagedCopy).size(), QFileInfo(m_fixture.audioPath).size());
     }
 
     // With a text: the progress page names its format in Chinese, the table

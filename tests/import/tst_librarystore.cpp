@@ -6,6 +6,8 @@
 // an import that fails or is cancelled leaves neither rows nor files.
 
 #include "import/librarystore.h"
+#include "learner/importedcoursetables.h"
+#include "learner/learnerdb.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,6 +24,19 @@ std::vector<LibrarySentence> twoSentences()
 {
     return {{1, 0, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, QString()},
             {2, 250, 530, QStringLiteral("See you."), QString(), false, QStringLiteral("sentence not found")}};
+}
+
+// Each column as (name, type, not null, default, key), in order.
+QStringList columnsOf(const QSqlDatabase &db, const QString &table)
+{
+    QStringList columns;
+    QSqlQuery query(db);
+    query.exec(QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    while (query.next())
+        columns << QStringLiteral("%1 %2 %3 %4 %5")
+                       .arg(query.value(1).toString(), query.value(2).toString(), query.value(3).toString(),
+                            query.value(4).toString(), query.value(5).toString());
+    return columns;
 }
 
 int countRows(const QSqlDatabase &db, const QString &table)
@@ -148,6 +163,53 @@ private Q_SLOTS:
         QVERIFY(next && *next > *id);
     }
 
+    // The import job copies the audio ahead: adding the course only renames
+    // that copy into place (it reads nothing of the learner's file, which
+    // may be gone by then), and a course not added takes its copy with it.
+    void aStagedCopyIsRenamedIn()
+    {
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        QString why;
+        const QString staged = stageAudioCopy(m_audio, folder, nullptr, &why);
+        QVERIFY2(!staged.isEmpty(), qPrintable(why));
+        QCOMPARE(QFileInfo(staged).size(), QFileInfo(m_audio).size());
+        QCOMPARE(QFileInfo(staged).absolutePath(), QFileInfo(folder).absoluteFilePath());
+        QVERIFY(QFile::remove(m_audio));
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences(), staged});
+        QVERIFY2(id, qPrintable(m_store->error()));
+        QVERIFY(!QFile::exists(staged));
+        const QString copy = m_store->courses().at(0).audioPath;
+        QCOMPARE(QFileInfo(copy).fileName(), QStringLiteral("import-%1.mp3").arg(*id));
+        QCOMPARE(QFileInfo(copy).size(), qint64(3 << 20));
+
+        const QString another = stageAudioCopy(copy, folder, nullptr, &why);
+        QVERIFY(!another.isEmpty());
+        auto bad = twoSentences();
+        bad[1].end = 1000000;
+        QVERIFY(!m_store->addCourse({QStringLiteral("Lesson 2"), m_audio, true, bad, another}));
+        QVERIFY(!QFile::exists(another));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList{QFileInfo(copy).fileName()});
+    }
+
+    // A staged copy that is not the library's is neither moved nor removed.
+    void aStagedCopyElsewhereIsRefused()
+    {
+        const auto id = m_store->addCourse({QStringLiteral("Lesson 1"), m_audio, true, twoSentences(), m_audio});
+        QVERIFY(!id);
+        QVERIFY(QFile::exists(m_audio));
+        QCOMPARE(countRows(m_db, QStringLiteral("imported_course")), 0);
+    }
+
+    void aCancelledStagingLeavesNothing()
+    {
+        const QString folder = QDir(m_dir.path()).filePath(QStringLiteral("audio"));
+        const std::atomic<bool> cancel{true};
+        QString why;
+        QVERIFY(stageAudioCopy(m_audio, folder, &cancel, &why).isEmpty());
+        QCOMPARE(why, QStringLiteral("cancelled"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files), QStringList());
+    }
+
     // A new learner database gives ids from 1 again while the copies made
     // under the old one are still in the folder.
     void aCopyNeverTakesTheNameOfAnother()
@@ -220,8 +282,23 @@ private Q_SLOTS:
         QFETCH(QString, key);
         QFETCH(qint64, id);
         QCOMPARE(LibraryStore::courseIdOfKey(key).value_or(0), id);
+        QCOMPARE(orvalen::importedCourseIdOfKey(key).value_or(0), id); // the learner database's migrations' reading
         if (id)
             QCOMPARE(LibraryStore::courseKey(id), key);
+    }
+
+    // The learner database's migrations keep their own copy of these tables;
+    // a database they made must hold what the library writes.
+    void learnerDatabaseMakesTheSameTables()
+    {
+        QTemporaryDir folder;
+        orvalen::LearnerDb learner(folder.path());
+        QVERIFY(learner.open().usable());
+        for (const QString &table : {QStringLiteral("imported_course"), QStringLiteral("imported_sentence"),
+                                     QStringLiteral("imported_speech")}) {
+            QVERIFY2(!columnsOf(m_db, table).isEmpty(), qPrintable(table));
+            QCOMPARE(columnsOf(learner.database(), table), columnsOf(m_db, table));
+        }
     }
 
 private:

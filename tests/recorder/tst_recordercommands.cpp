@@ -13,7 +13,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QSemaphore>
 #include <QTest>
+#include <QThread>
+#include <QTimer>
 
 #include <memory>
 
@@ -89,6 +92,8 @@ private Q_SLOTS:
     void leftTakeWithoutItsRecord_isSetAsideAndNamed();
     void openWave_opensThePlayerOnlyToSound_data();
     void openWave_opensThePlayerOnlyToSound();
+    void slowWork_runsOnAWorkerWhileTheLoopTurns_data();
+    void slowWork_runsOnAWorkerWhileTheLoopTurns();
 
 private:
     QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
@@ -673,6 +678,62 @@ void TestRecorderCommands::openWave_opensThePlayerOnlyToSound()
         QVERIFY(mm_->setCommand("play"));
         QCOMPARE(calls.size(), 1);
     }
+}
+
+
+// Saving and rendering a MIDI file run on a worker while the caller's event
+// loop goes on: the worker waits for a timer of the caller's thread to fire
+// before it starts, which it never could if the caller's thread were held.
+void TestRecorderCommands::slowWork_runsOnAWorkerWhileTheLoopTurns_data()
+{
+    QTest::addColumn<QString>("what");
+    QTest::addRow("save") << QStringLiteral("正在保存录音…");
+    QTest::addRow("midi") << QStringLiteral("正在把 MIDI 文件变成声音…");
+}
+
+void TestRecorderCommands::slowWork_runsOnAWorkerWhileTheLoopTurns()
+{
+    QFETCH(QString, what);
+    const bool midi = what.contains(QStringLiteral("MIDI"));
+    const QStringList fonts = defaultSoundFonts();
+    if (midi && std::none_of(fonts.begin(), fonts.end(), [](const QString &f) { return QFile::exists(f); }))
+        QSKIP("no General MIDI soundfont installed");
+    QStringList said;
+    bool onAWorker = true;
+    bool loopTurned = true;
+    MciDevice::Setup setup;
+    setup.recoveryFolder = recovery_->path();
+    setup.input = QAudioDevice();
+    setup.slowWork = [&](const QString &doing, const std::function<void()> &work) {
+        said << doing;
+        QThread *caller = QThread::currentThread();
+        QSemaphore turned;
+        QTimer::singleShot(0, [&turned] { turned.release(); });
+        waitOnWorker(doing, [&] {
+            onAWorker = onAWorker && QThread::currentThread() != caller;
+            loopTurned = loopTurned && turned.tryAcquire(1, 30000);
+            work();
+        });
+    };
+    makeDevice(setup);
+    if (midi) {
+        QFile mid(path("note.mid"));
+        QVERIFY(mid.open(QIODevice::WriteOnly));
+        mid.write(oneNoteMidi());
+        mid.close();
+        mm_->DeviceType = QStringLiteral("Sequencer");
+        mm_->FileName = mid.fileName();
+        QVERIFY2(mm_->run(MciDevice::Action::Open), qPrintable(mm_->errorString()));
+        QVERIFY(mm_->Length().value_or(0) >= 1000);
+    } else {
+        rec_->PrepareRecorder();
+        mm_->FileName = path("saved.wav");
+        QVERIFY2(mm_->run(MciDevice::Action::Save), qPrintable(mm_->errorString()));
+        QCOMPARE(readWave(path("saved.wav")).frames(), std::int64_t(11025));
+    }
+    QCOMPARE(said, QStringList{what});
+    QVERIFY(onAWorker);
+    QVERIFY(loopTurned);
 }
 
 QTEST_GUILESS_MAIN(TestRecorderCommands)

@@ -8,6 +8,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QThreadPool>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -22,7 +23,6 @@ extern "C" {
 #include <cstring>
 #include <limits>
 #include <mutex>
-#include <thread>
 
 namespace orvalen {
 
@@ -348,14 +348,17 @@ void AudioDecoder::prefetch(const QString &path)
 {
     if (!PacketScanCache::instance().claim(path))
         return;
-    std::thread([path] {
+    // A pool of their own, so a scan of a long file never holds a thread
+    // the window's work waits for; destroyed at exit, it waits for them.
+    static QThreadPool scans;
+    scans.start([path] {
         routeFfmpegLog();
         auto scan = std::make_shared<const PacketScan>(scanFile(path));
         if (scan->ok)
             PacketScanCache::instance().store(path, std::move(scan));
         else
             PacketScanCache::instance().abandon(path);
-    }).detach();
+    });
 }
 
 std::int64_t AudioDecoder::headerLength() const

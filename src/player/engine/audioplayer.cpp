@@ -38,12 +38,14 @@ AudioPlayer::AudioPlayer(std::unique_ptr<AudioOutput> output, QObject *parent)
     if (m_output)
         m_silentClock = dynamic_cast<SilentClockOutput *>(m_output.get()) != nullptr;
     else
-        m_lookingForOutput = std::async(std::launch::async, [] { return createSystemOutput(); });
+        m_lookingForOutput = QtConcurrent::run(&createSystemOutput);
     m_timer.setSingleShot(true);
     m_timer.setTimerType(Qt::PreciseTimer);
     connect(&m_timer, &QTimer::timeout, this, &AudioPlayer::pump);
-    if (paced)
-        m_feeder = std::thread([this] { feederLoop(); });
+    if (paced) {
+        m_feederPool.setMaxThreadCount(1);
+        m_feeder = QtConcurrent::run(&m_feederPool, [this] { feederLoop(); });
+    }
 }
 
 AudioPlayer::~AudioPlayer()
@@ -58,7 +60,7 @@ void AudioPlayer::takeOutput() const
 {
     if (m_output)
         return;
-    m_output = m_lookingForOutput.get();
+    m_output = m_lookingForOutput.takeResult();
     m_silentClock = dynamic_cast<SilentClockOutput *>(m_output.get()) != nullptr;
 }
 
@@ -76,14 +78,14 @@ AudioOutput *AudioPlayer::output() const
 
 void AudioPlayer::stopFeeder()
 {
-    if (!m_feeder.joinable())
+    if (!m_feeder.isValid() || m_feeder.isFinished())
         return;
     {
         const std::lock_guard lock(m_runMutex);
         m_quit = true;
     }
     m_wake.notify_all();
-    m_feeder.join();
+    m_feeder.waitForFinished();
 }
 
 void AudioPlayer::feederLoop()

@@ -10,16 +10,15 @@
 
 #include <QElapsedTimer>
 #include <QFuture>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <chrono>
 #include <condition_variable>
-#include <future>
 #include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace orvalen {
@@ -155,7 +154,7 @@ private:
     // server takes a while), so that the window need not wait; the first
     // operation that needs it takes it.
     void takeOutput() const;
-    mutable std::future<std::unique_ptr<AudioOutput>> m_lookingForOutput;
+    mutable QFuture<std::unique_ptr<AudioOutput>> m_lookingForOutput;
     mutable std::unique_ptr<AudioOutput> m_output;
     mutable bool m_silentClock = false;
     AudioDecoder m_decoder;
@@ -201,7 +200,10 @@ private:
     std::uint64_t m_generation = 0;
     bool m_inPump = false;
     QTimer m_timer;
-    std::thread m_feeder;
+    // The feeder's loop runs as long as the player, in a pool of its own so
+    // it never holds a thread of the global one.
+    QThreadPool m_feederPool;
+    QFuture<void> m_feeder;
 };
 
 } // namespace orvalen

@@ -19,12 +19,33 @@ namespace {
 constexpr int kBufferMs = 200;
 } // namespace
 
-DeviceOutput::DeviceOutput() = default;
+template <typename Work>
+auto DeviceOutput::onSinkThread(Work work) const
+{
+    decltype(work()) result{};
+    QMetaObject::invokeMethod(m_context, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    return result;
+}
+
+DeviceOutput::DeviceOutput()
+    : m_thread(std::make_unique<QThread>())
+    , m_context(new QObject)
+{
+    m_thread->setObjectName(QStringLiteral("sound sink"));
+    m_context->moveToThread(m_thread.get());
+    m_thread->start();
+}
 
 DeviceOutput::~DeviceOutput()
 {
-    stop();
-    delete m_sink.data();
+    onSinkThread([this] {
+        stopHere();
+        delete m_sink.data();
+        delete m_context;
+        return true;
+    });
+    m_thread->quit();
+    m_thread->wait();
 }
 
 bool DeviceOutput::isAvailable()
@@ -44,7 +65,12 @@ void DeviceOutput::dropSink()
 
 bool DeviceOutput::start(const PcmFormat &format)
 {
-    stop();
+    return onSinkThread([&] { return startHere(format); });
+}
+
+bool DeviceOutput::startHere(const PcmFormat &format)
+{
+    stopHere();
     const QAudioDevice device = QMediaDevices::defaultAudioOutput();
     if (device.isNull()) {
         m_error = QStringLiteral("The machine has no sound output");
@@ -75,6 +101,14 @@ bool DeviceOutput::start(const PcmFormat &format)
 
 void DeviceOutput::stop()
 {
+    onSinkThread([this] {
+        stopHere();
+        return true;
+    });
+}
+
+void DeviceOutput::stopHere()
+{
     if (m_sink && m_io)
         m_sink->stop();
     m_io = nullptr;
@@ -82,35 +116,48 @@ void DeviceOutput::stop()
 
 std::int64_t DeviceOutput::framesFree() const
 {
-    if (!m_io)
-        return 0;
-    return m_sink->bytesFree() / m_format.bytesPerFrame();
+    return onSinkThread([this]() -> std::int64_t {
+        if (!m_io)
+            return 0;
+        return m_sink->bytesFree() / m_format.bytesPerFrame();
+    });
 }
 
 std::int64_t DeviceOutput::write(const std::int16_t *frames, std::int64_t count)
 {
-    if (!m_io)
-        return 0;
-    const qint64 bytes = m_io->write(reinterpret_cast<const char *>(frames), count * m_format.bytesPerFrame());
-    const std::int64_t taken = std::max<qint64>(0, bytes) / m_format.bytesPerFrame();
-    m_written += taken;
-    return taken;
+    return onSinkThread([&]() -> std::int64_t {
+        if (!m_io)
+            return 0;
+        const qint64 bytes = m_io->write(reinterpret_cast<const char *>(frames), count * m_format.bytesPerFrame());
+        const std::int64_t taken = std::max<qint64>(0, bytes) / m_format.bytesPerFrame();
+        m_written += taken;
+        return taken;
+    });
 }
 
 std::int64_t DeviceOutput::framesHeard() const
 {
-    if (!m_io)
-        return 0;
-    const std::int64_t heard = (m_sink->processedUSecs() * m_format.sampleRate + 500'000) / 1'000'000;
-    return std::clamp<std::int64_t>(heard, 0, m_written);
+    return onSinkThread([this]() -> std::int64_t {
+        if (!m_io)
+            return 0;
+        const std::int64_t heard = (m_sink->processedUSecs() * m_format.sampleRate + 500'000) / 1'000'000;
+        return std::clamp<std::int64_t>(heard, 0, m_written);
+    });
 }
 
 bool DeviceOutput::hasFailed() const
 {
-    if (!m_io)
-        return false;
-    const QAudio::Error error = m_sink->error();
-    return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
+    return onSinkThread([this] {
+        if (!m_io)
+            return false;
+        const QAudio::Error error = m_sink->error();
+        return error == QAudio::OpenError || error == QAudio::IOError || error == QAudio::FatalError;
+    });
+}
+
+QString DeviceOutput::errorString() const
+{
+    return onSinkThread([this] { return m_error; });
 }
 
 } // namespace orvalen

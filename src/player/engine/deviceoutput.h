@@ -7,6 +7,9 @@
 
 #include <QAudioDevice>
 #include <QPointer>
+#include <QThread>
+
+#include <memory>
 
 class QAudioSink;
 class QIODevice;
@@ -17,9 +20,12 @@ namespace orvalen {
 // the sink's processed time, which the backend reports net of its output
 // latency; they never run ahead of the frames written.
 //
-// A QAudioSink runs the event loop when it is destroyed, so the sink is kept
-// from run to run and only replaced (later, from the event loop) when the
-// format or the default device changes.
+// The sink is made, fed, asked and destroyed on a thread of the output's own
+// (QAudioSink is not to be used from two threads): every method hands its
+// work to that thread and waits for it, from whichever thread the player
+// calls. A QAudioSink runs the event loop when it is destroyed, so the sink
+// is kept from run to run and only replaced (later, from that thread's event
+// loop) when the format or the default device changes.
 class DeviceOutput final : public AudioOutput {
 public:
     DeviceOutput();
@@ -35,10 +41,19 @@ public:
     std::int64_t framesHeard() const override;
     bool isPaced() const override { return true; }
     bool hasFailed() const override;
-    QString errorString() const override { return m_error; }
+    QString errorString() const override;
 
 private:
+    // Runs `work` on the sink's thread and returns its result.
+    template <typename Work>
+    auto onSinkThread(Work work) const;
+    bool startHere(const PcmFormat &format);
+    void stopHere();
     void dropSink();
+
+    std::unique_ptr<QThread> m_thread;
+    QObject *m_context = nullptr; // lives on m_thread; the sink's calls are queued to it
+    // Touched on m_thread only.
 
     QPointer<QAudioSink> m_sink;
     QAudioDevice m_device;

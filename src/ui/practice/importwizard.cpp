@@ -10,6 +10,7 @@
 #include "import/importworker.h"
 
 #include <QColor>
+#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -208,12 +209,14 @@ void ImportWizard::setFiles(const QString &audio, const QString &text, const QSt
 void ImportWizard::initializePage(int id)
 {
     if (id == ProgressPage) {
+        dropStagedCopy();
         m_finished = false;
         m_outcome = {};
         m_progress->setValue(0);
         m_status->setText(QStringLiteral("正在解码和分析录音，可以随时取消。"));
         m_cancel->setEnabled(true);
-        m_worker->start({m_audio->text().trimmed(), m_text->text().trimmed()});
+        m_worker->start({m_audio->text().trimmed(), m_text->text().trimmed(),
+                         m_copy->isChecked() ? m_copyFolder : QString()});
     } else if (id == ResultPage) {
         fillResultTable();
     } else if (id == EditorPage) {
@@ -301,14 +304,26 @@ void ImportWizard::fillResultTable()
 
 import::NewCourse ImportWizard::course() const
 {
-    return {m_name->text().trimmed(), m_audio->text().trimmed(), m_copy->isChecked(), m_editor->sentences()};
+    return {m_name->text().trimmed(), m_audio->text().trimmed(), m_copy->isChecked(), m_editor->sentences(),
+            m_copy->isChecked() ? m_outcome.stagedCopy : QString()};
+}
+
+void ImportWizard::dropStagedCopy()
+{
+    if (!m_outcome.stagedCopy.isEmpty())
+        QFile::remove(m_outcome.stagedCopy);
+    m_outcome.stagedCopy.clear();
 }
 
 void ImportWizard::done(int result)
 {
     m_worker->cancel();
-    if (result == QDialog::Accepted && m_finished && m_outcome.ok())
+    // The host's from here on: it adds the course or removes the copy.
+    if (result == QDialog::Accepted && m_finished && m_outcome.ok()) {
         Q_EMIT courseAccepted(course());
+        m_outcome.stagedCopy.clear();
+    }
+    dropStagedCopy();
     QWizard::done(result);
 }
 

@@ -49,6 +49,9 @@ public:
 
     // For the host and tests: fills the files page.
     void setFiles(const QString &audio, const QString &text, const QString &name);
+    // The library's audio folder, where the import copies the audio when the
+    // learner chooses to keep a copy; without it the host copies.
+    void setCopyFolder(const QString &folder) { m_copyFolder = folder; }
 
 Q_SIGNALS:
     void courseAccepted(const orvalen::import::NewCourse &course);
@@ -66,11 +69,13 @@ private:
     QWizardPage *makeEditorPage();
     void importFinished(const import::ImportOutcome &outcome);
     void fillResultTable();
+    void dropStagedCopy();
 
     Dialogs &m_dialogs;
     import::ImportWorker *m_worker;
     import::ImportOutcome m_outcome;
     bool m_finished = false;
+    QString m_copyFolder;
 
     QLineEdit *m_audio = nullptr;
     QLineEdit *m_text = nullptr;

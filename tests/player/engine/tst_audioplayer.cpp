@@ -10,6 +10,7 @@
 #include "player/engine/silentclockoutput.h"
 #include "player/engine/wavfileoutput.h"
 #ifdef ORVALEN_DEVICE_OUTPUT
+#include "player/engine/deviceoutput.h"
 #include "player/engine/pulseoutput.h"
 #endif
 #include "soundfixtures.h"
@@ -136,6 +137,8 @@ class TestAudioPlayer : public QObject {
 #ifdef ORVALEN_DEVICE_OUTPUT
         if (output == QLatin1String("device"))
             return std::make_unique<AudioPlayer>(std::make_unique<PulseOutput>());
+        if (output == QLatin1String("qt sink"))
+            return std::make_unique<AudioPlayer>(std::make_unique<DeviceOutput>());
 #endif
         return std::make_unique<AudioPlayer>(std::make_unique<SilentClockOutput>());
     }
@@ -157,6 +160,8 @@ class TestAudioPlayer : public QObject {
         QTest::addColumn<QString>("output");
 #ifdef ORVALEN_DEVICE_OUTPUT
         QTest::newRow("device") << QStringLiteral("device");
+        // The fallback without PulseAudio: Qt Multimedia's sink.
+        QTest::newRow("qt sink") << QStringLiteral("qt sink");
 #else
         QTest::newRow("wav") << QStringLiteral("wav");
         QTest::newRow("clock") << QStringLiteral("clock");
@@ -192,6 +197,17 @@ class TestAudioPlayer : public QObject {
     }
 
 private Q_SLOTS:
+#ifdef ORVALEN_DEVICE_OUTPUT
+    // Qt's sink finds no output on a machine where Qt Multimedia reaches no
+    // sound server: its rows are skipped there, and say so.
+    void init()
+    {
+        const QByteArray tag = QTest::currentDataTag() ? QByteArray(QTest::currentDataTag()) : QByteArray();
+        if (tag.startsWith("qt sink") && !DeviceOutput::isAvailable())
+            QSKIP("Qt Multimedia finds no sound output");
+    }
+#endif
+
     void initTestCase()
     {
         QVERIFY(m_dir.isValid());
@@ -351,7 +367,7 @@ private Q_SLOTS:
             // A sound server's latency estimate wobbles under load; a position
             // taken from the decoder instead of the sound heard would still be a
             // whole output buffer (200 ms) early.
-            const qint64 allowed = output == QStringLiteral("device") ? 100 : 20;
+            const qint64 allowed = output == QStringLiteral("device") || output == QStringLiteral("qt sink") ? 100 : 20;
             QVERIFY2(earliest >= -allowed,
                      qPrintable(QStringLiteral("a position came %1 ms early").arg(-earliest)));
             QVERIFY(clock.elapsed() >= 1450);
@@ -480,7 +496,7 @@ private Q_SLOTS:
                                   "seek past the end"};
         for (const char *output :
 #ifdef ORVALEN_DEVICE_OUTPUT
-             {"device"}
+             {"device", "qt sink"}
 #else
              {"wav", "clock"}
 #endif
@@ -838,7 +854,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("change");
         for (const char *output :
 #ifdef ORVALEN_DEVICE_OUTPUT
-             {"device"}
+             {"device", "qt sink"}
 #else
              {"wav", "clock"}
 #endif
