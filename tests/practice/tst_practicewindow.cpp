@@ -950,6 +950,24 @@ private Q_SLOTS:
         QCOMPARE(edit->keySequence(), QKeySequence(Qt::ALT | Qt::Key_S));
     }
 
+    // The dialog opens on its OK button, not in a key field: a key pressed
+    // before the learner moves to a field binds nothing, and Enter closes it.
+    void keysDialogOpensOutsideTheKeyFields()
+    {
+        const QMap<QString, QKeySequence> keys = resolvePracticeKeys({});
+        PracticeKeysDialog dialog(keys, false);
+        dialog.show();
+        QApplication::setActiveWindow(&dialog);
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        QWidget *focus = QApplication::focusWidget();
+        QVERIFY(focus);
+        QVERIFY(!qobject_cast<QKeySequenceEdit *>(focus));
+        QTest::keyClick(focus, Qt::Key_F7);
+        QCOMPARE(dialog.keys(), keys);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    }
+
     void recipeEditorRefusesAndKeeps()
     {
         QTemporaryDir dir;

@@ -119,6 +119,9 @@ PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    // Opening in the first key field would bind whatever key the learner
+    // pressed next (even the one meant for the window) to the first action.
+    buttons->button(QDialogButtonBox::Ok)->setFocus();
 }
 
 PracticeKeysDialog::~PracticeKeysDialog()
