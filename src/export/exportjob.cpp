@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QSqlDatabase>
 #include <QThread>
+#include <QtConcurrent>
 
 namespace orvalen::exporting {
 
@@ -15,14 +16,14 @@ ExportJob::ExportJob(QObject *parent)
     : QObject(parent)
 {
     qRegisterMetaType<ExportOutcome>();
+    m_pool.setMaxThreadCount(1);
 }
 
 ExportJob::~ExportJob()
 {
-    if (m_thread) {
+    if (m_running) {
         m_cancel->store(true);
-        m_thread->wait();
-        delete m_thread;
+        m_future.waitForFinished();
     }
 }
 
@@ -49,13 +50,15 @@ void attachTakesFrom(const ExportJob::TakesSource &source, ExportSelection &sele
 
 bool ExportJob::start(const ExportRequest &request, const std::optional<TakesSource> &takes)
 {
-    if (m_thread)
+    if (m_running)
         return false;
     m_cancel = std::make_shared<std::atomic<bool>>(false);
     const auto cancel = m_cancel;
-    // The worker reports through queued signals: this object lives on the
-    // window's thread.
-    QThread *thread = QThread::create([this, request, takes, cancel] {
+    m_running = true;
+    // The worker reports through queued calls: this object lives on the
+    // window's thread, and the destructor waits for the worker, so `this`
+    // outlives every call the worker queues.
+    m_future = QtConcurrent::run(&m_pool, [this, request, takes, cancel] {
         ExportRequest withTakes = request;
         if (takes && (request.withTakes || request.format == ExportFormat::Takes))
             attachTakesFrom(*takes, withTakes.selection);
@@ -69,17 +72,12 @@ bool ExportJob::start(const ExportRequest &request, const std::optional<TakesSou
         QMetaObject::invokeMethod(
             this,
             [this, outcome] {
-                if (m_thread) {
-                    m_thread->wait();
-                    m_thread->deleteLater();
-                    m_thread = nullptr;
-                }
+                m_future.waitForFinished();
+                m_running = false;
                 Q_EMIT finished(outcome);
             },
             Qt::QueuedConnection);
     });
-    m_thread = thread;
-    thread->start();
     return true;
 }
 

@@ -5,13 +5,13 @@
 
 #include "export/exportrun.h"
 
+#include <QFuture>
 #include <QObject>
+#include <QThreadPool>
 
 #include <atomic>
 #include <memory>
 #include <optional>
-
-class QThread;
 
 namespace orvalen::exporting {
 
@@ -37,14 +37,18 @@ public:
     // package with takes, or takes for a teacher).
     bool start(const ExportRequest &request, const std::optional<TakesSource> &takes = std::nullopt);
     void cancel();
-    bool isRunning() const { return m_thread != nullptr; }
+    bool isRunning() const { return m_running; }
 
 Q_SIGNALS:
     void progressed(int done, int total);
     void finished(const orvalen::exporting::ExportOutcome &outcome);
 
 private:
-    QThread *m_thread = nullptr;
+    // An export can run for a minute: a pool of its own, so it never holds
+    // a thread of the global pool that short jobs wait for.
+    QThreadPool m_pool;
+    QFuture<void> m_future;
+    bool m_running = false;
     std::shared_ptr<std::atomic<bool>> m_cancel;
 };
 
