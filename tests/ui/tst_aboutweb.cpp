@@ -391,35 +391,7 @@ private Q_SLOTS:
         QVERIFY(child.waitForFinished(60000));
         const QByteArray out = child.readAll();
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0, out.constData());
-        QVERIFY2(out.contains("PASS   : TestAboutWeb::webViewOnThisScreen()"), out.constData());
-    }
-
-    // The child's half of webViewFitsTheScreen.
-    void webViewOnThisScreen()
-    {
-        const QString expect = qEnvironmentVariable("ORVALEN_SCREEN_CHILD");
-        if (expect.isEmpty())
-            QSKIP("runs as the child of webViewFitsTheScreen");
-        MainWindowHarness h;
-        h.window->mnuHelp_Click();
-        frmBrowser *view = h.window->browserWindow();
-        QVERIFY(view);
-        QVERIFY(QTest::qWaitForWindowExposed(view));
-        const QRect free = view->screen()->availableGeometry();
-        QVERIFY2(free.contains(view->frameGeometry()),
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
-                                .arg(view->frameGeometry().x())
-                                .arg(view->frameGeometry().y())
-                                .arg(view->frameGeometry().width())
-                                .arg(view->frameGeometry().height())
-                                .arg(free.width())
-                                .arg(free.height())));
-        if (expect == QLatin1String("designed"))
-            QCOMPARE(view->size(), twipsSize(11955, 8025));
-        else
-            QVERIFY(view->width() < twipsSize(11955, 8025).width()
-                    || view->height() < twipsSize(11955, 8025).height());
-        QCOMPARE(view->brwWebBrowser()->size(), frmBrowser::browserSize(view->size()));
+        QVERIFY2(out.contains("PASS   : ScreenChild::webViewOnThisScreen()"), out.constData());
     }
 
     void browserSizeAtTinySizes_data()
@@ -446,5 +418,51 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestAboutWeb)
+
+// The child's half of webViewFitsTheScreen, run in a process of its own on
+// the screen the parent describes; a test class of its own so that the
+// parent's run neither lists nor skips it.
+class ScreenChild : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void webViewOnThisScreen()
+    {
+        const QString expect = qEnvironmentVariable("ORVALEN_SCREEN_CHILD");
+        MainWindowHarness h;
+        h.window->mnuHelp_Click();
+        frmBrowser *view = h.window->browserWindow();
+        QVERIFY(view);
+        QVERIFY(QTest::qWaitForWindowExposed(view));
+        const QRect free = view->screen()->availableGeometry();
+        QVERIFY2(free.contains(view->frameGeometry()),
+                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                .arg(view->frameGeometry().x())
+                                .arg(view->frameGeometry().y())
+                                .arg(view->frameGeometry().width())
+                                .arg(view->frameGeometry().height())
+                                .arg(free.width())
+                                .arg(free.height())));
+        if (expect == QLatin1String("designed"))
+            QCOMPARE(view->size(), twipsSize(11955, 8025));
+        else
+            QVERIFY(view->width() < twipsSize(11955, 8025).width()
+                    || view->height() < twipsSize(11955, 8025).height());
+        QCOMPARE(view->brwWebBrowser()->size(), frmBrowser::browserSize(view->size()));
+    }
+
+};
+
+int main(int argc, char **argv)
+{
+    // As QTEST_MAIN sets up a widget test.
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    QTEST_SET_MAIN_SOURCE_PATH
+    if (qEnvironmentVariableIsSet("ORVALEN_SCREEN_CHILD")) {
+        ScreenChild child;
+        return QTest::qExec(&child, argc, argv);
+    }
+    TestAboutWeb test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_aboutweb.moc"
