@@ -875,6 +875,9 @@ ProgressWindow *PracticeWindow::openProgress()
     m_progressWindow = new ProgressWindow({m_parts.learner->path(), sizes, titles, m_parts.dialogs, m_parts.appTitle}, this);
     m_progressWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_progressWindow->show();
+    // Opened by a key, it takes the keys that follow (Esc closes it), as when
+    // it is opened again.
+    m_progressWindow->activateWindow();
     return m_progressWindow;
 }
 
