@@ -12,38 +12,8 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 HELP=$ROOT/data/help
 PROG=$(cd "${1:-$ROOT/build/program}" && pwd)
 DISPLAY_NUMBER=${TAKE_DISPLAY:-96}
-export DISPLAY=:$DISPLAY_NUMBER
-SCRATCH=$(mktemp -d)
-export XDG_CONFIG_HOME=$SCRATCH/config XDG_DATA_HOME=$SCRATCH/data
+. "$ROOT/docs/screenshots/session.sh"
 
-SOUND=$("$ROOT/scripts/sound-server.sh" start) || exit 1
-export XDG_RUNTIME_DIR=$SOUND
-Xvfb :$DISPLAY_NUMBER -screen 0 1280x800x24 >/dev/null 2>&1 &
-XPID=$!
-OPID=
-finish() {
-    [ -n "$OPID" ] && kill "$OPID" 2>/dev/null
-    sleep 0.5
-    kill "$XPID" 2>/dev/null
-    "$ROOT/scripts/sound-server.sh" stop "$SOUND"
-    rm -rf "$SCRATCH"
-}
-trap finish EXIT
-sleep 1
-cd "$PROG" || exit 1
-./orvalen >/dev/null 2>&1 &
-OPID=$!
-
-# waitfor NAME: the id of the first visible window whose title holds NAME.
-waitfor() {
-    local w
-    for _ in $(seq 1 100); do
-        w=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.2
-    done
-    return 1
-}
 # Scaled to the help window's width, without the time stamps ImageMagick adds.
 fit() { convert "$1" -resize "${2}x>" -strip -define png:exclude-chunks=date,time "$3"; }
 

@@ -11,27 +11,7 @@ ROOT=$(cd "$(dirname "$0")/../.." && pwd)
 OUT=$ROOT/docs/screenshots
 PROG=$(cd "${1:-$ROOT/build/program}" && pwd)
 DISPLAY_NUMBER=${TAKE_DISPLAY:-97}
-export DISPLAY=:$DISPLAY_NUMBER
-SCRATCH=$(mktemp -d)
-export XDG_CONFIG_HOME=$SCRATCH/config XDG_DATA_HOME=$SCRATCH/data
-
-SOUND=$("$ROOT/scripts/sound-server.sh" start) || exit 1
-export XDG_RUNTIME_DIR=$SOUND
-Xvfb :$DISPLAY_NUMBER -screen 0 1280x800x24 >/dev/null 2>&1 &
-XPID=$!
-OPID=
-finish() {
-    [ -n "$OPID" ] && kill "$OPID" 2>/dev/null
-    sleep 0.5
-    kill "$XPID" 2>/dev/null
-    "$ROOT/scripts/sound-server.sh" stop "$SOUND"
-    rm -rf "$SCRATCH"
-}
-trap finish EXIT
-sleep 1
-cd "$PROG" || exit 1
-./orvalen >/dev/null 2>&1 &
-OPID=$!
+. "$ROOT/docs/screenshots/session.sh"
 # A loaded machine takes a while to show the window: wait up to 60 s.
 WID=
 for _ in $(seq 1 300); do
