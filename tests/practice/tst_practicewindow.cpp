@@ -265,6 +265,28 @@ private Q_SLOTS:
 
     // A course's usage note stands under the whole text, and goes with it
     // when the text is hidden.
+    // The list hides what the sentence pane hides, for every row: a hidden
+    // sentence cannot be read from the list beside it.
+    void listHidesWhatThePaneHides()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        auto *list = rig.window->findChild<QListView *>(QStringLiteral("sentenceList"));
+        const auto rowText = [list](int role) { return list->model()->index(2, 0).data(role).toString(); };
+        QVERIFY(rowText(Qt::DisplayRole).contains(QStringLiteral("Thank you")));
+        rig.key(Qt::Key_H); // first letters
+        QVERIFY(!rowText(Qt::DisplayRole).contains(QStringLiteral("Thank you")));
+        QVERIFY(rowText(Qt::DisplayRole).contains(QStringLiteral("T____ y__")));
+        rig.key(Qt::Key_H); // Chinese only
+        rig.key(Qt::Key_H); // nothing
+        for (const int role : {int(Qt::DisplayRole), int(Qt::AccessibleTextRole)}) {
+            QVERIFY(!rowText(role).contains(QStringLiteral("T")));
+            QVERIFY(!rowText(role).contains(QStringLiteral("感谢")));
+        }
+        rig.key(Qt::Key_H); // everything again
+        QVERIFY(rowText(Qt::DisplayRole).contains(QStringLiteral("Thank you")));
+    }
+
     void noteUnderTheWholeTextOnly()
     {
         QTemporaryDir dir;

@@ -1112,6 +1112,7 @@ void PracticeWindow::setNotice(const QString &text)
 void PracticeWindow::showSentence(int index, const PracticeSentence &sentence, HidingLevel level)
 {
     const VisibleText visible = visibleText(sentence.english, sentence.chinese, level);
+    m_model->setHiding(level);
     setStatusText(m_english, visible.english);
     setStatusText(m_chinese, visible.chinese);
     m_sentencePane->setAccessibleDescription(visible.english + QLatin1Char(' ') + visible.chinese);

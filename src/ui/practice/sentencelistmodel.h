@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "practice/hiding.h"
 #include "practice/practicematerial.h"
 
 #include <QAbstractListModel>
@@ -25,6 +26,9 @@ public:
     const QVector<int> &shown() const { return m_shown; }
     // The list row of material sentence `index`; -1 when it is not shown.
     int rowOf(int index) const { return int(m_shown.indexOf(index)); }
+    // The rows show as much of each sentence as the sentence pane does, so
+    // the list never tells what the learner has chosen to hide.
+    void setHiding(HidingLevel level);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -32,6 +36,7 @@ public:
 private:
     const PracticeMaterial *m_material = nullptr;
     QVector<int> m_shown;
+    HidingLevel m_hiding = HidingLevel::Full;
 };
 
 } // namespace orvalen
