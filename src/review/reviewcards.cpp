@@ -145,7 +145,7 @@ std::optional<ReviewCard> ReviewCards::card(const SentenceKey &key) const
     return found.first();
 }
 
-bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int elapsed)
+bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int elapsed, const QDateTime &loggedAt)
 {
     if (!m_db.transaction()) {
         m_error = m_db.lastError().text();
@@ -164,7 +164,9 @@ bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int e
         QSqlQuery log(m_db);
         log.prepare(QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
                                    "scheduled_days, stability, difficulty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const QDateTime at = s.lastReview.isValid() ? s.lastReview : QDateTime::currentDateTimeUtc();
+        const QDateTime at = loggedAt.isValid() ? loggedAt
+                             : s.lastReview.isValid() ? s.lastReview
+                                                      : QDateTime::currentDateTimeUtc();
         for (const QVariant &v : {timeValue(at), QVariant(c.key.course), QVariant(c.key.id), QVariant(rating),
                                   QVariant(int(before)), QVariant(elapsed), QVariant(s.scheduledDays),
                                   QVariant(s.memory.stability), QVariant(s.memory.difficulty)})
@@ -217,16 +219,9 @@ bool ReviewCards::reset(const SentenceKey &key, const QDateTime &now)
     if (!c)
         return false;
     const CardState before = c->schedule.state;
-    c->schedule = CardSchedule{};
+    c->schedule = CardSchedule{}; // no last review: the card starts again
     c->schedule.due = now;
-    c->schedule.lastReview = now; // only for the log line's time
-    if (!write(*c, 0, before, 0))
-        return false;
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE review_cards SET last_review = NULL WHERE course = ? AND sentence = ?"));
-    q.addBindValue(key.course);
-    q.addBindValue(key.id);
-    return q.exec();
+    return write(*c, 0, before, 0, now);
 }
 
 QList<ReviewCard> ReviewCards::dueBy(const QDateTime &by, int limit) const

@@ -67,7 +67,9 @@ public:
 
 private:
     QList<ReviewCard> select(const QString &where, const QList<QVariant> &binds, const QString &order) const;
-    bool write(const ReviewCard &card, int rating, CardState before, int elapsed);
+    // One transaction: the card and its log line, dated `loggedAt` when
+    // given, else at the card's last review.
+    bool write(const ReviewCard &card, int rating, CardState before, int elapsed, const QDateTime &loggedAt = {});
 
     QSqlDatabase m_db;
     Fsrs m_fsrs;

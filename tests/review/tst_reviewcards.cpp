@@ -158,6 +158,10 @@ private Q_SLOTS:
         QCOMPARE(cards.reviewCount(key), 2);
         QCOMPARE(rows(db.database(), QStringLiteral("SELECT rating FROM review_log ORDER BY id")),
                  (QStringList{"3", "3", "0"}));
+        // The reset's line is dated when it was done, in the same write
+        // that forgets the card's last review.
+        QCOMPARE(rows(db.database(), QStringLiteral("SELECT at FROM review_log WHERE rating = 0")),
+                 QStringList{kMonday.addDays(1).toUTC().toString(Qt::ISODateWithMs)});
         QVERIFY(cards.enrol(key, kMonday.addDays(2))); // enrolling again keeps it as it is
         QCOMPARE(cards.card(key)->added, kMonday);
 
