@@ -5,6 +5,7 @@
 // practice window plays it, the rows as the main window plays them, and bad requests refused with a message and no file.
 #include "player/engine/audiodecoder.h"
 #include "player/engine/positionunits.h"
+#include "builtcourse.h"
 #include "testpaths.h"
 
 #include <QDir>
@@ -41,25 +42,6 @@ Run clip(const QStringList &args, const std::function<void()> &inChild = {})
     tool.waitForFinished(120000);
     return {tool.exitStatus() == QProcess::NormalExit ? tool.exitCode() : -1,
             QString::fromLocal8Bit(tool.readAllStandardError())};
-}
-
-// The end marks (sndbegin) of a course table in row order.
-QList<int> marks(const QString &code)
-{
-    QList<int> out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
-        db.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sndbegin FROM en%1 ORDER BY rowid").arg(code));
-            while (q.next())
-                out << q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("marks"));
-    return out;
 }
 
 // The stored speech of a course's rows, by their end mark: start and end.
@@ -124,7 +106,7 @@ private Q_SLOTS:
     // after row 7's, the decoder's own samples: the sentences and no dead air.
     void rendersTheSpeechByDefault()
     {
-        const QList<int> end = marks(QStringLiteral("900"));
+        const QList<int> end = test::builtCourseMarks(QStringLiteral("900"));
         const QHash<int, QPair<int, int>> speech = speechOf(QStringLiteral("900"));
         QVERIFY(end.size() >= 7);
         QVERIFY2(speech.contains(end[4]) && speech.contains(end[6]), "rows 5 and 7 have no speech stored");
@@ -150,7 +132,7 @@ private Q_SLOTS:
     // end of row 7, as the main window plays them.
     void rendersTheRowsAsPlayed()
     {
-        const QList<int> end = marks(QStringLiteral("900"));
+        const QList<int> end = test::builtCourseMarks(QStringLiteral("900"));
         QVERIFY(end.size() >= 7);
         const QString out = m_dir.filePath(QStringLiteral("rows.wav"));
         const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
@@ -188,7 +170,7 @@ private Q_SLOTS:
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         AudioDecoder decoder;
         QVERIFY2(decoder.open(out), qPrintable(decoder.errorString()));
-        const QList<int> end = marks(QStringLiteral("365"));
+        const QList<int> end = test::builtCourseMarks(QStringLiteral("365"));
         const double expected = double(framesAtUnit(end[1] + 1 - end[0], decoder.format().sampleRate)) / 0.8;
         QVERIFY(std::abs(double(decoder.lengthFrames()) - expected) < 0.01 * expected);
     }

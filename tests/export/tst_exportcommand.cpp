@@ -10,7 +10,9 @@
 #include "practice/practicematerial.h"
 #include "learner/takefile.h"
 #include "learner/takestore.h"
+#include "builtcourse.h"
 #include "testpaths.h"
+#include "zipentries.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -26,7 +28,6 @@
 
 #include <sndfile.h>
 #include <sys/resource.h>
-#include <zip.h>
 
 #include <cmath>
 #include <functional>
@@ -55,24 +56,6 @@ Run tool(const QString &command, const QStringList &args, const std::function<vo
 QStringList entriesOf(const QString &folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-}
-
-QList<int> marks(const QString &code)
-{
-    QList<int> out;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("marks"));
-        db.setDatabaseName(test::programDir() + QStringLiteral("cEnglish.mdb"));
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open()) {
-            QSqlQuery q(db);
-            q.exec(QStringLiteral("SELECT sndbegin FROM en%1 ORDER BY rowid").arg(code));
-            while (q.next())
-                out << q.value(0).toInt();
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("marks"));
-    return out;
 }
 
 // The stable id of a course's row (from 1), as the program keys its sentences.
@@ -106,32 +89,6 @@ std::vector<short> samplesOf(const QString &path)
     return out;
 }
 
-// Unpacks every file of a ZIP into `folder`; their names.
-QStringList unzip(const QString &zipPath, const QString &folder)
-{
-    QStringList names;
-    int code = 0;
-    zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_RDONLY, &code);
-    if (!archive)
-        return names;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(archive, 0); ++i) {
-        zip_stat_t st;
-        zip_stat_index(archive, zip_uint64_t(i), 0, &st);
-        QByteArray bytes(qsizetype(st.size), '\0');
-        zip_file_t *f = zip_fopen_index(archive, zip_uint64_t(i), 0);
-        zip_fread(f, bytes.data(), st.size);
-        zip_fclose(f);
-        const QString name = QString::fromUtf8(st.name);
-        QDir(folder).mkpath(QFileInfo(name).path());
-        QFile out(QDir(folder).filePath(name));
-        if (out.open(QIODevice::WriteOnly))
-            out.write(bytes);
-        names << name;
-    }
-    zip_discard(archive);
-    return names;
-}
-
 } // namespace
 
 class TestExportCommand : public QObject {
@@ -144,7 +101,7 @@ private Q_SLOTS:
     // database holds them.
     void subtitlesKeepTheMarks()
     {
-        const QList<int> end = marks(QStringLiteral("900"));
+        const QList<int> end = test::builtCourseMarks(QStringLiteral("900"));
         QVERIFY(end.size() >= 3);
         const QString out = m_dir.filePath(QStringLiteral("rows.srt"));
         const Run run = tool(QStringLiteral("export"),
@@ -201,7 +158,7 @@ private Q_SLOTS:
                         learner.path(), QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QTemporaryDir unpacked;
-        const QStringList names = unzip(out, unpacked.path());
+        const QStringList names = test::unzipInto(out, unpacked.path());
         QVERIFY2(names.contains(QStringLiteral("index.html")) && names.contains(QStringLiteral("clips/0001-model.mp3")) &&
                      names.contains(QStringLiteral("clips/0002-model.mp3")) &&
                      names.contains(QStringLiteral("takes/0002-take1.flac")),
@@ -240,7 +197,7 @@ private Q_SLOTS:
         Run run = tool(QStringLiteral("export"), args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         const auto notesOf = [](const QString &apkg, const QString &folder, QMap<QString, QString> *soundToFile) {
-            unzip(apkg, folder);
+            test::unzipInto(apkg, folder);
             QFile mediaFile(QDir(folder).filePath(QStringLiteral("media")));
             mediaFile.open(QIODevice::ReadOnly);
             const QJsonObject media = QJsonDocument::fromJson(mediaFile.readAll()).object();
@@ -315,7 +272,7 @@ private Q_SLOTS:
         const exporting::ExportOutcome outcome = exporting::runExport(request, {}, nullptr);
         QVERIFY2(outcome.ok, qPrintable(outcome.problem.english));
         QTemporaryDir unpacked;
-        unzip(request.out, unpacked.path());
+        test::unzipInto(request.out, unpacked.path());
         QFile mediaFile(unpacked.filePath(QStringLiteral("media")));
         QVERIFY(mediaFile.open(QIODevice::ReadOnly));
         const QByteArray mediaMap = mediaFile.readAll();

@@ -18,7 +18,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <zip.h>
+#include "zipentries.h"
 
 #include <sys/resource.h>
 
@@ -27,26 +27,6 @@
 using namespace orvalen::exporting;
 
 namespace {
-
-QMap<QString, QByteArray> readZip(const QString &path)
-{
-    QMap<QString, QByteArray> entries;
-    int code = 0;
-    zip_t *zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
-    if (!zip)
-        return entries;
-    for (zip_int64_t i = 0; i < zip_get_num_entries(zip, 0); ++i) {
-        zip_stat_t stat;
-        zip_stat_index(zip, zip_uint64_t(i), 0, &stat);
-        QByteArray bytes(qsizetype(stat.size), '\0');
-        zip_file_t *file = zip_fopen_index(zip, zip_uint64_t(i), 0);
-        const zip_int64_t read = zip_fread(file, bytes.data(), stat.size);
-        zip_fclose(file);
-        entries.insert(QString::fromUtf8(stat.name), read == zip_int64_t(stat.size) ? bytes : QByteArray("short read"));
-    }
-    zip_close(zip);
-    return entries;
-}
 
 // The collection of a package, opened from a copy of its bytes.
 class Collection
@@ -149,7 +129,7 @@ class TestAnkiPackage : public QObject
     {
         const QString out = m_dir.filePath(fileName);
         Package package{writeAnkiPackage(deck, out), {}};
-        package.entries = readZip(out);
+        package.entries = orvalen::test::zipEntries(out);
         return package;
     }
 
