@@ -12,6 +12,7 @@
 #include "learner/takestore.h"
 #include "builtcourse.h"
 #include "testpaths.h"
+#include "learnertake.h"
 #include "zipentries.h"
 
 #include <QDateTime>
@@ -131,24 +132,17 @@ private Q_SLOTS:
     {
         QTemporaryDir learner;
         {
-            LearnerDb db(learner.path());
-            db.open();
-            QVERIFY(db.isOpen() && !db.isReadOnly());
-            TakeStore store(db.database(), QDir(learner.path()).filePath(QStringLiteral("takes")));
-            QVERIFY(QDir().mkpath(store.folder()));
             // The 900 course's first ids come from its source; the row's
             // key is what the program stores.
             TakeAudio take;
             take.sampleRate = 16000;
             for (int i = 0; i < 8000; ++i)
                 take.samples.push_back(std::int16_t(8000 * std::sin(i * 0.05)));
-            const QString path = QDir(store.folder()).filePath(QStringLiteral("t.wav"));
-            QString error;
-            QVERIFY2(writeTakeFile(path, take, &error), qPrintable(error));
             const qint64 id = sentenceIdOfRow(QStringLiteral("900"), 6);
             QVERIFY(id > 0);
-            QVERIFY2(store.add({QStringLiteral("900"), id}, 6, path, take.lengthMs(), QDateTime::currentDateTime(), &error),
-                     qPrintable(error));
+            const test::LearnerTake kept =
+                test::addLearnerTake(learner.path(), {QStringLiteral("900"), id}, 6, take, QStringLiteral("t.wav"));
+            QVERIFY2(kept.error.isEmpty(), qPrintable(kept.error));
         }
         const QString out = m_dir.filePath(QStringLiteral("lesson.zip"));
         Run run = tool(QStringLiteral("export"),

@@ -6,9 +6,7 @@
 #include "exportfixture.h"
 
 #include "app/appcontext.h"
-#include "learner/learnerdb.h"
-#include "learner/takefile.h"
-#include "learner/takestore.h"
+#include "learnertake.h"
 #include "testpaths.h"
 #include "ui/practice/exportdialog.h"
 
@@ -113,20 +111,12 @@ private Q_SLOTS:
         const PracticeSentence &sixth = sources.materials[0].sentences[5];
         QTemporaryDir learner;
         {
-            LearnerDb db(learner.path());
-            db.open();
-            QVERIFY(db.isOpen() && !db.isReadOnly());
-            TakeStore store(db.database(), QDir(learner.path()).filePath(QStringLiteral("takes")));
-            QVERIFY(QDir().mkpath(store.folder()));
             TakeAudio take;
             take.sampleRate = 16000;
             take.samples.assign(4000, 1000);
-            const QString path = QDir(store.folder()).filePath(QStringLiteral("t.flac"));
-            QString error;
-            QVERIFY2(writeTakeFile(path, take, &error), qPrintable(error));
-            QVERIFY2(store.add(sixth.key(), 6, path, take.lengthMs(), QDateTime::currentDateTime(), &error),
-                     qPrintable(error));
-            sources.takes = ExportJob::TakesSource{db.path(), store.folder()};
+            const test::LearnerTake kept = test::addLearnerTake(learner.path(), sixth.key(), 6, take, QStringLiteral("t.flac"));
+            QVERIFY2(kept.error.isEmpty(), qPrintable(kept.error));
+            sources.takes = ExportJob::TakesSource{kept.database, kept.folder};
         }
         QTemporaryDir dir;
         ExportDialog dialog(std::move(sources));
