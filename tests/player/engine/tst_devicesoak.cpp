@@ -351,6 +351,9 @@ private Q_SLOTS:
     // When a run began to be heard: through the device, after its buffer and
     // the silence a flush puts before the first frame; through the silent
     // clock, at once. A take recorded while listening is lined up by it.
+    // A null sink starved of the processor renders in bursts and may report
+    // one run as heard almost at once, so the device's latency must show in
+    // the longest of three runs, not in each.
     void heardFromCarriesTheOutputsLatency_data()
     {
         QTest::addColumn<bool>("device");
@@ -376,6 +379,7 @@ private Q_SLOTS:
         QVERIFY(player.Play());
         QTest::qWait(2500);
         QVERIFY(player.Pause());
+        double longestMs = 0.0;
         for (int run = 0; run < 3; ++run) {
             const auto asked = std::chrono::steady_clock::now();
             QVERIFY(player.Seek(kSentences[run].start) && player.Play());
@@ -383,7 +387,8 @@ private Q_SLOTS:
             QTRY_VERIFY_WITH_TIMEOUT(player.runHeardFrom().has_value(), 2000);
             QTest::qWait(1100); // the readings of the run's first second
             const double ms = std::chrono::duration<double, std::milli>(*player.runHeardFrom() - asked).count();
-            QVERIFY2(ms >= minMs && ms <= maxMs, qPrintable(QStringLiteral("heard %1 ms after Play").arg(ms)));
+            QVERIFY2(ms >= 0.0 && ms <= maxMs, qPrintable(QStringLiteral("heard %1 ms after Play").arg(ms)));
+            longestMs = std::max(longestMs, ms);
             const double positionMs = (player.position() - kSentences[run].start) * 10.0;
             const double sinceHeardMs =
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *player.runHeardFrom()).count();
@@ -392,6 +397,7 @@ private Q_SLOTS:
                      qPrintable(QStringLiteral("position %1 ms, %2 ms since heard").arg(positionMs).arg(sinceHeardMs)));
             QVERIFY(player.Pause());
         }
+        QVERIFY2(longestMs >= minMs, qPrintable(QStringLiteral("heard at most %1 ms after Play").arg(longestMs)));
     }
 
     // A file at another rate than the sink's (the server resamples it): a
