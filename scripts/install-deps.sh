@@ -30,7 +30,8 @@ run_packages=(
 # What the tests, the benchmarks, the clang build and the package check add.
 test_packages=(
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
-  clang lintian desktop-file-utils appstream xdotool python3-debian poppler-utils
+  clang clang-format clang-tidy lintian desktop-file-utils appstream xdotool python3-debian
+  poppler-utils
 )
 
 usage() {
