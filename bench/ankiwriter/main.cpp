@@ -75,8 +75,8 @@ int main(int argc, char **argv)
         size = QFileInfo(path).size();
     }
     std::sort(times.begin(), times.end());
-    out << notes << " notes, " << deck.media.size() << " clips: " << times[times.size() / 2]
-        << " ms median (" << times.first() << "-" << times.last() << "), " << size / 1024 << " KiB, "
-        << progressCalls << " progress steps" << Qt::endl;
+    out << notes << " notes, " << deck.media.size() << " clips: " << times[times.size() / 2] << " ms median ("
+        << times.first() << "-" << times.last() << "), " << size / 1024 << " KiB, " << progressCalls
+        << " progress steps" << Qt::endl;
     return 0;
 }

@@ -71,10 +71,9 @@ Result timeExport(const ExportSelection &selection, ExportFormat format, const Q
 
 void report(const char *what, const Result &r, double goal)
 {
-    out << what << ": " << (r.ok ? "" : "FAILED, ") << QString::number(r.seconds, 'f', 2) << " s (goal under "
-        << goal << " s: " << (r.ok && r.seconds < goal ? "met" : "NOT met") << "), " << r.bytes / 1024 << " KiB, "
-        << r.updates << " progress reports, longest wait between two " << QString::number(r.longestGap, 'f', 2)
-        << " s\n"
+    out << what << ": " << (r.ok ? "" : "FAILED, ") << QString::number(r.seconds, 'f', 2) << " s (goal under " << goal
+        << " s: " << (r.ok && r.seconds < goal ? "met" : "NOT met") << "), " << r.bytes / 1024 << " KiB, " << r.updates
+        << " progress reports, longest wait between two " << QString::number(r.longestGap, 'f', 2) << " s\n"
         << Qt::flush;
 }
 

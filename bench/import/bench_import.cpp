@@ -47,9 +47,8 @@ bool timeImport(double minutes, int sentences = 0)
     }
     const double audioSeconds = double(fixture.units) / 100.0;
     const BoundaryTable table = boundaryTable(outcome.items, fixture);
-    std::printf("%8.1f min %9zu %9.1f s %8.3fx %8d/%-6d %8d %12d\n", audioSeconds / 60.0, outcome.items.size(),
-                seconds, seconds / audioSeconds, table.inside, table.boundaries, table.wrongFlagged,
-                table.wrongUnflagged);
+    std::printf("%8.1f min %9zu %9.1f s %8.3fx %8d/%-6d %8d %12d\n", audioSeconds / 60.0, outcome.items.size(), seconds,
+                seconds / audioSeconds, table.inside, table.boundaries, table.wrongFlagged, table.wrongUnflagged);
     return true;
 }
 

@@ -32,9 +32,8 @@ void benchLoads(BenchFolder &folder, const QString &label)
             LoadMaterialList(db, list, QStringLiteral("900"), notebook);
             rows = list.count();
         });
-        printRow(QStringLiteral("load %1, %2").arg(label, notebook ? "notebook" : "normal"),
-                 records, t, sqlite3Floor(folder.dbPath(), select, repeats),
-                 QStringLiteral("%1 rows").arg(rows));
+        printRow(QStringLiteral("load %1, %2").arg(label, notebook ? "notebook" : "normal"), records, t,
+                 sqlite3Floor(folder.dbPath(), select, repeats), QStringLiteral("%1 rows").arg(rows));
     }
 }
 

@@ -31,9 +31,7 @@ int main(int argc, char **argv)
     MaterialDb db(folder.app, dialogs);
 
     qsizetype chars = 0;
-    const Timing view = timeIt(repeats, [&] {
-        chars = ShowMaterialText(db, QStringLiteral("900"), false).size();
-    });
+    const Timing view = timeIt(repeats, [&] { chars = ShowMaterialText(db, QStringLiteral("900"), false).size(); });
 
     // The same opening and reading, without building the text.
     qsizetype read = 0;
@@ -43,7 +41,7 @@ int main(int argc, char **argv)
         read = 0;
         for (c->MoveFirst(); !c->atEnd(); c->MoveNext())
             read += c->field(QStringLiteral("english")).toString().size()
-                + c->field(QStringLiteral("chinese")).toString().size();
+                    + c->field(QStringLiteral("chinese")).toString().size();
         c->Close();
     });
 
@@ -61,7 +59,7 @@ int main(int argc, char **argv)
              QStringLiteral("%1 characters").arg(chars));
     printRow(QStringLiteral("only reading the same records"), records, reading, floor,
              QStringLiteral("%1 characters read").arg(read));
-    printRow(QStringLiteral("notebook text (365 then 900)"),
-             records + folder.recordCount(QStringLiteral("365")), notebook, std::nullopt);
+    printRow(QStringLiteral("notebook text (365 then 900)"), records + folder.recordCount(QStringLiteral("365")),
+             notebook, std::nullopt);
     return 0;
 }

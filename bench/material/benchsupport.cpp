@@ -79,9 +79,7 @@ void BenchFolder::generate(const QString &code, int records)
                   .arg(*schema::materialTableName(code)));
     for (int i = 1; i <= records; ++i) {
         q.addBindValue(QStringLiteral("第%1句：今天天气很好，我们一起去公园散步吧。").arg(i));
-        q.addBindValue(
-            QStringLiteral("Sentence %1: the weather is fine today, let's walk in the park.")
-                .arg(i));
+        q.addBindValue(QStringLiteral("Sentence %1: the weather is fine today, let's walk in the park.").arg(i));
         q.addBindValue(i * 320);
         q.addBindValue(i % 5 == 0 ? 1 : 0);
         q.exec();
@@ -93,8 +91,7 @@ int BenchFolder::recordCount(const QString &code) const
 {
     Raw raw(dbPath());
     QSqlQuery q(raw.db());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(*schema::materialTableName(code)))
-        || !q.next())
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(*schema::materialTableName(code))) || !q.next())
         return 0;
     return q.value(0).toInt();
 }
@@ -114,8 +111,7 @@ std::pair<QString, qint64> BenchFolder::middleRecord(const QString &code) const
 
 QString courseDatabase(int argc, char **argv)
 {
-    QString where = argc > 1 ? QString::fromLocal8Bit(argv[1])
-                             : QStringLiteral(ORVALEN_BENCH_PROGRAM_DIR);
+    QString where = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral(ORVALEN_BENCH_PROGRAM_DIR);
     if (QFileInfo(where).isDir())
         where = QDir(where).filePath(QStringLiteral("cEnglish.mdb"));
     return QFileInfo::exists(where) ? where : QString();
@@ -163,8 +159,7 @@ QString sqlite3Version()
     return QString::fromUtf8(p.readAllStandardOutput()).section(QLatin1Char(' '), 0, 0);
 }
 
-std::optional<Timing> sqlite3Floor(const QString &dbPath, const QString &body, int repeats,
-                                   int operationsPerBody)
+std::optional<Timing> sqlite3Floor(const QString &dbPath, const QString &body, int repeats, int operationsPerBody)
 {
     const QString exe = QStandardPaths::findExecutable(QStringLiteral("sqlite3"));
     if (exe.isEmpty())
@@ -187,21 +182,18 @@ std::optional<Timing> sqlite3Floor(const QString &dbPath, const QString &body, i
 
 void printHeader()
 {
-    std::printf("%-44s %8s %11s %11s %11s %7s\n", "operation", "records", "median ms",
-                "min ms", "sqlite3 ms", "ratio");
+    std::printf("%-44s %8s %11s %11s %11s %7s\n", "operation", "records", "median ms", "min ms", "sqlite3 ms", "ratio");
 }
 
-void printRow(const QString &what, int records, const Timing &ours,
-              const std::optional<Timing> &floor, const QString &note)
+void printRow(const QString &what, int records, const Timing &ours, const std::optional<Timing> &floor,
+              const QString &note)
 {
     const QByteArray name = what.toUtf8();
     if (floor)
-        std::printf("%-44s %8d %11.3f %11.3f %11.3f %7.2f", name.constData(), records,
-                    ours.median, ours.min, floor->median,
-                    floor->median > 0 ? ours.median / floor->median : 0.0);
+        std::printf("%-44s %8d %11.3f %11.3f %11.3f %7.2f", name.constData(), records, ours.median, ours.min,
+                    floor->median, floor->median > 0 ? ours.median / floor->median : 0.0);
     else
-        std::printf("%-44s %8d %11.3f %11.3f %11s %7s", name.constData(), records, ours.median,
-                    ours.min, "n/a", "");
+        std::printf("%-44s %8d %11.3f %11.3f %11s %7s", name.constData(), records, ours.median, ours.min, "n/a", "");
     if (!note.isEmpty())
         std::printf("  %s", note.toUtf8().constData());
     std::printf("\n");

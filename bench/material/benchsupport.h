@@ -26,18 +26,9 @@ public:
         ++messages;
         return MsgAnswer::Ok;
     }
-    std::optional<QString> input(const QString &, const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> openFile(const QString &, const QString &) override
-    {
-        return std::nullopt;
-    }
-    std::optional<QString> saveFile(const QString &, const QString &, bool) override
-    {
-        return std::nullopt;
-    }
+    std::optional<QString> input(const QString &, const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> openFile(const QString &, const QString &) override { return std::nullopt; }
+    std::optional<QString> saveFile(const QString &, const QString &, bool) override { return std::nullopt; }
 };
 
 // A program folder of its own in a temporary directory, so marks never touch
@@ -77,13 +68,12 @@ Timing timeIt(int repeats, const std::function<void()> &op);
 // minus a run that only starts the program and sends its output to
 // /dev/null; per operation (a body may hold several), median of 5 runs.
 // Nothing when sqlite3 is not installed or the script fails.
-std::optional<Timing> sqlite3Floor(const QString &dbPath, const QString &body, int repeats,
-                                   int operationsPerBody = 1);
+std::optional<Timing> sqlite3Floor(const QString &dbPath, const QString &body, int repeats, int operationsPerBody = 1);
 QString sqlite3Version();
 
 // Prints one row of the results table.
 void printHeader();
-void printRow(const QString &what, int records, const Timing &ours,
-              const std::optional<Timing> &floor, const QString &note = {});
+void printRow(const QString &what, int records, const Timing &ours, const std::optional<Timing> &floor,
+              const QString &note = {});
 
 } // namespace orvalen::bench

@@ -136,17 +136,17 @@ void keyToFirstSample(bool device, int presses)
     // The first press also opens the file and reads its packet index.
     const double first = ms.front();
     const Stats s = stats(std::vector<double>(ms.begin() + 1, ms.end()));
-    out << "Key press to the first sample handed to the output (" << (device ? "sound device" : "silent clock")
-        << ", " << ms.size() << " presses)\n";
-    out << "  first press (opens the file) " << QString::number(first, 'f', 2) << " ms; the other "
-        << ms.size() - 1 << ": median " << QString::number(s.median, 'f', 2) << " ms, worst "
-        << QString::number(s.worst, 'f', 2) << " ms\n\n";
+    out << "Key press to the first sample handed to the output (" << (device ? "sound device" : "silent clock") << ", "
+        << ms.size() << " presses)\n";
+    out << "  first press (opens the file) " << QString::number(first, 'f', 2) << " ms; the other " << ms.size() - 1
+        << ": median " << QString::number(s.median, 'f', 2) << " ms, worst " << QString::number(s.worst, 'f', 2)
+        << " ms\n\n";
 }
 
 QString englishOf(int k)
 {
-    static const char *const words[] = {"where", "is", "the", "station", "could", "you", "help", "me", "please",
-                                        "thank", "very", "much", "see", "tomorrow", "morning", "coffee"};
+    static const char *const words[] = {"where",  "is",    "the",  "station", "could", "you",      "help",    "me",
+                                        "please", "thank", "very", "much",    "see",   "tomorrow", "morning", "coffee"};
     QStringList s;
     for (int w = 0; w < 8; ++w)
         s << QString::fromLatin1(words[(k * 7 + w * 3 + (k >> w)) % 16]);
@@ -159,8 +159,9 @@ void searchPerKeystroke()
     const QString chinese[] = {QStringLiteral("车站在哪里"), QStringLiteral("请帮我一下"), QStringLiteral("非常感谢"),
                                QStringLiteral("明天早上见"), QStringLiteral("来杯咖啡")};
     for (int k = 0; k < 30000; ++k)
-        m.sentences << PracticeSentence{"import:bench", k + 1, {}, k * 100, k * 100 + 90, englishOf(k),
-                                        chinese[k % 5] + QString::number(k), false, {}};
+        m.sentences << PracticeSentence{
+            "import:bench", k + 1, {}, k * 100, k * 100 + 90, englishOf(k), chinese[k % 5] + QString::number(k),
+            false,          {}};
     struct NoEngine final : PracticeEngine {
         bool playSpan(const QString &, std::int32_t, std::int32_t, double) override { return true; }
         void pause() override {}

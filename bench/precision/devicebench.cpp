@@ -55,7 +55,8 @@ QString writeToneCourse(const QString &dir)
     const QString path = dir + QStringLiteral("/tone.wav");
     Pcm pcm(std::size_t(framesAtUnit(400, kToneRate)), 0);
     for (std::int64_t f = framesAtUnit(kStart, kToneRate); f < framesAtUnit(kEnd, kToneRate); ++f)
-        pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440.0 * double(f) / kToneRate)));
+        pcm[std::size_t(f)] =
+            std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440.0 * double(f) / kToneRate)));
     writeSound(path, pcm, kToneRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     return path;
 }
@@ -100,9 +101,17 @@ Heard restartsThenSentence(std::unique_ptr<AudioOutput> output, const QString &f
     player.Play();
     for (int i = 0; i < restarts; ++i) {
         switch (i % 3) {
-        case 0: player.Seek(std::int32_t(rng.bounded(350))); break;
-        case 1: player.Pause(); player.Play(); break;
-        case 2: player.Stop(); player.Play(); break;
+        case 0:
+            player.Seek(std::int32_t(rng.bounded(350)));
+            break;
+        case 1:
+            player.Pause();
+            player.Play();
+            break;
+        case 2:
+            player.Stop();
+            player.Play();
+            break;
         }
         spin([] { return false; }, 3);
     }
@@ -156,14 +165,16 @@ double playToSoundMs(AudioPlayer &player, QProcess &monitor)
     player.Seek(kStart);
     player.Play();
     double heardMs = -1;
-    spin([&] {
-        const QByteArray bytes = monitor.readAllStandardOutput();
-        const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
-        for (qsizetype i = 0; heardMs < 0 && i < bytes.size() / 2; ++i)
-            if (std::abs(pcm[i]) > 2000)
-                heardMs = double(clock.nsecsElapsed()) / 1e6;
-        return heardMs >= 0 && paused;
-    }, 10000);
+    spin(
+        [&] {
+            const QByteArray bytes = monitor.readAllStandardOutput();
+            const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
+            for (qsizetype i = 0; heardMs < 0 && i < bytes.size() / 2; ++i)
+                if (std::abs(pcm[i]) > 2000)
+                    heardMs = double(clock.nsecsElapsed()) / 1e6;
+            return heardMs >= 0 && paused;
+        },
+        10000);
     QObject::disconnect(connection);
     return heardMs;
 }
@@ -182,7 +193,8 @@ void printFirstSoundTable(QTextStream &out, const QString &dir, int rounds)
     {
         Pcm pcm(std::size_t(framesAtUnit(400, 16000)), 0);
         for (std::int64_t f = framesAtUnit(kStart, 16000); f < framesAtUnit(kEnd, 16000); ++f)
-            pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440.0 * double(f) / 16000)));
+            pcm[std::size_t(f)] =
+                std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * 440.0 * double(f) / 16000)));
         writeSound(take, pcm, 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
     }
     QProcess monitor;
@@ -215,7 +227,9 @@ void printFirstSoundTable(QTextStream &out, const QString &dir, int rounds)
         out << QStringLiteral("  %1 %2 %3\n").arg(what, -44).arg(v[v.size() / 2], 10, 'f', 1).arg(v.back(), 10, 'f', 1);
     };
     out << "\nFrom Play to the first sound at the monitor, ms (" << rounds << " rounds)\n";
-    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("run"), -44).arg(QStringLiteral("median"), 10)
+    out << QStringLiteral("  %1 %2 %3\n")
+               .arg(QStringLiteral("run"), -44)
+               .arg(QStringLiteral("median"), 10)
                .arg(QStringLiteral("worst"), 10);
     row(QStringLiteral("first of the output, 1 s after it was made"), first);
     row(QStringLiteral("same format, after a pause"), same);
@@ -232,8 +246,11 @@ void printRestartTable(QTextStream &out, const QString &dir)
     }
     const QString file = writeToneCourse(dir);
     out << "\nA 2000 ms sentence heard at the sound server's monitor after N restarts\n";
-    out << QStringLiteral("  %1 %2 %3 %4\n").arg(QStringLiteral("output"), -34).arg(QStringLiteral("N"), 6)
-               .arg(QStringLiteral("heard ms"), 10).arg(QStringLiteral("longest gap ms"), 16);
+    out << QStringLiteral("  %1 %2 %3 %4\n")
+               .arg(QStringLiteral("output"), -34)
+               .arg(QStringLiteral("N"), 6)
+               .arg(QStringLiteral("heard ms"), 10)
+               .arg(QStringLiteral("longest gap ms"), 16);
     for (const int n : {10, 100, 1000}) {
         for (int which = 0; which < 2; ++which) {
             std::unique_ptr<AudioOutput> output;
@@ -244,7 +261,8 @@ void printRestartTable(QTextStream &out, const QString &dir)
             const Heard h = restartsThenSentence(std::move(output), file, n);
             out << QStringLiteral("  %1 %2 %3 %4\n")
                        .arg(which == 0 ? QStringLiteral("one stream (PulseAudio client)")
-                                       : QStringLiteral("Qt sink, a stream per restart"), -34)
+                                       : QStringLiteral("Qt sink, a stream per restart"),
+                            -34)
                        .arg(n, 6)
                        .arg(h.lengthMs, 10, 'f', 1)
                        .arg(h.longestGapMs, 16, 'f', 1);
@@ -256,7 +274,9 @@ void printRestartTable(QTextStream &out, const QString &dir)
 void printOpenStallTable(QTextStream &out, const QString &dir, const QStringList &files)
 {
     out << "\nHow long Open holds the window (median of 3)\n";
-    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("file"), -24).arg(QStringLiteral("index not read ahead"), 20)
+    out << QStringLiteral("  %1 %2 %3\n")
+               .arg(QStringLiteral("file"), -24)
+               .arg(QStringLiteral("index not read ahead"), 20)
                .arg(QStringLiteral("index read ahead"), 18);
     int copyNo = 0;
     for (const QString &file : files) {

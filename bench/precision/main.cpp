@@ -180,8 +180,8 @@ Pcm readAnyWav(const QString &path)
 struct Measure {
     std::int64_t startErrorFrames = 0;
     std::int64_t endOvershootFrames = 0;
-    std::int64_t wrongFrames = 0;      // in the whole segment
-    std::int64_t wrongFirst200ms = 0;  // right after the start
+    std::int64_t wrongFrames = 0;     // in the whole segment
+    std::int64_t wrongFirst200ms = 0; // right after the start
     bool empty = true;
 };
 
@@ -292,8 +292,11 @@ Pcm renderMpv(const QString &path, const Segment &s, const QStringList &extra, c
 {
     QFile::remove(wavPath);
     QProcess mpv;
-    QStringList args{QStringLiteral("--no-config"), QStringLiteral("--really-quiet"), QStringLiteral("--no-video"),
-                     QStringLiteral("--ao=pcm"), QStringLiteral("--ao-pcm-file=") + wavPath,
+    QStringList args{QStringLiteral("--no-config"),
+                     QStringLiteral("--really-quiet"),
+                     QStringLiteral("--no-video"),
+                     QStringLiteral("--ao=pcm"),
+                     QStringLiteral("--ao-pcm-file=") + wavPath,
                      QStringLiteral("--audio-format=float"),
                      QStringLiteral("--start=%1").arg(s.start / 100.0, 0, 'f', 2),
                      QStringLiteral("--end=%1").arg(s.end / 100.0, 0, 'f', 2)};
@@ -453,7 +456,8 @@ int main(int argc, char **argv)
     }
     if (args.contains(QStringLiteral("--stalls"))) {
         const QString raw10 = dir + "/raw10.mp3";
-        if (!QFile::exists(raw10) && !writeMp3(raw10, Mp3Kind::VbrHeaderless, makeSignal(600, kRate, kChannels, 42), kRate, kChannels)) {
+        if (!QFile::exists(raw10)
+            && !writeMp3(raw10, Mp3Kind::VbrHeaderless, makeSignal(600, kRate, kChannels, 42), kRate, kChannels)) {
             out << "cannot write " << raw10 << "\n";
             return 1;
         }
@@ -570,16 +574,19 @@ int main(int argc, char **argv)
         player.Play();
         spinUntil([&] { return player.state() != AudioPlayer::State::Playing; });
         const double perMinute = (cpuSeconds() - cpu0) / 10.0;
-        out << QStringLiteral("  rendering all of 10 min VBR:        %1 ms CPU per minute of audio (%2% of a core in real time)\n")
+        out << QStringLiteral(
+                   "  rendering all of 10 min VBR:        %1 ms CPU per minute of audio (%2% of a core in real time)\n")
                    .arg(perMinute * 1000, 0, 'f', 1)
                    .arg(perMinute / 60 * 100, 0, 'f', 2);
-        out << QStringLiteral("  the sentence segments above:        %1 ms CPU per minute of audio (an Open for each)\n")
+        out << QStringLiteral(
+                   "  the sentence segments above:        %1 ms CPU per minute of audio (an Open for each)\n")
                    .arg(renderCpu / std::max(renderAudio, 1.0) * 60 * 1000, 0, 'f', 1);
     }
     out << QStringLiteral("  playing 20 s, silent clock:         %1% of one core\n")
                .arg(realTimeCpuPercent(kinds[1].path, std::make_unique<SilentClockOutput>(), 20), 0, 'f', 2);
     if (haveDevice)
-        out << QStringLiteral("  playing 20 s, sound device:         %1% of one core (this process; the sound server apart)\n")
+        out << QStringLiteral(
+                   "  playing 20 s, sound device:         %1% of one core (this process; the sound server apart)\n")
                    .arg(realTimeCpuPercent(kinds[1].path, std::make_unique<PulseOutput>(), 20), 0, 'f', 2);
     out.flush();
 

@@ -47,14 +47,16 @@ double toFirstSpeechMs(QProcess &monitor, const std::function<void()> &start)
     clock.start();
     start();
     double heardMs = -1;
-    spinUntil([&] {
-        const QByteArray bytes = monitor.readAllStandardOutput();
-        const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
-        for (qsizetype i = 0; heardMs < 0 && i < bytes.size() / 2; ++i)
-            if (std::abs(pcm[i]) > kSpeechLevel)
-                heardMs = double(clock.nsecsElapsed()) / 1e6;
-        return heardMs >= 0;
-    }, 8000);
+    spinUntil(
+        [&] {
+            const QByteArray bytes = monitor.readAllStandardOutput();
+            const auto *pcm = reinterpret_cast<const std::int16_t *>(bytes.constData());
+            for (qsizetype i = 0; heardMs < 0 && i < bytes.size() / 2; ++i)
+                if (std::abs(pcm[i]) > kSpeechLevel)
+                    heardMs = double(clock.nsecsElapsed()) / 1e6;
+            return heardMs >= 0;
+        },
+        8000);
     return heardMs;
 }
 
@@ -99,7 +101,8 @@ void printSpeechStartTable(QTextStream &out, const QString &programDir)
         }));
         player.Stop();
         const HeardSpan heard = speechWithMargins(start, end, r.speechStart, r.speechEnd);
-        practiceWindow.push_back(toFirstSpeechMs(monitor, [&] { engine.playSpan(audio, heard.start, heard.end, 1.0); }));
+        practiceWindow.push_back(
+            toFirstSpeechMs(monitor, [&] { engine.playSpan(audio, heard.start, heard.end, 1.0); }));
         engine.stop();
     }
     monitor.terminate();
@@ -110,7 +113,9 @@ void printSpeechStartTable(QTextStream &out, const QString &programDir)
     };
     out << "\nFrom a sentence's start to its first speech at the monitor, ms (" << mainWindow.size()
         << " sentences of the 900 course)\n";
-    out << QStringLiteral("  %1 %2 %3\n").arg(QStringLiteral("run"), -44).arg(QStringLiteral("median"), 10)
+    out << QStringLiteral("  %1 %2 %3\n")
+               .arg(QStringLiteral("run"), -44)
+               .arg(QStringLiteral("median"), 10)
                .arg(QStringLiteral("worst"), 10);
     row(QStringLiteral("main window: from the mark before it"), mainWindow);
     row(QStringLiteral("practice window: its speech with margins"), practiceWindow);

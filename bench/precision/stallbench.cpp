@@ -83,7 +83,7 @@ QByteArray longMidi(int minutes)
     QByteArray track = QByteArray::fromHex("00ff510307a12000c000"); // 120 beats a minute, piano
     for (int i = 0; i < minutes * 120; ++i) {
         const char note = char(48 + (i * 7) % 36);
-        track += QByteArray::fromHex("0090") + note + char(0x60); // on at once
+        track += QByteArray::fromHex("0090") + note + char(0x60);   // on at once
         track += QByteArray::fromHex("836080") + note + char(0x40); // off 480 ticks (half a second) later
     }
     track += QByteArray::fromHex("00ff2f00");
@@ -105,7 +105,10 @@ void printWorkStallTable(QTextStream &out, const QString &folder, const QString 
     out << "\nLongest stall of the window's thread during slow work (1 ms heartbeat; one run each)\n";
     out.flush();
     const auto row = [&](const QString &what, double ms, const QString &note) {
-        out << QStringLiteral("  %1 %2 %3\n").arg(what, -52).arg(QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), 10).arg(note);
+        out << QStringLiteral("  %1 %2 %3\n")
+                   .arg(what, -52)
+                   .arg(QStringLiteral("%1 ms").arg(ms, 0, 'f', 1), 10)
+                   .arg(note);
         out.flush();
     };
 
@@ -139,8 +142,11 @@ void printWorkStallTable(QTextStream &out, const QString &folder, const QString 
                           : store.error();
                 added = true;
             });
-            const double ms = longestStallMs([&] { worker.start({longMp3, QString(), audioFolder}); },
-                                             [&] { return added; }, 600000);
+            const double ms = longestStallMs(
+                [&] {
+                    worker.start({longMp3, QString(), audioFolder});
+                },
+                [&] { return added; }, 600000);
             row(QStringLiteral("Import %1 min with a copy of the audio").arg(minutes), ms, note);
             for (const auto &course : store.courses())
                 store.removeCourse(course.id);
@@ -192,8 +198,8 @@ void printWorkStallTable(QTextStream &out, const QString &folder, const QString 
                 device.DeviceType = QStringLiteral("Sequencer");
                 device.FileName = midi;
                 note = device.run(MciDevice::Action::Open)
-                    ? QStringLiteral("%1 s of sound").arg(device.Length().value_or(0) / 1000)
-                    : device.errorString();
+                           ? QStringLiteral("%1 s of sound").arg(device.Length().value_or(0) / 1000)
+                           : device.errorString();
                 opened = true;
             },
             [&] { return opened; }, 600000);
@@ -220,7 +226,8 @@ void printUiStallTable(QTextStream &out, const std::vector<LongFile> &files)
                 forgetIndex(file);
                 AudioPlayer player(std::make_unique<SilentClockOutput>());
                 bool opened = false;
-                open.push_back(longestStallMs([&] { opened = player.Open(file, QString()); }, [] { return true; }, 60000));
+                open.push_back(
+                    longestStallMs([&] { opened = player.Open(file, QString()); }, [] { return true; }, 60000));
                 if (!opened)
                     out << "  cannot open " << file << ": " << player.errorString() << "\n";
             }

@@ -37,7 +37,10 @@ namespace {
 QTextStream out(stdout);
 const QDateTime kToday(QDate(2026, 12, 13), QTime(9, 0), QTimeZone::utc());
 
-QString at(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+QString at(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
 
 void fill(QSqlDatabase db, int cards, int logRows)
 {
@@ -112,12 +115,13 @@ int main(int argc, char **argv)
         for (int run = 0; run < 6; ++run) {
             QElapsedTimer t;
             t.start();
-            figures = ProgressCalculator(db.database(), [] { return kToday; })
-                          .figures({{QStringLiteral("900"), 900}, {QStringLiteral("365"), 366}});
+            figures = ProgressCalculator(db.database(), [] {
+                          return kToday;
+                      }).figures({{QStringLiteral("900"), 900}, {QStringLiteral("365"), 366}});
             (run == 0 ? first : progress.emplace_back()) = t.nsecsElapsed() / 1e6;
         }
-        out << "progress figures from the same: first opening " << first << " ms, then " << median(progress)
-            << " ms (" << figures.minutesByDay.size() << " days practised, longest run " << figures.longestRun << ")\n";
+        out << "progress figures from the same: first opening " << first << " ms, then " << median(progress) << " ms ("
+            << figures.minutesByDay.size() << " days practised, longest run " << figures.longestRun << ")\n";
     }
     {
         QTemporaryDir dir;

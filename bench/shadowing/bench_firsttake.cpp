@@ -67,8 +67,7 @@ class EnginePlayback : public ShadowingPlayback {
 public:
     EnginePlayback(PlayerPracticeEngine &engine, const ShadowingSentence &sentence)
         : m_engine(engine), m_sentence(sentence)
-    {
-    }
+    {}
     void playModel(std::int32_t position) override
     {
         m_engine.playSpan(m_sentence.audioPath, position, m_sentence.end, 1.0);
@@ -98,7 +97,8 @@ public:
     }
     void showMicrophones(const QList<MicrophoneEntry> &, const QString &) override {}
     void showAnalysing(bool) override {}
-    void showComparison(const std::shared_ptr<const Comparison> &, const ShadowingSentence &, const QString &) override {}
+    void showComparison(const std::shared_ptr<const Comparison> &, const ShadowingSentence &, const QString &) override
+    {}
 
     std::optional<Clock::time_point> firstLevel;
     QString lastMessage;
@@ -146,9 +146,9 @@ std::optional<ShadowingSentence> courseSentence(const QString &programDir)
             if (q.next()) {
                 const int start = q.value(0).toInt();
                 if (q.next())
-                    sentence = ShadowingSentence{QStringLiteral("900"), 6, 6,
-                                                 programDir + QStringLiteral("/source/900.sec"), start,
-                                                 q.value(0).toInt()};
+                    sentence = ShadowingSentence{
+                        QStringLiteral("900"), 6, 6, programDir + QStringLiteral("/source/900.sec"), start,
+                        q.value(0).toInt()};
             }
         }
     }
@@ -259,7 +259,8 @@ int main(int argc, char **argv)
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), childArgs);
         child.waitForFinished(60000);
-        const QStringList numbers = QString::fromUtf8(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
+        const QStringList numbers =
+            QString::fromUtf8(child.readAllStandardOutput()).simplified().split(QLatin1Char(' '));
         if (child.exitCode() != 0 || numbers.size() != 5) {
             std::printf("round %d failed\n", r + 1);
             return 1;

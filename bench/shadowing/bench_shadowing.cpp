@@ -152,7 +152,7 @@ void analyseAndDraw(int runs, const QString &picture)
         return;
     ComparisonView view;
     view.resize(560, 400); // about the panel docked beside the sentence
-    view.show(); // lays the canvas out at its size
+    view.show();           // lays the canvas out at its size
     QCoreApplication::processEvents();
     QImage image(view.size(), QImage::Format_ARGB32_Premultiplied);
     std::vector<double> analyse, draw, total;

@@ -21,8 +21,9 @@ int main(int argc, char *argv[])
     const struct {
         int x, y;
         const char *text;
-    } labels[] = {{10, 4, "00:00:00"},   {170, 4, "Orvalen 3.0 －真人语音"}, {10, 28, "播放控制"},
-                  {10, 52, "00分00秒"},  {392, 28, "显示英文"},              {392, 52, "显示中文"}};
+    } labels[] = {{10, 4, "00:00:00"},   {170, 4, "Orvalen 3.0 －真人语音"},
+                  {10, 28, "播放控制"},  {10, 52, "00分00秒"},
+                  {392, 28, "显示英文"}, {392, 52, "显示中文"}};
     for (const auto &l : labels) {
         auto *label = new QLabel(QString::fromUtf8(l.text), &window);
         label->setFont(chinese);

@@ -52,7 +52,7 @@
 namespace {
 
 struct StartTimes {
-    double mapped = -1;  // ms; -1: not within the time allowed
+    double mapped = -1; // ms; -1: not within the time allowed
     double painted = -1;
     double finished = -1; // the program's own "start-up finished", from its load
 };
@@ -69,8 +69,7 @@ Reply grab(const Screen &s, int left, int top, int width, int height)
 {
     return Reply(xcb_get_image_reply(s.x,
                                      xcb_get_image(s.x, XCB_IMAGE_FORMAT_Z_PIXMAP, s.root, std::int16_t(left),
-                                                   std::int16_t(top), std::uint16_t(width), std::uint16_t(height),
-                                                   ~0u),
+                                                   std::int16_t(top), std::uint16_t(width), std::uint16_t(height), ~0u),
                                      nullptr),
                  &std::free);
 }
@@ -110,7 +109,8 @@ bool changed(const Screen &s, const xcb_get_image_reply_t &before, const QRect &
     const std::uint8_t *after = xcb_get_image_data(now.get());
     const std::uint8_t *screen = xcb_get_image_data(&before);
     for (int row = 0; row < place.height(); ++row) {
-        const std::uint8_t *was = screen + (std::size_t(place.y() + row) * std::size_t(s.width) + std::size_t(place.x())) * 4;
+        const std::uint8_t *was =
+            screen + (std::size_t(place.y() + row) * std::size_t(s.width) + std::size_t(place.x())) * 4;
         if (std::memcmp(was, after + std::size_t(row) * std::size_t(rowBytes), std::size_t(rowBytes)) != 0)
             return true;
     }
@@ -155,8 +155,9 @@ StartTimes timeToWindow(const Screen &s, const QString &program, const QString &
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));
     env.insert(QStringLiteral("XDG_DATA_HOME"), home.path() + QStringLiteral("/data"));
     if (!env.contains(QStringLiteral("PULSE_SERVER")) && env.contains(QStringLiteral("XDG_RUNTIME_DIR")))
-        env.insert(QStringLiteral("PULSE_SERVER"),
-                   QStringLiteral("unix:") + env.value(QStringLiteral("XDG_RUNTIME_DIR")) + QStringLiteral("/pulse/native"));
+        env.insert(QStringLiteral("PULSE_SERVER"), QStringLiteral("unix:")
+                                                       + env.value(QStringLiteral("XDG_RUNTIME_DIR"))
+                                                       + QStringLiteral("/pulse/native"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
     env.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("orvalen.startup.debug=true"));
     QProcess child;
@@ -238,7 +239,8 @@ QString yearOfPractice(const QString &folder)
     QSqlDatabase sql = db.database();
     sql.transaction();
     QSqlQuery q(sql);
-    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result) VALUES (?, ?, ?, ?, ?, ?)"));
     const QDateTime start(QDate(2026, 1, 1), QTime(7, 0), Qt::UTC);
     for (int i = 0; i < 1000000; ++i) {
         q.addBindValue(start.addSecs(qint64(i) * 31).toString(Qt::ISODate));
@@ -318,10 +320,10 @@ int main(int argc, char *argv[])
 
     QTemporaryDir year;
     const QString heavy = yearOfPractice(year.path());
-    out << QStringLiteral("From launch to the end of the trainer's start-up (learner database opened), 7 starts each\n");
+    out << QStringLiteral(
+        "From launch to the end of the trainer's start-up (learner database opened), 7 starts each\n");
     std::vector<double> medians;
-    for (const auto &[what, file] : {std::pair{"no learner.db", QString()},
-                                     std::pair{"1,000,000 log rows", heavy}}) {
+    for (const auto &[what, file] : {std::pair{"no learner.db", QString()}, std::pair{"1,000,000 log rows", heavy}}) {
         timeToWindow(screen, programs[0], file, true);
         std::vector<double> finished;
         for (int i = 0; i < 7; ++i)

@@ -42,8 +42,8 @@ void comparePauses(Comparison &c)
             c.extraPauses.push_back({takeOnModel[k], c.takeSpeech.pauses[k].length()});
     }
     for (const TimeSpan &m : c.modelSpeech.pauses) {
-        const bool inTake = std::any_of(takeOnModel.begin(), takeOnModel.end(),
-                                        [&](const TimeSpan &t) { return overlaps(m, t); });
+        const bool inTake =
+            std::any_of(takeOnModel.begin(), takeOnModel.end(), [&](const TimeSpan &t) { return overlaps(m, t); });
         if (!inTake)
             c.missingPauses.push_back({m, m.length()});
     }
@@ -55,8 +55,9 @@ double Comparison::modelSecondsAt(double takeSeconds) const
 {
     if (takeToModel.empty())
         return 0.0;
-    const double frame = std::clamp((takeSeconds * takeFrames.sampleRate + takeFrames.window / 2.0) / takeFrames.hop - 1.0,
-                                    0.0, double(takeToModel.size() - 1));
+    const double frame =
+        std::clamp((takeSeconds * takeFrames.sampleRate + takeFrames.window / 2.0) / takeFrames.hop - 1.0, 0.0,
+                   double(takeToModel.size() - 1));
     const auto below = std::size_t(frame);
     const std::size_t above = std::min(below + 1, takeToModel.size() - 1);
     const double t = frame - double(below);

@@ -36,7 +36,7 @@ struct Comparison {
     double takeSpeakingSeconds = 0.0;
     std::vector<PauseDifference> extraPauses;   // in the take, not in the model
     std::vector<PauseDifference> missingPauses; // in the model, not in the take
-    double modelPitchRange = 0.0; // semitones
+    double modelPitchRange = 0.0;               // semitones
     double takePitchRange = 0.0;
     double gainDb = 0.0; // brings the take to the model's loudness
 

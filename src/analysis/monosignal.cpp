@@ -12,8 +12,7 @@
 
 namespace orvalen {
 
-std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, std::int32_t end,
-                                     QString *error)
+std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, std::int32_t end, QString *error)
 {
     AudioDecoder decoder;
     if (!decoder.open(path)) {
@@ -22,11 +21,11 @@ std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, st
         return std::nullopt;
     }
     const PcmFormat format = decoder.format();
-    const std::int64_t first = std::clamp<std::int64_t>(framesAtUnit(std::max(start, 0), format.sampleRate), 0,
-                                                        decoder.lengthFrames());
-    const std::int64_t last = end < 0 ? decoder.lengthFrames()
-                                      : std::clamp<std::int64_t>(framesAtUnit(end, format.sampleRate), first,
-                                                                 decoder.lengthFrames());
+    const std::int64_t first =
+        std::clamp<std::int64_t>(framesAtUnit(std::max(start, 0), format.sampleRate), 0, decoder.lengthFrames());
+    const std::int64_t last =
+        end < 0 ? decoder.lengthFrames()
+                : std::clamp<std::int64_t>(framesAtUnit(end, format.sampleRate), first, decoder.lengthFrames());
     if (!decoder.seek(first)) {
         if (error)
             *error = decoder.errorString();

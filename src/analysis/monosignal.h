@@ -29,7 +29,6 @@ constexpr int kMaxMonoSeconds = 600;
 // channel. The samples held grow with what is decoded, never with what the
 // header claims; a span longer than kMaxMonoSeconds is refused. Slow: call it
 // on a worker. On failure returns nothing and says why.
-std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, std::int32_t end,
-                                     QString *error);
+std::optional<MonoSignal> decodeMono(const QString &path, std::int32_t start, std::int32_t end, QString *error);
 
 } // namespace orvalen

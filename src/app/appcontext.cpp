@@ -63,8 +63,7 @@ QString programFolderFor(const QString &executableFolder, const QString &install
 
 QString appDirOfExecutable()
 {
-    return programFolderFor(QCoreApplication::applicationDirPath(),
-                            QString::fromUtf8(install::dataFromExecutable));
+    return programFolderFor(QCoreApplication::applicationDirPath(), QString::fromUtf8(install::dataFromExecutable));
 }
 
 } // namespace orvalen

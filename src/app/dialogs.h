@@ -20,18 +20,15 @@ class Dialogs {
 public:
     virtual ~Dialogs() = default;
 
-    virtual MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons,
-                              MsgIcon icon) = 0;
+    virtual MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon) = 0;
 
     // The entered text, or nothing when the learner cancels.
-    virtual std::optional<QString> input(const QString &prompt, const QString &caption,
-                                         const QString &defaultText) = 0;
+    virtual std::optional<QString> input(const QString &prompt, const QString &caption, const QString &defaultText) = 0;
 
     // filter: entries "description|pattern;pattern", several joined by '|'.
     // The chosen path, or nothing when the dialog is cancelled.
     virtual std::optional<QString> openFile(const QString &title, const QString &filter) = 0;
-    virtual std::optional<QString> saveFile(const QString &title, const QString &filter,
-                                            bool confirmOverwrite) = 0;
+    virtual std::optional<QString> saveFile(const QString &title, const QString &filter, bool confirmOverwrite) = 0;
 };
 
 } // namespace orvalen

@@ -36,8 +36,7 @@ SettingsStore::SettingsStore(QString appName) : m_appName(std::move(appName)) {}
 
 SettingsStore::SettingsStore(QString appName, QString iniPath)
     : m_appName(std::move(appName)), m_iniPath(std::move(iniPath))
-{
-}
+{}
 
 SettingsStore SettingsStore::atFile(const QString &iniPath, QString appName)
 {

@@ -14,10 +14,10 @@ namespace orvalen {
 // good file that could not be used just now.
 enum class SqliteTrouble {
     None,
-    Damaged,       // not a database, or found corrupt
-    Locked,        // another program holds it
-    ReadOnly,      // the file or its folder cannot be written
-    Unreadable,    // it cannot be read (permissions, an input/output error)
+    Damaged,    // not a database, or found corrupt
+    Locked,     // another program holds it
+    ReadOnly,   // the file or its folder cannot be written
+    Unreadable, // it cannot be read (permissions, an input/output error)
     DiskFull,
     FileSizeLimit, // the process may not make files that large
     Other,

@@ -13,8 +13,8 @@
 namespace orvalen::exporting {
 
 bool writeApkgExport(const ExportSelection &selection, const QString &outPath, bool withTakes,
-                     const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel,
-                     bool *wasCancelled, QString *error)
+                     const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel, bool *wasCancelled,
+                     QString *error)
 {
     *wasCancelled = false;
     QTemporaryDir clips;

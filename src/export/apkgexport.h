@@ -15,7 +15,7 @@ namespace orvalen::exporting {
 // itself renames it into place when whole). With `withTakes` a card carries
 // the learner's preferred take. False with `error` (cancel included).
 bool writeApkgExport(const ExportSelection &selection, const QString &outPath, bool withTakes,
-                     const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel,
-                     bool *wasCancelled, QString *error);
+                     const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel, bool *wasCancelled,
+                     QString *error);
 
 } // namespace orvalen::exporting

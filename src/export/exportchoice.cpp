@@ -20,8 +20,8 @@ const PracticeMaterial *notebookIn(const QVector<PracticeMaterial> &materials)
 
 } // namespace
 
-std::optional<ExportSelection> selectionOfChoice(const ExportChoice &choice,
-                                                 const QVector<PracticeMaterial> &materials, ExportProblem *problem)
+std::optional<ExportSelection> selectionOfChoice(const ExportChoice &choice, const QVector<PracticeMaterial> &materials,
+                                                 ExportProblem *problem)
 {
     const bool hasMaterial = choice.material >= 0 && choice.material < materials.size();
     std::optional<ExportSelection> out;

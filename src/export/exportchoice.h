@@ -25,14 +25,14 @@ struct ExportChoice {
     int material = 0; // index into the materials: the one on show
     int firstRow = 1; // Rows only, from 1
     int lastRow = 1;
-    QString searchText;             // Search only: the search box's text
+    QString searchText;               // Search only: the search box's text
     QList<SentenceKey> reviewedToday; // ReviewedToday only: read by the caller
 };
 
 // The selection the choice names, titled for its files; nothing with the
 // problem (in both languages) when it names nothing that can be exported.
-std::optional<ExportSelection> selectionOfChoice(const ExportChoice &choice,
-                                                 const QVector<PracticeMaterial> &materials, ExportProblem *problem);
+std::optional<ExportSelection> selectionOfChoice(const ExportChoice &choice, const QVector<PracticeMaterial> &materials,
+                                                 ExportProblem *problem);
 
 // The file name the save dialog proposes: the title made safe and the
 // format's suffix (a folder's name for takes).

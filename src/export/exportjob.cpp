@@ -12,8 +12,7 @@
 
 namespace orvalen::exporting {
 
-ExportJob::ExportJob(QObject *parent)
-    : QObject(parent)
+ExportJob::ExportJob(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<ExportOutcome>();
     m_pool.setMaxThreadCount(1);
@@ -33,8 +32,8 @@ namespace {
 // and closed on the calling thread.
 void attachTakesFrom(const ExportJob::TakesSource &source, ExportSelection &selection)
 {
-    const QString connection = QStringLiteral("orvalen-export-takes-%1")
-                                   .arg(reinterpret_cast<quintptr>(QThread::currentThread()), 0, 16);
+    const QString connection =
+        QStringLiteral("orvalen-export-takes-%1").arg(reinterpret_cast<quintptr>(QThread::currentThread()), 0, 16);
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(source.database);
@@ -65,8 +64,8 @@ bool ExportJob::start(const ExportRequest &request, const std::optional<TakesSou
         const ExportOutcome outcome = runExport(
             withTakes,
             [this](int done, int total) {
-                QMetaObject::invokeMethod(this, [this, done, total] { Q_EMIT progressed(done, total); },
-                                          Qt::QueuedConnection);
+                QMetaObject::invokeMethod(
+                    this, [this, done, total] { Q_EMIT progressed(done, total); }, Qt::QueuedConnection);
             },
             cancel.get());
         QMetaObject::invokeMethod(

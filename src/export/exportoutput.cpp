@@ -15,12 +15,18 @@ namespace orvalen::exporting {
 QString formatName(ExportFormat format)
 {
     switch (format) {
-    case ExportFormat::Apkg: return QStringLiteral("apkg");
-    case ExportFormat::Pdf: return QStringLiteral("pdf");
-    case ExportFormat::Html: return QStringLiteral("html");
-    case ExportFormat::Srt: return QStringLiteral("srt");
-    case ExportFormat::Lrc: return QStringLiteral("lrc");
-    case ExportFormat::Takes: return QStringLiteral("takes");
+    case ExportFormat::Apkg:
+        return QStringLiteral("apkg");
+    case ExportFormat::Pdf:
+        return QStringLiteral("pdf");
+    case ExportFormat::Html:
+        return QStringLiteral("html");
+    case ExportFormat::Srt:
+        return QStringLiteral("srt");
+    case ExportFormat::Lrc:
+        return QStringLiteral("lrc");
+    case ExportFormat::Takes:
+        return QStringLiteral("takes");
     }
     return {};
 }
@@ -75,9 +81,9 @@ std::optional<ExportProblem> refusalOfOutput(const QString &path, ExportFormat f
                                  QStringLiteral("文件名应以 .%1 结尾，不能是“%2”。").arg(wanted, name)};
     }
     if (out.isDir())
-        return ExportProblem{QStringLiteral("%1 is a folder that is there already; nothing is written into it")
-                                 .arg(path),
-                             QStringLiteral("“%1”是已有的文件夹，不能覆盖。").arg(path)};
+        return ExportProblem{
+            QStringLiteral("%1 is a folder that is there already; nothing is written into it").arg(path),
+            QStringLiteral("“%1”是已有的文件夹，不能覆盖。").arg(path)};
     const QFileInfo folder(out.absolutePath());
     if (!folder.isDir())
         return ExportProblem{QStringLiteral("%1: no such folder").arg(out.absolutePath()),
@@ -105,14 +111,12 @@ QString safeFileName(const QString &title)
     return out.trimmed().isEmpty() ? QStringLiteral("orvalen") : out.trimmed();
 }
 
-PendingOutput::PendingOutput(QString target)
-    : m_target(std::move(target))
+PendingOutput::PendingOutput(QString target) : m_target(std::move(target))
 {
     const QFileInfo info(m_target);
     m_pending = info.absoluteDir().filePath(QStringLiteral(".%1.%2.part")
                                                 .arg(info.fileName())
-                                                .arg(QRandomGenerator::global()->generate(), 8, 16,
-                                                     QLatin1Char('0')));
+                                                .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0')));
 }
 
 PendingOutput::~PendingOutput()

@@ -25,8 +25,10 @@ ExportOutcome refused(const QString &english, const QString &chinese)
 
 ExportOutcome cancelledOutcome()
 {
-    return {false, true, {QStringLiteral("the export was cancelled; nothing was written"),
-                          QStringLiteral("已取消导出，没有写入任何文件。")}};
+    return {false,
+            true,
+            {QStringLiteral("the export was cancelled; nothing was written"),
+             QStringLiteral("已取消导出，没有写入任何文件。")}};
 }
 
 ExportOutcome failed(const QString &why)
@@ -74,8 +76,7 @@ bool writeBytes(QIODevice *device, const QByteArray &bytes, QString *why)
     return true;
 }
 
-ExportOutcome writeTakes(const ExportRequest &request, const ExportProgress &progress,
-                         const std::atomic<bool> *cancel)
+ExportOutcome writeTakes(const ExportRequest &request, const ExportProgress &progress, const std::atomic<bool> *cancel)
 {
     const bool zip = QFileInfo(request.out).suffix().compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
     PendingOutput pending(request.out);
@@ -88,7 +89,8 @@ ExportOutcome writeTakes(const ExportRequest &request, const ExportProgress &pro
     } else {
         // The files are gathered in a folder of their own beside the
         // archive's, so a full disk shows where the archive goes.
-        const QTemporaryDir staging(QFileInfo(request.out).absoluteDir().filePath(QStringLiteral(".orvalen-takes-XXXXXX")));
+        const QTemporaryDir staging(
+            QFileInfo(request.out).absoluteDir().filePath(QStringLiteral(".orvalen-takes-XXXXXX")));
         if (!staging.isValid())
             return failed(QStringLiteral("%1: %2").arg(request.out, staging.errorString()));
         if (!fillTeacherFolder(request.selection, request.date, staging.path(), progress, cancel, &why))
@@ -105,8 +107,7 @@ ExportOutcome writeTakes(const ExportRequest &request, const ExportProgress &pro
 
 } // namespace
 
-ExportOutcome runExport(const ExportRequest &request, const ExportProgress &progress,
-                        const std::atomic<bool> *cancel)
+ExportOutcome runExport(const ExportRequest &request, const ExportProgress &progress, const std::atomic<bool> *cancel)
 {
     if (request.selection.sentences.isEmpty())
         return refused(QStringLiteral("the selection holds no sentences; nothing was written"),
@@ -142,13 +143,11 @@ ExportOutcome runExport(const ExportRequest &request, const ExportProgress &prog
             },
             cancel);
     case ExportFormat::Takes:
-        return writeTakes({request.selection, request.format, request.out, request.withTakes, date}, progress,
-                          cancel);
+        return writeTakes({request.selection, request.format, request.out, request.withTakes, date}, progress, cancel);
     case ExportFormat::Apkg: {
         bool wasCancelled = false;
         QString why;
-        if (!writeApkgExport(request.selection, request.out, request.withTakes, progress, cancel, &wasCancelled,
-                             &why))
+        if (!writeApkgExport(request.selection, request.out, request.withTakes, progress, cancel, &wasCancelled, &why))
             return wasCancelled || isCancelled(cancel) ? cancelledOutcome() : failed(why);
         return {true, false, {}};
     }

@@ -33,7 +33,6 @@ using ExportProgress = std::function<void(int done, int total)>;
 // renamed when whole, so a refusal, a failure or a cancel leaves nothing
 // (and a file that was at `out` stays as it was). Blocking, file work and
 // rendering: call it on a worker. A PDF needs a QGuiApplication.
-ExportOutcome runExport(const ExportRequest &request, const ExportProgress &progress,
-                        const std::atomic<bool> *cancel);
+ExportOutcome runExport(const ExportRequest &request, const ExportProgress &progress, const std::atomic<bool> *cancel);
 
 } // namespace orvalen::exporting

@@ -109,9 +109,7 @@ ExportSelection sentencesOfKeys(const QVector<PracticeMaterial> &materials, cons
 QList<SentenceKey> reviewedOn(QSqlDatabase db, const QDate &day, QString *error)
 {
     // The log keeps UTC times as ISO text, so the local day is a text range.
-    const auto utcText = [](const QDate &d) {
-        return QDateTime(d, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs);
-    };
+    const auto utcText = [](const QDate &d) { return QDateTime(d, QTime(0, 0)).toUTC().toString(Qt::ISODateWithMs); };
     QSqlQuery q(db);
     q.prepare(QStringLiteral("SELECT course, sentence FROM review_log WHERE rating > 0 AND at >= ? AND at < ? "
                              "ORDER BY at, id"));

@@ -42,7 +42,7 @@ struct ExportSentence {
     QString audioPath;
     std::int32_t markStart = 0; // the marks around it, position units
     std::int32_t markEnd = 0;
-    HeardSpan heard; // what the clip holds: the speech with its margins
+    HeardSpan heard;         // what the clip holds: the speech with its margins
     QList<ExportTake> takes; // newest first; filled by attachTakes()
 };
 

@@ -64,8 +64,7 @@ QByteArray teacherPage(const ExportSelection &selection, const QDate &date, cons
 }
 
 bool fillTeacherFolder(const ExportSelection &selection, const QDate &date, const QString &folder,
-                       const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel,
-                       QString *error)
+                       const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel, QString *error)
 {
     const QDir dir(folder);
     if (!dir.mkpath(QStringLiteral("clips")) || !dir.mkpath(QStringLiteral("takes"))) {
@@ -97,8 +96,8 @@ bool fillTeacherFolder(const ExportSelection &selection, const QDate &date, cons
             progress(i + 1, total + 1);
     }
     QFile page(dir.filePath(QStringLiteral("index.html")));
-    const QByteArray html = teacherPage(selection, date, [&](int i) { return clips[i]; },
-                                        [&](int i) { return takes[i]; });
+    const QByteArray html = teacherPage(
+        selection, date, [&](int i) { return clips[i]; }, [&](int i) { return takes[i]; });
     if (!page.open(QIODevice::WriteOnly) || page.write(html) != html.size() || !page.flush()) {
         *error = QStringLiteral("%1: %2").arg(page.fileName(), page.errorString());
         return false;
@@ -143,8 +142,7 @@ bool zipFolder(const QString &folder, const QString &zipPath, const std::atomic<
         return false;
     };
     for (const QString &name : files) {
-        zip_source_t *source =
-            zip_source_file(archive, QFile::encodeName(base.filePath(name)).constData(), 0, -1);
+        zip_source_t *source = zip_source_file(archive, QFile::encodeName(base.filePath(name)).constData(), 0, -1);
         if (!source)
             return failed(zip_get_error(archive));
         const zip_int64_t index = zip_file_add(archive, name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8);

@@ -60,8 +60,7 @@ QByteArray transcriptHtml(const ExportSelection &selection, const QDate &date)
 }
 
 bool writeTranscriptPdf(const ExportSelection &selection, const QDate &date, QIODevice *device,
-                        const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel,
-                        QString *error)
+                        const std::function<void(int, int)> &progress, const std::atomic<bool> *cancel, QString *error)
 {
     QPdfWriter writer(device);
     writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait, QMarginsF(18, 16, 18, 16),
@@ -120,8 +119,8 @@ bool writeTranscriptPdf(const ExportSelection &selection, const QDate &date, QIO
             progress(i + 1, pages);
     }
     if (!painter.end()) {
-        *error = device->errorString().isEmpty() ? QStringLiteral("the PDF could not be written")
-                                                 : device->errorString();
+        *error =
+            device->errorString().isEmpty() ? QStringLiteral("the PDF could not be written") : device->errorString();
         return false;
     }
     return true;

@@ -25,7 +25,7 @@ QByteArray transcriptHtml(const ExportSelection &selection, const QDate &date);
 // QGuiApplication. False with `error` when the device would not take it or
 // `cancel` was set; `progress` hears pages done and the number of pages.
 bool writeTranscriptPdf(const ExportSelection &selection, const QDate &date, QIODevice *device,
-                        const std::function<void(int done, int total)> &progress,
-                        const std::atomic<bool> *cancel, QString *error);
+                        const std::function<void(int done, int total)> &progress, const std::atomic<bool> *cancel,
+                        QString *error);
 
 } // namespace orvalen::exporting

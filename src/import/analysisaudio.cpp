@@ -32,8 +32,7 @@ Resampler makeResampler(int channels, int rate)
     av_channel_layout_default(&in, channels);
     av_channel_layout_default(&mono, 1);
     SwrContext *raw = nullptr;
-    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kAnalysisRate, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr)
-            < 0
+    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kAnalysisRate, &in, AV_SAMPLE_FMT_S16, rate, 0, nullptr) < 0
         || swr_init(raw) < 0) {
         swr_free(&raw);
         return nullptr;
@@ -88,8 +87,8 @@ AnalysisAudio decodeForAnalysis(const QString &path, const std::atomic<bool> &ca
     const std::int64_t length = decoder.lengthFrames();
     audio.units = unitAtFrame(length, format.sampleRate);
     if (audio.units > kMaxPosition) {
-        audio.error = QStringLiteral("%1: the audio is longer than 2 h 46 min, the longest the player can play")
-                          .arg(path);
+        audio.error =
+            QStringLiteral("%1: the audio is longer than 2 h 46 min, the longest the player can play").arg(path);
         return audio;
     }
     Resampler swr = makeResampler(format.channels, format.sampleRate);

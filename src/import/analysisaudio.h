@@ -29,7 +29,7 @@ struct AnalysisAudio {
     std::vector<float> samples; // mono, [-1, 1], kAnalysisRate
     std::int64_t units = 0;     // the file's length in position units
     AudioCutOff cutOff;
-    QString error;              // names the file; empty on success
+    QString error; // names the file; empty on success
     bool cancelled = false;
 };
 

@@ -35,7 +35,7 @@ QString mergedReason(const LibrarySentence &joined, const LibrarySentence &next)
 {
     if (joined.end <= joined.start)
         return flagReason(next.flag == flagReason(ItemFlag::TextLeftOver) ? ItemFlag::TextLeftOver
-                                                                         : ItemFlag::SentenceNotFound);
+                                                                          : ItemFlag::SentenceNotFound);
     if (joined.english.isEmpty())
         return flagReason(ItemFlag::AudioLeftOver);
     return {};
@@ -44,10 +44,8 @@ QString mergedReason(const LibrarySentence &joined, const LibrarySentence &next)
 } // namespace
 
 CourseEdit::CourseEdit(std::vector<LibrarySentence> sentences, std::int64_t audioUnits)
-    : m_sentences(std::move(sentences))
-    , m_units(audioUnits)
-{
-}
+    : m_sentences(std::move(sentences)), m_units(audioUnits)
+{}
 
 bool CourseEdit::moveBoundary(int row, std::int64_t position)
 {
@@ -116,8 +114,7 @@ std::vector<int> CourseEdit::reviewOrder() const
     std::vector<int> order(m_sentences.size());
     for (int i = 0; i < count(); ++i)
         order[size_t(i)] = i;
-    std::stable_partition(order.begin(), order.end(),
-                          [this](int i) { return !m_sentences[size_t(i)].flag.isEmpty(); });
+    std::stable_partition(order.begin(), order.end(), [this](int i) { return !m_sentences[size_t(i)].flag.isEmpty(); });
     return order;
 }
 

@@ -101,8 +101,8 @@ ImportOutcome findSentences(const ImportRequest &request, const std::atomic<bool
     if (!request.textPath.isEmpty() && !readText(request.textPath, &text, &outcome))
         return outcome;
 
-    AnalysisAudio audio = decodeForAnalysis(request.audioPath, cancel,
-                                            [&](double done) { report(int(done * kDecodeShare)); });
+    AnalysisAudio audio =
+        decodeForAnalysis(request.audioPath, cancel, [&](double done) { report(int(done * kDecodeShare)); });
     outcome.audioUnits = audio.units;
     outcome.cutOff = audio.cutOff;
     if (audio.cancelled || !audio.error.isEmpty()) {
@@ -126,8 +126,8 @@ ImportOutcome findSentences(const ImportRequest &request, const std::atomic<bool
     if (spans.empty()) {
         // What is wrong with the file comes before what is not in it.
         if (audio.cutOff)
-            outcome.error = cutOffMessage(request.audioPath, audio.cutOff)
-                            + QStringLiteral(", and there is no speech before that");
+            outcome.error =
+                cutOffMessage(request.audioPath, audio.cutOff) + QStringLiteral(", and there is no speech before that");
         else if (audio.units < kShortestSentenceUnits)
             outcome.error = QStringLiteral("%1: too short to hold a sentence: the audio lasts %2")
                                 .arg(request.audioPath, clockText(audio.units));

@@ -29,12 +29,12 @@ struct ImportOutcome {
     // Set when the audio ends before its header says it does: the import
     // goes on with what is there, and the learner is told where it ends.
     AudioCutOff cutOff;
-    std::vector<float> peaks; // the loudest sample of each position unit, for drawing the waveform
-    QString encoding;   // of the text, as taken ("UTF-8", "GB18030", ...)
-    QString textFormat; // "SRT subtitles", ...
+    std::vector<float> peaks;     // the loudest sample of each position unit, for drawing the waveform
+    QString encoding;             // of the text, as taken ("UTF-8", "GB18030", ...)
+    QString textFormat;           // "SRT subtitles", ...
     QString textFormatForLearner; // "SRT 字幕", ...
-    QString stagedCopy; // the copy asked for by copyInto, for NewCourse::stagedCopy
-    QString error;      // names the file (and line); empty on success
+    QString stagedCopy;           // the copy asked for by copyInto, for NewCourse::stagedCopy
+    QString error;                // names the file (and line); empty on success
     bool cancelled = false;
     bool ok() const { return error.isEmpty() && !cancelled; }
 };

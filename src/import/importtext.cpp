@@ -70,9 +70,7 @@ std::optional<std::int64_t> unitsOfTime(const QString &text)
 
 class Parser {
 public:
-    Parser(const QString &text, const QString &fileName)
-        : m_lines(text.split(u'\n'))
-        , m_file(fileName)
+    Parser(const QString &text, const QString &fileName) : m_lines(text.split(u'\n')), m_file(fileName)
     {
         for (QString &line : m_lines)
             if (line.endsWith(u'\r'))
@@ -150,7 +148,7 @@ private:
             const QString head = m_lines.at(i).trimmed();
             // VTT's notes and style blocks carry no text to practise.
             const bool skip = format == TextFormat::Vtt
-                && (head.startsWith(QLatin1String("NOTE")) || head == u"STYLE" || head == u"REGION");
+                              && (head.startsWith(QLatin1String("NOTE")) || head == u"STYLE" || head == u"REGION");
             qsizetype end = i;
             while (end < m_lines.size() && !m_lines.at(end).trimmed().isEmpty())
                 ++end;
@@ -312,11 +310,16 @@ private:
 QString formatName(TextFormat format)
 {
     switch (format) {
-    case TextFormat::Lines: return QStringLiteral("one sentence per line");
-    case TextFormat::Paragraphs: return QStringLiteral("paragraphs");
-    case TextFormat::Srt: return QStringLiteral("SRT subtitles");
-    case TextFormat::Vtt: return QStringLiteral("WebVTT subtitles");
-    case TextFormat::Lrc: return QStringLiteral("LRC lyrics");
+    case TextFormat::Lines:
+        return QStringLiteral("one sentence per line");
+    case TextFormat::Paragraphs:
+        return QStringLiteral("paragraphs");
+    case TextFormat::Srt:
+        return QStringLiteral("SRT subtitles");
+    case TextFormat::Vtt:
+        return QStringLiteral("WebVTT subtitles");
+    case TextFormat::Lrc:
+        return QStringLiteral("LRC lyrics");
     }
     return {};
 }
@@ -324,11 +327,16 @@ QString formatName(TextFormat format)
 QString formatNameForLearner(TextFormat format)
 {
     switch (format) {
-    case TextFormat::Lines: return QStringLiteral("每行一句");
-    case TextFormat::Paragraphs: return QStringLiteral("段落");
-    case TextFormat::Srt: return QStringLiteral("SRT 字幕");
-    case TextFormat::Vtt: return QStringLiteral("WebVTT 字幕");
-    case TextFormat::Lrc: return QStringLiteral("LRC 歌词");
+    case TextFormat::Lines:
+        return QStringLiteral("每行一句");
+    case TextFormat::Paragraphs:
+        return QStringLiteral("段落");
+    case TextFormat::Srt:
+        return QStringLiteral("SRT 字幕");
+    case TextFormat::Vtt:
+        return QStringLiteral("WebVTT 字幕");
+    case TextFormat::Lrc:
+        return QStringLiteral("LRC 歌词");
     }
     return {};
 }

@@ -9,8 +9,7 @@
 
 namespace orvalen::import {
 
-ImportWorker::ImportWorker(QObject *parent)
-    : QObject(parent)
+ImportWorker::ImportWorker(QObject *parent) : QObject(parent)
 {
     qRegisterMetaType<ImportOutcome>();
     m_pool.setMaxThreadCount(1);
@@ -42,7 +41,8 @@ bool ImportWorker::start(const ImportRequest &request)
             if (percent == last)
                 return;
             last = percent;
-            QMetaObject::invokeMethod(this, [this, percent] { Q_EMIT progressChanged(percent); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, percent] { Q_EMIT progressChanged(percent); }, Qt::QueuedConnection);
         });
         if (cancelFlag->load()) {
             outcome.cancelled = true;
@@ -50,7 +50,8 @@ bool ImportWorker::start(const ImportRequest &request)
                 QFile::remove(outcome.stagedCopy);
             outcome.stagedCopy.clear();
         }
-        QMetaObject::invokeMethod(this, [this, outcome] { Q_EMIT finished(outcome); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this, outcome] { Q_EMIT finished(outcome); }, Qt::QueuedConnection);
     });
     return true;
 }

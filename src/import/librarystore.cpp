@@ -29,11 +29,7 @@ constexpr std::int64_t kMaxPosition = 999999;
 // Rolls back unless committed, so every early return leaves nothing.
 class Transaction {
 public:
-    explicit Transaction(QSqlDatabase &db)
-        : m_db(db)
-        , m_open(db.transaction())
-    {
-    }
+    explicit Transaction(QSqlDatabase &db) : m_db(db), m_open(db.transaction()) {}
     ~Transaction()
     {
         if (m_open)
@@ -115,7 +111,7 @@ bool isFileIn(const QString &path, const QString &folder)
 {
     const QFileInfo file(path);
     return file.isFile() && !file.isSymLink()
-        && QDir(file.absolutePath()).canonicalPath() == QDir(folder).canonicalPath();
+           && QDir(file.absolutePath()).canonicalPath() == QDir(folder).canonicalPath();
 }
 
 } // namespace
@@ -205,10 +201,8 @@ QStringList librarySchemaStatements()
 }
 
 LibraryStore::LibraryStore(QSqlDatabase database, QString audioFolder)
-    : m_db(std::move(database))
-    , m_audioFolder(std::move(audioFolder))
-{
-}
+    : m_db(std::move(database)), m_audioFolder(std::move(audioFolder))
+{}
 
 bool LibraryStore::fail(const QString &message)
 {
@@ -252,7 +246,7 @@ bool LibraryStore::createSchema()
     }
     QString why;
     return (addLibrarySentenceIds(m_db, &why) && createImportedSpeechTable(m_db, &why))
-        || fail(QStringLiteral("cannot create the library's tables: %1").arg(why));
+           || fail(QStringLiteral("cannot create the library's tables: %1").arg(why));
 }
 
 QString LibraryStore::courseKey(std::int64_t id)
@@ -363,8 +357,8 @@ std::optional<std::int64_t> LibraryStore::addCourse(const NewCourse &course, con
         return std::nullopt;
     }
     QSqlQuery insert(m_db);
-    insert.prepare(QStringLiteral(
-        "INSERT INTO imported_course (name, audio_path, audio_copied, created) VALUES (?, ?, ?, ?)"));
+    insert.prepare(
+        QStringLiteral("INSERT INTO imported_course (name, audio_path, audio_copied, created) VALUES (?, ?, ?, ?)"));
     insert.addBindValue(course.name.trimmed());
     insert.addBindValue(QFileInfo(course.audioPath).absoluteFilePath());
     insert.addBindValue(course.copyAudio ? 1 : 0);
@@ -416,7 +410,8 @@ std::vector<LibraryCourse> LibraryStore::courses()
 {
     std::vector<LibraryCourse> list;
     QSqlQuery query(m_db);
-    if (!query.exec(QStringLiteral("SELECT id, name, audio_path, audio_copied, created FROM imported_course ORDER BY id"))) {
+    if (!query.exec(
+            QStringLiteral("SELECT id, name, audio_path, audio_copied, created FROM imported_course ORDER BY id"))) {
         fail(query.lastError().text());
         return list;
     }
@@ -430,10 +425,11 @@ std::vector<LibrarySentence> LibraryStore::sentences(std::int64_t courseId)
 {
     std::vector<LibrarySentence> list;
     QSqlQuery query(m_db);
-    query.prepare(QStringLiteral("SELECT s.row, s.start_pos, s.end_pos, s.english, s.chinese, s.marked, s.flag, "
-                                 "s.sentence_id, p.speech_start, p.speech_end FROM imported_sentence s "
-                                 "LEFT JOIN imported_speech p ON p.course_id = s.course_id AND p.sentence_id = s.sentence_id "
-                                 "WHERE s.course_id = ? ORDER BY s.row"));
+    query.prepare(
+        QStringLiteral("SELECT s.row, s.start_pos, s.end_pos, s.english, s.chinese, s.marked, s.flag, "
+                       "s.sentence_id, p.speech_start, p.speech_end FROM imported_sentence s "
+                       "LEFT JOIN imported_speech p ON p.course_id = s.course_id AND p.sentence_id = s.sentence_id "
+                       "WHERE s.course_id = ? ORDER BY s.row"));
     query.addBindValue(qint64(courseId));
     if (!query.exec()) {
         fail(query.lastError().text());
@@ -454,7 +450,8 @@ bool LibraryStore::replaceSentences(std::int64_t courseId, const std::vector<Lib
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return fail(m_db.lastError().text());
-    for (const char *sql : {"DELETE FROM imported_sentence WHERE course_id = ?", "DELETE FROM imported_speech WHERE course_id = ?"}) {
+    for (const char *sql :
+         {"DELETE FROM imported_sentence WHERE course_id = ?", "DELETE FROM imported_speech WHERE course_id = ?"}) {
         QSqlQuery remove(m_db);
         remove.prepare(QString::fromLatin1(sql));
         remove.addBindValue(qint64(courseId));
@@ -487,8 +484,9 @@ bool LibraryStore::removeCourse(std::int64_t courseId)
     Transaction transaction(m_db);
     if (!transaction.isOpen())
         return fail(m_db.lastError().text());
-    for (const char *sql : {"DELETE FROM imported_speech WHERE course_id = ?", "DELETE FROM imported_sentence WHERE course_id = ?",
-                            "DELETE FROM imported_course WHERE id = ?"}) {
+    for (const char *sql :
+         {"DELETE FROM imported_speech WHERE course_id = ?", "DELETE FROM imported_sentence WHERE course_id = ?",
+          "DELETE FROM imported_course WHERE id = ?"}) {
         QSqlQuery query(m_db);
         query.prepare(QString::fromLatin1(sql));
         query.addBindValue(qint64(courseId));

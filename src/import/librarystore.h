@@ -41,7 +41,7 @@ struct LibrarySentence {
     QString english;
     QString chinese;
     bool marked = false;
-    QString flag; // the reason it was flagged at import; empty when ok
+    QString flag;  // the reason it was flagged at import; empty when ok
     qint64 id = 0; // the sentence's own id in its course; 0 for a new one, which is given the next
     // Where it speaks, found at import (position units, end exclusive); both
     // 0 where it was not found. Kept beside the sentence in imported_speech.

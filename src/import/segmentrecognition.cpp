@@ -28,8 +28,8 @@ constexpr std::int64_t kContextUnits = 10;
 } // namespace
 
 RecognitionResult recognizeSegments(const std::vector<float> &samples, const std::vector<Span> &spans,
-                                    const std::vector<QStringList> &sentences,
-                                    const std::atomic<bool> &cancel, const std::function<void(double)> &progress)
+                                    const std::vector<QStringList> &sentences, const std::atomic<bool> &cancel,
+                                    const std::function<void(double)> &progress)
 {
     RecognitionResult result;
     result.segments.resize(spans.size());

@@ -25,8 +25,7 @@ struct RecognitionResult {
 // with its own recogniser. `progress` gets the fraction done, from the
 // calling thread only.
 RecognitionResult recognizeSegments(const std::vector<float> &samples, const std::vector<Span> &spans,
-                                    const std::vector<QStringList> &sentences,
-                                    const std::atomic<bool> &cancel,
+                                    const std::vector<QStringList> &sentences, const std::atomic<bool> &cancel,
                                     const std::function<void(double)> &progress = {});
 
 } // namespace orvalen::import

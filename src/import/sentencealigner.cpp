@@ -118,8 +118,8 @@ ImportItems placeBoundaries(std::vector<Placed> placed, const PauseDetector &pau
         } else {
             Placed &before = placed[size_t(previous)];
             const std::int64_t gap = p.speech.start - before.speech.end;
-            const std::int64_t boundary
-                = std::max(earliest, p.speech.start - std::clamp<std::int64_t>(gap / 2, 0, kLeadUnits));
+            const std::int64_t boundary =
+                std::max(earliest, p.speech.start - std::clamp<std::int64_t>(gap / 2, 0, kLeadUnits));
             before.item.end = boundary;
             p.item.start = boundary;
             factor = pauseFactor(gap);
@@ -158,10 +158,7 @@ ImportItems placeBoundaries(std::vector<Placed> placed, const PauseDetector &pau
 class Aligner {
 public:
     Aligner(const std::vector<TextSentence> &sentences, const std::vector<HeardSegment> &segments)
-        : m_sentences(sentences)
-        , m_segments(segments)
-        , n(int(sentences.size()))
-        , m(int(segments.size()))
+        : m_sentences(sentences), m_segments(segments), n(int(sentences.size())), m(int(segments.size()))
     {
         m_words.reserve(sentences.size());
         for (const TextSentence &s : sentences) {
@@ -383,7 +380,8 @@ private:
         // The words heard just before it, unbroken, are the sentence's too
         // (its first words misheard).
         size_t h = matched[first];
-        while (h > 0 && heard[h - 1].segment == heard[h].segment && heard[h].start - heard[h - 1].start <= kWordGapUnits)
+        while (h > 0 && heard[h - 1].segment == heard[h].segment
+               && heard[h].start - heard[h - 1].start <= kWordGapUnits)
             --h;
         return heard[h].start;
     }

@@ -9,8 +9,7 @@
 
 namespace orvalen::import {
 
-std::vector<SentenceSpeech> findSpeechWithin(const std::vector<float> &samples,
-                                             const std::vector<Stretch> &stretches)
+std::vector<SentenceSpeech> findSpeechWithin(const std::vector<float> &samples, const std::vector<Stretch> &stretches)
 {
     std::vector<SentenceSpeech> found(stretches.size());
     if (samples.empty() || stretches.empty())
@@ -48,8 +47,7 @@ std::vector<SentenceSpeech> findSpeechWithin(const std::vector<float> &samples,
     return found;
 }
 
-std::vector<SentenceSpeech> findSentenceSpeech(const std::vector<float> &samples,
-                                               const std::vector<std::int64_t> &ends)
+std::vector<SentenceSpeech> findSentenceSpeech(const std::vector<float> &samples, const std::vector<std::int64_t> &ends)
 {
     std::vector<Stretch> stretches;
     std::int64_t from = 0;

@@ -48,8 +48,7 @@ struct Stretch {
     std::int64_t start = 0;
     std::int64_t end = 0;
 };
-std::vector<SentenceSpeech> findSpeechWithin(const std::vector<float> &samples,
-                                             const std::vector<Stretch> &stretches);
+std::vector<SentenceSpeech> findSpeechWithin(const std::vector<float> &samples, const std::vector<Stretch> &stretches);
 
 // The trouble in a few words, for the course tool's reports and the tables.
 QString speechTroubleText(SpeechTrouble trouble);

@@ -11,8 +11,7 @@ namespace {
 
 bool isSentenceEnd(QChar c)
 {
-    return c == u'.' || c == u'!' || c == u'?' || c == u'\u3002' || c == u'\uFF01' || c == u'\uFF1F'
-        || c == u'\u2026';
+    return c == u'.' || c == u'!' || c == u'?' || c == u'\u3002' || c == u'\uFF01' || c == u'\uFF1F' || c == u'\u2026';
 }
 
 bool isClosing(QChar c)
@@ -29,11 +28,11 @@ bool isOpening(QChar c)
 bool isAbbreviation(const QString &word)
 {
     static const QSet<QString> titles{
-        QStringLiteral("mr"),   QStringLiteral("mrs"),  QStringLiteral("ms"),  QStringLiteral("dr"),
-        QStringLiteral("prof"), QStringLiteral("st"),   QStringLiteral("jr"),  QStringLiteral("sr"),
-        QStringLiteral("vs"),   QStringLiteral("etc"),  QStringLiteral("e.g"), QStringLiteral("i.e"),
-        QStringLiteral("no"),   QStringLiteral("mt"),   QStringLiteral("a.m"), QStringLiteral("p.m"),
-        QStringLiteral("u.s"),  QStringLiteral("u.k"),  QStringLiteral("fig"), QStringLiteral("approx")};
+        QStringLiteral("mr"),   QStringLiteral("mrs"), QStringLiteral("ms"),  QStringLiteral("dr"),
+        QStringLiteral("prof"), QStringLiteral("st"),  QStringLiteral("jr"),  QStringLiteral("sr"),
+        QStringLiteral("vs"),   QStringLiteral("etc"), QStringLiteral("e.g"), QStringLiteral("i.e"),
+        QStringLiteral("no"),   QStringLiteral("mt"),  QStringLiteral("a.m"), QStringLiteral("p.m"),
+        QStringLiteral("u.s"),  QStringLiteral("u.k"), QStringLiteral("fig"), QStringLiteral("approx")};
     const QString lower = word.toLower();
     if (titles.contains(lower))
         return true;

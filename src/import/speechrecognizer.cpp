@@ -50,8 +50,8 @@ SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &
 {
     const QDir dir(modelDir.isEmpty() ? QStringLiteral(ORVALEN_SPHINX_MODEL_DIR) : modelDir);
     const QByteArray hmm = QFile::encodeName(dir.filePath(QStringLiteral("en-us/en-us")));
-    const QByteArray lm = QFile::encodeName(
-        languageModel.isEmpty() ? dir.filePath(QStringLiteral("en-us/en-us.lm.bin")) : languageModel);
+    const QByteArray lm =
+        QFile::encodeName(languageModel.isEmpty() ? dir.filePath(QStringLiteral("en-us/en-us.lm.bin")) : languageModel);
     const QByteArray dict = QFile::encodeName(dictionary.isEmpty() ? fullDictionary(modelDir) : dictionary);
     for (const QByteArray &path : {hmm, lm, dict})
         if (!QFileInfo::exists(QFile::decodeName(path))) {
@@ -60,8 +60,8 @@ SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &
             return;
         }
     const std::lock_guard lock(decoderLifeMutex());
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(),
-                                   "-dict", dict.constData(), "-samprate", "16000", nullptr);
+    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
+                                   dict.constData(), "-samprate", "16000", nullptr);
     if (!config) {
         d->error = QStringLiteral("cannot configure the speech recognizer");
         return;
@@ -96,9 +96,8 @@ std::vector<HeardWord> SpeechRecognizer::recognize(const float *samples, std::si
     if (!d->decoder || count == 0)
         return words;
     std::vector<int16> pcm(count);
-    std::transform(samples, samples + count, pcm.begin(), [](float s) {
-        return int16(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f));
-    });
+    std::transform(samples, samples + count, pcm.begin(),
+                   [](float s) { return int16(std::lround(std::clamp(s, -1.0f, 1.0f) * 32767.0f)); });
     if (ps_start_utt(d->decoder) < 0)
         return words;
     ps_process_raw(d->decoder, pcm.data(), pcm.size(), FALSE, TRUE);

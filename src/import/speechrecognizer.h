@@ -12,8 +12,8 @@
 namespace orvalen::import {
 
 struct HeardWord {
-    QString word;             // lower case, as the dictionary spells it
-    std::int64_t start = 0;   // position units from the start of the samples
+    QString word;           // lower case, as the dictionary spells it
+    std::int64_t start = 0; // position units from the start of the samples
     std::int64_t end = 0;
 };
 

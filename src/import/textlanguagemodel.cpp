@@ -50,7 +50,8 @@ QByteArray textLanguageModel(const std::vector<QStringList> &sentences)
     arpa += "ngram 2=" + QByteArray::number(bigramCount) + "\n\n\\1-grams:\n";
     const double backoff = std::log10(1.0 - kBigramShare);
     for (auto it = unigrams.cbegin(); it != unigrams.cend(); ++it) {
-        const double p = it.key() == start ? -99.0 : std::log10(double(it.value() + 1) / double(total + unigrams.size()));
+        const double p =
+            it.key() == start ? -99.0 : std::log10(double(it.value() + 1) / double(total + unigrams.size()));
         arpa += number(p) + ' ' + it.key().toUtf8();
         if (it.key() != end)
             arpa += ' ' + number(backoff);
@@ -62,8 +63,8 @@ QByteArray textLanguageModel(const std::vector<QStringList> &sentences)
         for (int c : it.value())
             after += c;
         for (auto next = it.value().cbegin(); next != it.value().cend(); ++next)
-            arpa += number(std::log10(kBigramShare * double(next.value()) / double(after))) + ' '
-                + it.key().toUtf8() + ' ' + next.key().toUtf8() + '\n';
+            arpa += number(std::log10(kBigramShare * double(next.value()) / double(after))) + ' ' + it.key().toUtf8()
+                    + ' ' + next.key().toUtf8() + '\n';
     }
     arpa += "\n\\end\\\n";
     return arpa;

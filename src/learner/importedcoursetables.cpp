@@ -63,15 +63,17 @@ bool addImportedSentenceIdsV4(QSqlDatabase &db, QString *error)
         present = present || query.value(1).toString() == QLatin1String("sentence_id");
     if (present)
         return true;
-    return execAll(db,
-                   {
-                       QStringLiteral("ALTER TABLE imported_sentence ADD COLUMN sentence_id INTEGER NOT NULL DEFAULT 0"),
-                       QStringLiteral("UPDATE imported_sentence SET sentence_id = row"),
-                       QStringLiteral("ALTER TABLE imported_course ADD COLUMN next_sentence_id INTEGER NOT NULL DEFAULT 1"),
-                       QStringLiteral("UPDATE imported_course SET next_sentence_id = 1 + coalesce("
-                                      "(SELECT max(sentence_id) FROM imported_sentence s WHERE s.course_id = imported_course.id), 0)"),
-                   },
-                   error);
+    return execAll(
+        db,
+        {
+            QStringLiteral("ALTER TABLE imported_sentence ADD COLUMN sentence_id INTEGER NOT NULL DEFAULT 0"),
+            QStringLiteral("UPDATE imported_sentence SET sentence_id = row"),
+            QStringLiteral("ALTER TABLE imported_course ADD COLUMN next_sentence_id INTEGER NOT NULL DEFAULT 1"),
+            QStringLiteral(
+                "UPDATE imported_course SET next_sentence_id = 1 + coalesce("
+                "(SELECT max(sentence_id) FROM imported_sentence s WHERE s.course_id = imported_course.id), 0)"),
+        },
+        error);
 }
 
 bool addImportedSpeechTableV5(QSqlDatabase &db, QString *error)

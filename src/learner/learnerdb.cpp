@@ -71,8 +71,8 @@ SqliteTrouble troubleOfErrno(int error)
 // writing it (or its companions) is barred.
 bool writingIsBarred(SqliteTrouble trouble)
 {
-    return trouble == SqliteTrouble::ReadOnly || trouble == SqliteTrouble::DiskFull ||
-           trouble == SqliteTrouble::FileSizeLimit;
+    return trouble == SqliteTrouble::ReadOnly || trouble == SqliteTrouble::DiskFull
+           || trouble == SqliteTrouble::FileSizeLimit;
 }
 
 // The database a new file of the latest version holds: table and index
@@ -112,8 +112,7 @@ QList<std::pair<QString, QString>> latestSchema()
 
 LearnerDb::LearnerDb(QString folder, OnDamage onDamage)
     : m_folder(std::move(folder)), m_onDamage(onDamage), m_writable(systemSaysWritable)
-{
-}
+{}
 
 LearnerDb::~LearnerDb()
 {
@@ -160,8 +159,7 @@ bool LearnerDb::connect(Access access, QString *error)
     if (access == Access::Immutable) {
         // Neither the file nor its companions can be written: read the file
         // as it stands, with no lock and no shared-memory file.
-        db.setDatabaseName(QUrl::fromLocalFile(path()).toString(QUrl::FullyEncoded) +
-                           QStringLiteral("?immutable=1"));
+        db.setDatabaseName(QUrl::fromLocalFile(path()).toString(QUrl::FullyEncoded) + QStringLiteral("?immutable=1"));
         options += QStringLiteral(";QSQLITE_OPEN_READONLY;QSQLITE_OPEN_URI");
     } else {
         db.setDatabaseName(path());
@@ -295,11 +293,11 @@ SqliteTrouble LearnerDb::check(bool whole, QString *error)
     }
     // A file shorter than its header says lost its end; pages still in the
     // write-ahead log may lie beyond it, so only without one.
-    if (QFileInfo(path() + QStringLiteral("-wal")).size() == 0 &&
-        q.exec(QStringLiteral("PRAGMA page_count")) && q.next()) {
+    if (QFileInfo(path() + QStringLiteral("-wal")).size() == 0 && q.exec(QStringLiteral("PRAGMA page_count"))
+        && q.next()) {
         const qint64 pages = q.value(0).toLongLong();
-        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next() &&
-            QFileInfo(path()).size() < pages * q.value(0).toLongLong()) {
+        if (q.exec(QStringLiteral("PRAGMA page_size")) && q.next()
+            && QFileInfo(path()).size() < pages * q.value(0).toLongLong()) {
             *error = QStringLiteral("truncated");
             return SqliteTrouble::Damaged;
         }
@@ -351,12 +349,11 @@ LearnerDbStatus LearnerDb::open()
         return status;
     };
     const auto failed = [&](SqliteTrouble trouble, const QString &why) {
-        const QString what = trouble == SqliteTrouble::Other || trouble == SqliteTrouble::None
-                                 ? why
-                                 : sqliteTroubleText(trouble);
-        return leftAsItIs(LearnerDbStatus::State::Failed, trouble,
-                          QStringLiteral("无法打开练习记录文件“%1”：%2。文件保持原样，这次的练习不会被记下。")
-                              .arg(shown, what));
+        const QString what =
+            trouble == SqliteTrouble::Other || trouble == SqliteTrouble::None ? why : sqliteTroubleText(trouble);
+        return leftAsItIs(
+            LearnerDbStatus::State::Failed, trouble,
+            QStringLiteral("无法打开练习记录文件“%1”：%2。文件保持原样，这次的练习不会被记下。").arg(shown, what));
     };
     // A file this opening made and could not finish goes again, so a later
     // start does not take a half-made file for the learner's.
@@ -413,8 +410,8 @@ LearnerDbStatus LearnerDb::open()
         SqliteTrouble trouble = connect(access, &error) ? check(false, &error) : lastTrouble(database().lastError());
         // Read-only, SQLite still wants its shared-memory file, which a
         // closed folder cannot give: then the file is read with no lock.
-        while (access != Access::Immutable &&
-               (writingIsBarred(trouble) || (access == Access::ReadOnly && trouble == SqliteTrouble::Unreadable))) {
+        while (access != Access::Immutable
+               && (writingIsBarred(trouble) || (access == Access::ReadOnly && trouble == SqliteTrouble::Unreadable))) {
             if (writingIsBarred(trouble))
                 barred = trouble;
             access = access == Access::ReadWrite ? Access::ReadOnly : Access::Immutable;
@@ -426,9 +423,9 @@ LearnerDbStatus LearnerDb::open()
                 trouble = check(true, &error);
         }
         if (trouble == SqliteTrouble::Locked)
-            return leftAsItIs(LearnerDbStatus::State::Locked, trouble,
-                              QStringLiteral("练习记录文件“%1”正被另一个程序占用，现在打不开。文件保持原样，稍后再试。")
-                                  .arg(shown));
+            return leftAsItIs(
+                LearnerDbStatus::State::Locked, trouble,
+                QStringLiteral("练习记录文件“%1”正被另一个程序占用，现在打不开。文件保持原样，稍后再试。").arg(shown));
         if (trouble == SqliteTrouble::Damaged && m_onDamage == OnDamage::Refuse)
             return leftAsItIs(LearnerDbStatus::State::Damaged, trouble,
                               QStringLiteral("练习记录文件“%1”已损坏。文件保持原样。").arg(shown));
@@ -461,11 +458,12 @@ LearnerDbStatus LearnerDb::open()
     if (version < 0)
         return failed(SqliteTrouble::Other, QStringLiteral("读不出版本"));
     if (version > latestLearnerVersion())
-        return leftAsItIs(LearnerDbStatus::State::TooNew, SqliteTrouble::None,
-                          QStringLiteral("练习记录文件“%1”由较新版本的程序写成，本程序不能使用它；文件保持原样，未作改动。")
-                              .arg(shown));
-    const bool made = status.state == LearnerDbStatus::State::Created ||
-                      status.state == LearnerDbStatus::State::Recreated;
+        return leftAsItIs(
+            LearnerDbStatus::State::TooNew, SqliteTrouble::None,
+            QStringLiteral("练习记录文件“%1”由较新版本的程序写成，本程序不能使用它；文件保持原样，未作改动。")
+                .arg(shown));
+    const bool made =
+        status.state == LearnerDbStatus::State::Created || status.state == LearnerDbStatus::State::Recreated;
     bool keysOn = true;
     {
         QSqlDatabase db = database();
@@ -496,7 +494,8 @@ LearnerDbStatus LearnerDb::open()
     m_open = true;
 
     if (status.state == LearnerDbStatus::State::Recreated) {
-        status.takesRelisted = relistTakesOnDisk(database(), QDir(m_folder).filePath(QStringLiteral("takes")), m_rowKeys);
+        status.takesRelisted =
+            relistTakesOnDisk(database(), QDir(m_folder).filePath(QStringLiteral("takes")), m_rowKeys);
         status.message = QStringLiteral("练习记录文件已损坏，已改名为“%1”保留，并新建了一个练习记录。")
                              .arg(QDir::toNativeSeparators(status.setAside));
         if (status.takesRelisted > 0)
@@ -504,9 +503,10 @@ LearnerDbStatus LearnerDb::open()
         status.message += QStringLiteral("练习历史、自编的练习步骤、按键设定、各教材的设置和导入的教材没能带过来，"
                                          "它们还在改名保留的文件里。");
     } else if (status.state == LearnerDbStatus::State::ReadOnly) {
-        status.message = QStringLiteral("练习记录文件“%1”现在不能写入（%2）：可以照常练习，但这次的练习、录音和设置不会被记下。"
-                                        "文件保持原样。")
-                             .arg(shown, sqliteTroubleText(status.trouble));
+        status.message =
+            QStringLiteral("练习记录文件“%1”现在不能写入（%2）：可以照常练习，但这次的练习、录音和设置不会被记下。"
+                           "文件保持原样。")
+                .arg(shown, sqliteTroubleText(status.trouble));
     }
     return status;
 }

@@ -28,14 +28,14 @@ struct LearnerDbStatus {
     };
     State state = State::Failed;
     SqliteTrouble trouble = SqliteTrouble::None; // what stood in the way, if anything
-    QString setAside;     // the damaged file's new path (Recreated)
-    int takesRelisted = 0; // takes found on disk and listed again (Recreated)
-    QString message;      // for the learner; empty for Opened and Created
+    QString setAside;                            // the damaged file's new path (Recreated)
+    int takesRelisted = 0;                       // takes found on disk and listed again (Recreated)
+    QString message;                             // for the learner; empty for Opened and Created
 
     bool usable() const
     {
-        return state == State::Opened || state == State::Created || state == State::Recreated ||
-               state == State::ReadOnly;
+        return state == State::Opened || state == State::Created || state == State::Recreated
+               || state == State::ReadOnly;
     }
 };
 

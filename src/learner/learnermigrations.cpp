@@ -111,13 +111,17 @@ const std::vector<LearnerMigration> &learnerMigrations()
         {1, QString::fromUtf8(kPracticeSchema), {}},
         // The takes as version 2 made them; version 4 gives them their keys.
         {2, QString::fromLatin1(takesSchemaSql()) + u';' + QString::fromLatin1(takesIndexSql()), {}},
-        {3, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
+        {3,
+         {},
+         [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
              // The learner's imported courses and their sentences.
              return execEach(db, importedCourseTablesV3(), error);
          }},
         {4, {}, moveRecordsToSentenceKeys},
         // Where each imported sentence speaks.
-        {5, {}, [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
+        {5,
+         {},
+         [](QSqlDatabase &db, const LearnerMigrationContext &, QString *error) {
              return addImportedSpeechTableV5(db, error);
          }},
         {6, {}, addReviewCards},

@@ -30,9 +30,9 @@ private:
 struct MaterialSettings {
     HidingLevel hiding = HidingLevel::Full;
     double speed = 1.0;
-    int lastRow = 1; // from 1; where to go when the sentence below is gone
+    int lastRow = 1;          // from 1; where to go when the sentence below is gone
     SentenceKey lastSentence; // the sentence last practised; invalid when not known
-    QString recipe;  // the recipe last chosen; "" for none
+    QString recipe;           // the recipe last chosen; "" for none
     friend bool operator==(const MaterialSettings &, const MaterialSettings &) = default;
 };
 

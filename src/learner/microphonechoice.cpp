@@ -20,8 +20,8 @@ QList<MicrophoneEntry> microphoneEntries(const SoundSources &sources, const QStr
 {
     QList<MicrophoneEntry> entries;
     const SoundSource *current = find(sources, sources.defaultName);
-    entries.append({QString(), current ? QStringLiteral("系统默认（%1）").arg(current->description)
-                                       : QStringLiteral("系统默认")});
+    entries.append(
+        {QString(), current ? QStringLiteral("系统默认（%1）").arg(current->description) : QStringLiteral("系统默认")});
     for (const SoundSource &s : sources.sources)
         entries.append({s.name, s.description});
     if (!chosen.isEmpty() && !find(sources, chosen))

@@ -11,8 +11,7 @@ namespace orvalen {
 
 PracticeLog::PracticeLog(QSqlDatabase db, std::function<QDateTime()> now)
     : m_db(std::move(db)), m_now(now ? std::move(now) : [] { return QDateTime::currentDateTimeUtc(); })
-{
-}
+{}
 
 void PracticeLog::record(const PracticeEvent &event)
 {
@@ -35,7 +34,8 @@ QVector<LoggedPractice> PracticeLog::entries(const QString &course) const
     QVector<LoggedPractice> out;
     QSqlQuery q(m_db);
     if (course.isEmpty()) {
-        q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result, sentence FROM practice_log ORDER BY id"));
+        q.prepare(
+            QStringLiteral("SELECT at, course, row, kind, speed, result, sentence FROM practice_log ORDER BY id"));
     } else {
         q.prepare(QStringLiteral("SELECT at, course, row, kind, speed, result, sentence FROM practice_log "
                                  "WHERE course = ? ORDER BY id"));
@@ -46,7 +46,10 @@ QVector<LoggedPractice> PracticeLog::entries(const QString &course) const
     while (q.next()) {
         LoggedPractice e;
         e.at = QDateTime::fromString(q.value(0).toString(), Qt::ISODateWithMs);
-        e.event = {q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(), q.value(4).toDouble(),
+        e.event = {q.value(1).toString(),
+                   q.value(2).toInt(),
+                   q.value(3).toString(),
+                   q.value(4).toDouble(),
                    q.value(5).isNull() ? std::nullopt : std::optional<double>(q.value(5).toDouble()),
                    q.value(6).toLongLong()};
         out << e;

@@ -60,9 +60,9 @@ PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, Q
     attr.tlength = attr.prebuf = attr.minreq = std::uint32_t(-1);
     attr.fragsize = std::uint32_t(sampleRate * kFragmentMs / 1000 * 2);
     const QByteArray name = source.toUtf8();
-    const bool asked = pa_stream_connect_record(stream, source.isEmpty() ? nullptr : name.constData(), &attr,
-                                                PA_STREAM_ADJUST_LATENCY)
-                       >= 0;
+    const bool asked =
+        pa_stream_connect_record(stream, source.isEmpty() ? nullptr : name.constData(), &attr, PA_STREAM_ADJUST_LATENCY)
+        >= 0;
     const bool ready = asked && connection->waitFor([stream] {
         const pa_stream_state_t state = pa_stream_get_state(stream);
         return state == PA_STREAM_READY || !PA_STREAM_IS_GOOD(state);
@@ -73,9 +73,8 @@ PulseCapture::Start PulseCapture::start(const QString &source, int sampleRate, Q
         if (asked)
             pa_stream_disconnect(stream);
         pa_stream_unref(stream);
-        *error = source.isEmpty()
-                     ? QStringLiteral("无法打开麦克风，录音设备可能正被占用或已断开。")
-                     : QStringLiteral("无法打开麦克风“%1”，它可能正被占用或已断开。").arg(source);
+        *error = source.isEmpty() ? QStringLiteral("无法打开麦克风，录音设备可能正被占用或已断开。")
+                                  : QStringLiteral("无法打开麦克风“%1”，它可能正被占用或已断开。").arg(source);
         return Start::Refused;
     }
     m_stream = stream;

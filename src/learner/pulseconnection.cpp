@@ -89,8 +89,7 @@ bool PulseConnection::finish(pa_operation *operation) const
 {
     if (!operation)
         return false;
-    const bool done =
-        waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
+    const bool done = waitFor([operation] { return pa_operation_get_state(operation) != PA_OPERATION_RUNNING; });
     if (!done)
         pa_operation_cancel(operation);
     pa_operation_unref(operation);

@@ -85,7 +85,8 @@ bool placeRecords(QSqlDatabase &db, const QString &table, RowPlacer &placer, QSt
             rows.emplace_back(query.value(0).toString(), query.value(1).toInt());
     }
     QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE %1 SET sentence = ? WHERE course = ? AND row = ? AND sentence IS NULL").arg(table));
+    update.prepare(
+        QStringLiteral("UPDATE %1 SET sentence = ? WHERE course = ? AND row = ? AND sentence IS NULL").arg(table));
     for (const auto &[course, row] : rows) {
         const std::optional<SentenceKey> key = placer.place(course, row);
         if (!key) {
@@ -117,7 +118,8 @@ bool placeLastSentences(QSqlDatabase &db, RowPlacer &placer, QString *error)
             places.emplace_back(query.value(0).toString(), query.value(1).toInt());
     }
     QSqlQuery update(db);
-    update.prepare(QStringLiteral("UPDATE material_settings SET last_course = ?, last_sentence = ? WHERE material = ?"));
+    update.prepare(
+        QStringLiteral("UPDATE material_settings SET last_course = ?, last_sentence = ? WHERE material = ?"));
     for (const auto &[material, row] : places) {
         const std::optional<SentenceKey> key = placer.place(material, row);
         if (!key || !key->isValid())
@@ -144,16 +146,21 @@ bool moveRecordsToSentenceKeys(QSqlDatabase &db, const LearnerMigrationContext &
             return false;
     if (!addImportedSentenceIdsV4(db, error))
         return false;
-    if (!addColumnIfMissing(db, QStringLiteral("practice_log"), QStringLiteral("sentence"), QStringLiteral("INTEGER NULL"), error)
-        || !exec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS practice_log_course_sentence ON practice_log (course, sentence)"), error)
-        || !addColumnIfMissing(db, QStringLiteral("material_settings"), QStringLiteral("last_course"), QStringLiteral("TEXT NULL"), error)
-        || !addColumnIfMissing(db, QStringLiteral("material_settings"), QStringLiteral("last_sentence"), QStringLiteral("INTEGER NULL"), error))
+    if (!addColumnIfMissing(db, QStringLiteral("practice_log"), QStringLiteral("sentence"),
+                            QStringLiteral("INTEGER NULL"), error)
+        || !exec(db,
+                 QStringLiteral(
+                     "CREATE INDEX IF NOT EXISTS practice_log_course_sentence ON practice_log (course, sentence)"),
+                 error)
+        || !addColumnIfMissing(db, QStringLiteral("material_settings"), QStringLiteral("last_course"),
+                               QStringLiteral("TEXT NULL"), error)
+        || !addColumnIfMissing(db, QStringLiteral("material_settings"), QStringLiteral("last_sentence"),
+                               QStringLiteral("INTEGER NULL"), error))
         return false;
 
     RowPlacer placer(db, context.rowKeys);
     return placeRecords(db, QStringLiteral("takes"), placer, error)
-        && placeRecords(db, QStringLiteral("practice_log"), placer, error)
-        && placeLastSentences(db, placer, error);
+           && placeRecords(db, QStringLiteral("practice_log"), placer, error) && placeLastSentences(db, placer, error);
 }
 
 } // namespace orvalen

@@ -127,8 +127,8 @@ bool writeTakeFile(const QString &path, const TakeAudio &take, QString *error)
     SNDFILE *file = sf_open_virtual(&io, SFM_WRITE, &info, &sink);
     if (!file) {
         ::close(sink.fd);
-        return fail(error, cannotWrite(path, sink.error ? whyNotWritten(sink.error)
-                                                        : QString::fromUtf8(sf_strerror(nullptr))));
+        return fail(
+            error, cannotWrite(path, sink.error ? whyNotWritten(sink.error) : QString::fromUtf8(sf_strerror(nullptr))));
     }
     const sf_count_t written = sf_writef_short(file, take.samples.data(), take.frames());
     const bool closed = sf_close(file) == 0;

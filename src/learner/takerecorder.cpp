@@ -30,12 +30,11 @@ double toDb(double linear)
 } // namespace
 
 TakeRecorder::TakeRecorder(QObject *parent)
-    : QObject(parent)
-    , m_now([] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    })
+    : QObject(parent), m_now([] {
+          return std::chrono::duration_cast<std::chrono::milliseconds>(
+                     std::chrono::steady_clock::now().time_since_epoch())
+              .count();
+      })
 {
     m_timer.setInterval(kDrainIntervalMs);
     connect(&m_timer, &QTimer::timeout, this, &TakeRecorder::drain);
@@ -167,8 +166,7 @@ bool TakeRecorder::absorb()
     const double rmsDb = toDb(std::sqrt(sum / double(taken)));
     const auto verdict = m_monitor.feed(peakDb, rmsDb, double(taken) / m_take.sampleRate);
     Q_EMIT levelChanged(peakDb, rmsDb, m_monitor.clipping(), m_monitor.tooQuiet());
-    return verdict == TakeMonitor::Verdict::TimeUp
-           || (m_autoStop && verdict == TakeMonitor::Verdict::SpeechEnded);
+    return verdict == TakeMonitor::Verdict::TimeUp || (m_autoStop && verdict == TakeMonitor::Verdict::SpeechEnded);
 }
 
 void TakeRecorder::stop()

@@ -65,10 +65,7 @@ public:
     using Clock = std::function<std::int64_t()>;
     void setClock(Clock clock) { m_now = std::move(clock); }
     // What the take holds so far.
-    double recordedSeconds() const
-    {
-        return m_take.sampleRate > 0 ? double(m_released) / m_take.sampleRate : 0.0;
-    }
+    double recordedSeconds() const { return m_take.sampleRate > 0 ? double(m_released) / m_take.sampleRate : 0.0; }
 
 Q_SIGNALS:
     // Several times a second while recording, in dBFS.

@@ -49,8 +49,8 @@ int relistTakesOnDisk(QSqlDatabase db, const QString &folder, const RowKeyLookup
     listed.prepare(QStringLiteral("SELECT count(*) FROM takes WHERE path = ?"));
     TakeStore store(db, folder);
     int count = 0;
-    for (const QString &name : dir.entryList({QStringLiteral("*.flac"), QStringLiteral("*.wav")}, QDir::Files,
-                                             QDir::Name)) {
+    for (const QString &name :
+         dir.entryList({QStringLiteral("*.flac"), QStringLiteral("*.wav")}, QDir::Files, QDir::Name)) {
         const QRegularExpressionMatch m = takeName.match(name);
         if (!m.hasMatch())
             continue;

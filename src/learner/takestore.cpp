@@ -62,7 +62,8 @@ bool createTakesSchema(QSqlDatabase db, QString *error)
             return fail(error, databaseError(query));
     // NULL: a take of an earlier version whose sentence could not be told.
     QString why;
-    if (!addColumnIfMissing(db, QStringLiteral("takes"), QStringLiteral("sentence"), QStringLiteral("INTEGER NULL"), &why))
+    if (!addColumnIfMissing(db, QStringLiteral("takes"), QStringLiteral("sentence"), QStringLiteral("INTEGER NULL"),
+                            &why))
         return fail(error, QStringLiteral("学习记录数据库出错：%1").arg(why));
     if (!query.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS takes_sentence_key ON takes (course, sentence)")))
         return fail(error, databaseError(query));
@@ -74,8 +75,10 @@ TakeStore::TakeStore(QSqlDatabase db, QString folder) : m_db(std::move(db)), m_f
 QString TakeStore::newTakePath(const SentenceKey &sentence, const QDateTime &when) const
 {
     // "s" before the id: a name of an earlier version has the row there.
-    const QString stem = QStringLiteral("%1-s%2-%3").arg(safeName(sentence.course)).arg(sentence.id).arg(
-        when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
+    const QString stem = QStringLiteral("%1-s%2-%3")
+                             .arg(safeName(sentence.course))
+                             .arg(sentence.id)
+                             .arg(when.toString(QStringLiteral("yyyyMMdd-HHmmss-zzz")));
     QDir dir(m_folder);
     QString name = stem + QStringLiteral(".flac");
     for (int n = 2; dir.exists(name); ++n)
@@ -83,8 +86,8 @@ QString TakeStore::newTakePath(const SentenceKey &sentence, const QDateTime &whe
     return dir.absoluteFilePath(name);
 }
 
-std::optional<TakeInfo> TakeStore::add(const SentenceKey &sentence, int row, const QString &path,
-                                       std::int64_t lengthMs, const QDateTime &created, QString *error)
+std::optional<TakeInfo> TakeStore::add(const SentenceKey &sentence, int row, const QString &path, std::int64_t lengthMs,
+                                       const QDateTime &created, QString *error)
 {
     QSqlQuery query(m_db);
     query.prepare(QStringLiteral("INSERT INTO takes (course, row, sentence, path, created, length_ms, starred)"

@@ -28,10 +28,10 @@ bool createTakesSchema(QSqlDatabase db, QString *error);
 // One take of one sentence.
 struct TakeInfo {
     std::int64_t id = 0;
-    QString course; // "900", "365", "import:<id>"
-    int row = 0;    // the sentence's row when the take was made, for display
+    QString course;      // "900", "365", "import:<id>"
+    int row = 0;         // the sentence's row when the take was made, for display
     qint64 sentence = 0; // the sentence's stable id: what the take belongs to
-    QString path;   // absolute
+    QString path;        // absolute
     QDateTime created;
     std::int64_t lengthMs = 0;
     bool starred = false;

@@ -42,8 +42,8 @@ std::optional<int> answerCommandLine(const QStringList &arguments)
                               "Options:\n")
                    .arg(versionText());
         for (const QCommandLineOption &o : {help, version})
-            text += QStringLiteral("  -%1, --%2  %3\n").arg(o.names().at(0), o.names().at(1).leftJustified(8),
-                                                            o.description());
+            text += QStringLiteral("  -%1, --%2  %3\n")
+                        .arg(o.names().at(0), o.names().at(1).leftJustified(8), o.description());
     } else {
         return std::nullopt;
     }

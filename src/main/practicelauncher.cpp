@@ -51,14 +51,10 @@ bool markInNotebook(const AppContext &app, Dialogs &dialogs, const PracticeSente
 
 PracticeLauncher::PracticeLauncher(const AppContext &app, Dialogs &dialogs, AudioPlayer &mainPlayer,
                                    QString learnerFolder, std::unique_ptr<AudioPlayer> practicePlayer)
-    : m_app(app),
-      m_dialogs(dialogs),
-      m_mainPlayer(mainPlayer),
-      m_db(learnerFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation)
-                                   : learnerFolder),
+    : m_app(app), m_dialogs(dialogs), m_mainPlayer(mainPlayer),
+      m_db(learnerFolder.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) : learnerFolder),
       m_player(practicePlayer ? std::move(practicePlayer) : std::make_unique<AudioPlayer>()),
-      m_engine(std::make_unique<PlayerPracticeEngine>(*m_player)),
-      m_clock(std::make_unique<TimerPracticeClock>())
+      m_engine(std::make_unique<PlayerPracticeEngine>(*m_player)), m_clock(std::make_unique<TimerPracticeClock>())
 {
     connect(m_engine.get(), &PlayerPracticeEngine::aboutToPlay, this, [this] {
         if (m_mainPlayer.state() == AudioPlayer::State::Playing)
@@ -114,9 +110,9 @@ void PracticeLauncher::open()
 {
     openDatabase();
     if (!m_window) {
-        m_window = std::make_unique<PracticeWindow>(PracticeWindowParts{
-            *m_engine, *m_clock, m_dialogs, m_app.AppTitle, &m_db,
-            [this](const PracticeSentence &s, bool flag) { return markNotebook(s, flag); }});
+        m_window = std::make_unique<PracticeWindow>(
+            PracticeWindowParts{*m_engine, *m_clock, m_dialogs, m_app.AppTitle, &m_db,
+                                [this](const PracticeSentence &s, bool flag) { return markNotebook(s, flag); }});
         PracticeController &c = m_window->controller();
         connect(m_engine.get(), &PlayerPracticeEngine::spanEnded, m_window.get(), [&c] { c.spanEnded(); });
         connect(m_clock.get(), &TimerPracticeClock::elapsed, m_window.get(), [&c] { c.gapElapsed(); });
@@ -128,8 +124,9 @@ void PracticeLauncher::open()
         if (m_db.isOpen()) {
             const QDir folder = QFileInfo(m_db.path()).dir();
             m_takes = std::make_unique<PracticeTakes>(
-                *m_engine, *m_window, std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))),
-                m_dialogs, m_app.AppTitle, m_db.database());
+                *m_engine, *m_window,
+                std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))), m_dialogs,
+                m_app.AppTitle, m_db.database());
             m_library = std::make_unique<PracticeLibrary>(m_db, folder.filePath(QStringLiteral("imported")));
             connect(m_window.get(), &PracticeWindow::importRequested, this, &PracticeLauncher::openImport);
             connect(m_window.get(), &PracticeWindow::boundaryEditRequested, this,
@@ -237,7 +234,8 @@ void PracticeLauncher::openImport()
     wizard->setCopyFolder(m_library->audioFolder());
     connect(wizard, &ui::ImportWizard::courseAccepted, this, [this](const import::NewCourse &course) {
         if (m_library->add(course).isEmpty()) {
-            m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：") + ui::systemReasonsForLearner(m_library->error()),
+            m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：")
+                                  + ui::systemReasonsForLearner(m_library->error()),
                               m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
             return;
         }
@@ -280,16 +278,18 @@ void PracticeLauncher::openBoundaryEditor(const QString &key)
     }
     const std::optional<import::LibraryCourse> course = m_library->course(*id);
     if (!course) {
-        m_dialogs.message(QStringLiteral("找不到这个导入的材料。"), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_dialogs.message(QStringLiteral("找不到这个导入的材料。"), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::Exclamation);
         return;
     }
     auto *dialog = new ui::BoundaryDialog(m_dialogs, course->name, m_library->sentences(*id), m_window.get());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     const QString audio = course->audioPath;
-    connect(dialog->editor(), &ui::BoundaryEditor::playRequested, this, [this, audio](std::int64_t from, std::int64_t to) {
-        m_window->controller().stop();
-        m_engine->playSpan(audio, std::int32_t(from), std::int32_t(to), 1.0);
-    });
+    connect(dialog->editor(), &ui::BoundaryEditor::playRequested, this,
+            [this, audio](std::int64_t from, std::int64_t to) {
+                m_window->controller().stop();
+                m_engine->playSpan(audio, std::int32_t(from), std::int32_t(to), 1.0);
+            });
     connect(dialog, &QDialog::accepted, this, [this, dialog, key, id = *id] {
         if (!m_library->replaceSentences(id, dialog->editor()->sentences())) {
             m_dialogs.message(QStringLiteral("边界没有保存成功：") + ui::systemReasonsForLearner(m_library->error()),

@@ -86,12 +86,12 @@ private:
     std::unique_ptr<PlayerPracticeEngine> m_engine;
     std::unique_ptr<TimerPracticeClock> m_clock;
     std::unique_ptr<PracticeLibrary> m_library; // the learner's imported courses
-    std::unique_ptr<PracticeTakes> m_takes; // beside the window, gone after it
+    std::unique_ptr<PracticeTakes> m_takes;     // beside the window, gone after it
     std::unique_ptr<PracticeWindow> m_window;
     // Media keys (a PracticeMpris) where there is a session bus; a plain
     // QObject here so builds without D-Bus need not know the type.
     std::unique_ptr<QObject> m_mpris;
-    QPointer<QWidget> m_importWizard; // the open one, for tests
+    QPointer<QWidget> m_importWizard;   // the open one, for tests
     QPointer<QWidget> m_boundaryDialog; // the open one, for tests
 };
 

@@ -16,8 +16,7 @@ using import::LibraryStore;
 
 PracticeLibrary::PracticeLibrary(LearnerDb &learner, QString audioFolder)
     : m_store(learner.database(), std::move(audioFolder))
-{
-}
+{}
 
 QVector<PracticeMaterial> PracticeLibrary::materials()
 {
@@ -29,10 +28,18 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
             // nothing to play until the boundary editor gives it some.
             if (s.end <= s.start)
                 continue;
-            material.sentences.push_back(PracticeSentence{material.key, s.row, course.audioPath,
-                                                          std::int32_t(s.start), std::int32_t(s.end), s.english,
-                                                          s.chinese, s.marked, {}, s.id,
-                                                          std::int32_t(s.speechStart), std::int32_t(s.speechEnd)});
+            material.sentences.push_back(PracticeSentence{material.key,
+                                                          s.row,
+                                                          course.audioPath,
+                                                          std::int32_t(s.start),
+                                                          std::int32_t(s.end),
+                                                          s.english,
+                                                          s.chinese,
+                                                          s.marked,
+                                                          {},
+                                                          s.id,
+                                                          std::int32_t(s.speechStart),
+                                                          std::int32_t(s.speechEnd)});
         }
         out.push_back(std::move(material));
     }

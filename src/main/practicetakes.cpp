@@ -30,11 +30,11 @@ PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &windo
     m_capture = std::make_unique<RecorderCapture>();
     m_work = std::make_unique<ConcurrentTakeWork>();
     m_clock = std::make_unique<SystemTakeClock>();
-    m_host = std::make_unique<PracticeTakeHost>(
-        m_engine, *m_store,
-        PracticeTakeHost::Hooks{[this] { m_window.controller().stop(); },
-                                [this] { m_window.controller().takeStepEnded(); },
-                                [this] { return m_engine.heardFrom(); }});
+    m_host =
+        std::make_unique<PracticeTakeHost>(m_engine, *m_store,
+                                           PracticeTakeHost::Hooks{[this] { m_window.controller().stop(); },
+                                                                   [this] { m_window.controller().takeStepEnded(); },
+                                                                   [this] { return m_engine.heardFrom(); }});
     m_session = std::make_unique<TakeSession>(*m_store, *m_capture, *m_work, *m_host, *m_clock);
     m_host->setSession(m_session.get());
     m_capture->attach(*m_session);

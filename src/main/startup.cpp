@@ -67,8 +67,7 @@ std::unique_ptr<Trainer> Main(AppContext &app, Dialogs &dialogs, SingleInstance 
 {
     if (!instance.acquire()) {
         // AppTitle is not built yet: the box has an empty caption.
-        dialogs.message(QStringLiteral("本程序已经启动！"), app.AppTitle, MsgButtons::Ok,
-                        MsgIcon::None);
+        dialogs.message(QStringLiteral("本程序已经启动！"), app.AppTitle, MsgButtons::Ok, MsgIcon::None);
         return nullptr;
     }
     startupCheckpoint("single instance");

@@ -68,11 +68,10 @@ private:
 // The FFmpeg the program was built against, by its sonames.
 void *ffmpegSymbol(const char *name)
 {
-    static const LazyLibraries ffmpeg("FFmpeg loaded",
-                                      {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                                       "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-                                       "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-                                       "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)});
+    static const LazyLibraries ffmpeg("FFmpeg loaded", {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                                                        "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                                                        "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                                                        "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)});
     return ffmpeg.symbol(name);
 }
 
@@ -92,11 +91,11 @@ void *fluidSynthSymbol(const char *name)
 } // namespace
 
 // One forwarder: the real function, looked up on the first call.
-#define ORVALEN_LAZY(lookup, ret, name, params, args)                                               \
-    ret name params                                                                                \
-    {                                                                                              \
-        static const auto real = reinterpret_cast<decltype(&name)>(lookup(#name));                 \
-        return real args;                                                                          \
+#define ORVALEN_LAZY(lookup, ret, name, params, args)                                                                  \
+    ret name params                                                                                                    \
+    {                                                                                                                  \
+        static const auto real = reinterpret_cast<decltype(&name)>(lookup(#name));                                     \
+        return real args;                                                                                              \
     }
 #define ORVALEN_FFMPEG(...) ORVALEN_LAZY(ffmpegSymbol, __VA_ARGS__)
 #define ORVALEN_AUBIO(...) ORVALEN_LAZY(aubioSymbol, __VA_ARGS__)
@@ -124,8 +123,7 @@ ORVALEN_FFMPEG(const AVCodec *, avcodec_find_decoder, (enum AVCodecID id), (id))
 ORVALEN_FFMPEG(const char *, avcodec_get_name, (enum AVCodecID id), (id))
 ORVALEN_FFMPEG(AVCodecContext *, avcodec_alloc_context3, (const AVCodec *codec), (codec))
 ORVALEN_FFMPEG(void, avcodec_free_context, (AVCodecContext * *avctx), (avctx))
-ORVALEN_FFMPEG(int, avcodec_parameters_to_context, (AVCodecContext * codec, const AVCodecParameters *par),
-               (codec, par))
+ORVALEN_FFMPEG(int, avcodec_parameters_to_context, (AVCodecContext * codec, const AVCodecParameters *par), (codec, par))
 ORVALEN_FFMPEG(int, avcodec_open2, (AVCodecContext * avctx, const AVCodec *codec, AVDictionary **options),
                (avctx, codec, options))
 ORVALEN_FFMPEG(int, avcodec_send_packet, (AVCodecContext * avctx, const AVPacket *avpkt), (avctx, avpkt))
@@ -134,8 +132,8 @@ ORVALEN_FFMPEG(void, avcodec_flush_buffers, (AVCodecContext * avctx), (avctx))
 ORVALEN_FFMPEG(AVPacket *, av_packet_alloc, (void), ())
 ORVALEN_FFMPEG(void, av_packet_free, (AVPacket * *pkt), (pkt))
 ORVALEN_FFMPEG(void, av_packet_unref, (AVPacket * pkt), (pkt))
-ORVALEN_FFMPEG(uint8_t *, av_packet_get_side_data,
-               (const AVPacket *pkt, enum AVPacketSideDataType type, size_t *size), (pkt, type, size))
+ORVALEN_FFMPEG(uint8_t *, av_packet_get_side_data, (const AVPacket *pkt, enum AVPacketSideDataType type, size_t *size),
+               (pkt, type, size))
 ORVALEN_FFMPEG(void, av_packet_free_side_data, (AVPacket * pkt), (pkt))
 // libavutil
 ORVALEN_FFMPEG(int64_t, av_rescale_q, (int64_t a, AVRational bq, AVRational cq), (a, bq, cq))
@@ -156,8 +154,7 @@ ORVALEN_FFMPEG(int, av_log_format_line2,
 // libswresample
 ORVALEN_FFMPEG(int, swr_alloc_set_opts2,
                (SwrContext * *ps, AVChannelLayout *out_layout, enum AVSampleFormat out_format, int out_rate,
-                AVChannelLayout *in_layout, enum AVSampleFormat in_format, int in_rate, int log_offset,
-                void *log_ctx),
+                AVChannelLayout *in_layout, enum AVSampleFormat in_format, int in_rate, int log_offset, void *log_ctx),
                (ps, out_layout, out_format, out_rate, in_layout, in_format, in_rate, log_offset, log_ctx))
 ORVALEN_FFMPEG(int, swr_init, (SwrContext * s), (s))
 ORVALEN_FFMPEG(void, swr_free, (SwrContext * *s), (s))

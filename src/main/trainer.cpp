@@ -26,15 +26,13 @@
 
 namespace orvalen {
 
-Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
-                 std::unique_ptr<AudioPlayer> component, std::unique_ptr<MciDevice> device)
-    : m_dialogs(dialogs),
-      m_window(std::make_unique<frmTrue>(app, dialogs, std::move(settings))),
+Trainer::Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings, std::unique_ptr<AudioPlayer> component,
+                 std::unique_ptr<MciDevice> device)
+    : m_dialogs(dialogs), m_window(std::make_unique<frmTrue>(app, dialogs, std::move(settings))),
       m_component(component ? std::move(component) : std::make_unique<AudioPlayer>()),
       m_playerView(std::make_unique<FrmTruePlayerView>(*m_window)),
-      m_player(std::make_unique<SentencePlayer>(*m_component, m_window->sentenceList(),
-                                                m_window->materialDb(), app, dialogs,
-                                                *m_playerView)),
+      m_player(std::make_unique<SentencePlayer>(*m_component, m_window->sentenceList(), m_window->materialDb(), app,
+                                                dialogs, *m_playerView)),
       m_practice(std::make_unique<PracticeLauncher>(app, dialogs, *m_component)),
       m_device(device ? std::move(device) : std::make_unique<MciDevice>()),
       m_recorderView(std::make_unique<FrmTrueRecorderView>(*m_window)),
@@ -148,8 +146,8 @@ void Trainer::start()
         AudioPlayer::prefetch(m_window->app().file(u"source/900.sec"));
         AudioPlayer::prefetch(m_window->app().file(u"source/365.sec"));
         if (m_component->usesSilentClock())
-            m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"),
-                              m_window->app().AppTitle, MsgButtons::Ok, MsgIcon::Information);
+            m_dialogs.message(QStringLiteral("没有找到声音输出设备，句子将无声播放。"), m_window->app().AppTitle,
+                              MsgButtons::Ok, MsgIcon::Information);
         m_practice->startUp();
         startupCheckpoint("start-up finished");
     });

@@ -31,8 +31,8 @@ class Trainer {
 public:
     // component: the audio player component; empty gives the sound device,
     // or the silent clock on a machine without sound output.
-    Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings,
-            std::unique_ptr<AudioPlayer> component = {}, std::unique_ptr<MciDevice> device = {});
+    Trainer(AppContext &app, Dialogs &dialogs, SettingsStore settings, std::unique_ptr<AudioPlayer> component = {},
+            std::unique_ptr<MciDevice> device = {});
     ~Trainer();
 
     // Runs the window's load sequence and shows it centred. Once the window

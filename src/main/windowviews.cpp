@@ -19,9 +19,8 @@ namespace orvalen {
 std::optional<Transport> transportOfImage2(int index)
 {
     // Image2(0) to Image2(7), left to right on the button bar.
-    static constexpr Transport kButtons[] = {Transport::Play, Transport::Pause, Transport::Stop,
-                                             Transport::Next, Transport::Previous, Transport::First,
-                                             Transport::Mark, Transport::Unmark};
+    static constexpr Transport kButtons[] = {Transport::Play,     Transport::Pause, Transport::Stop, Transport::Next,
+                                             Transport::Previous, Transport::First, Transport::Mark, Transport::Unmark};
     if (index < 0 || index >= int(std::size(kButtons)))
         return std::nullopt;
     return kButtons[index];

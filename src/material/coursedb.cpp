@@ -80,16 +80,16 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
 }
 
 // Replaces the speech spans of the course `code` by those of `records`.
-bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<CourseRecord> &records,
-                      QString *error)
+bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<CourseRecord> &records, QString *error)
 {
     if (!schema::createSpeechSpanTable(db, error))
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM speech_span WHERE course = ?"));
     q.addBindValue(code);
-    if (!q.exec() || !q.prepare(QStringLiteral("INSERT OR REPLACE INTO speech_span (course, sndbegin, speech_start, "
-                                               "speech_end, problem) VALUES (?, ?, ?, ?, ?)"))) {
+    if (!q.exec()
+        || !q.prepare(QStringLiteral("INSERT OR REPLACE INTO speech_span (course, sndbegin, speech_start, "
+                                     "speech_end, problem) VALUES (?, ?, ?, ?, ?)"))) {
         *error = q.lastError().text();
         return false;
     }
@@ -163,7 +163,8 @@ void readSpeechSpans(QSqlDatabase &db, const QString &code, std::vector<CourseRe
 
 int matchingRecord(const std::vector<CourseRecord> &records, const MarkedSentence &sentence)
 {
-    const bool recordsHaveIds = std::any_of(records.begin(), records.end(), [](const CourseRecord &r) { return r.id > 0; });
+    const bool recordsHaveIds =
+        std::any_of(records.begin(), records.end(), [](const CourseRecord &r) { return r.id > 0; });
     if (sentence.id > 0 && recordsHaveIds) {
         // Both editions name their sentences: the id decides, so a mended
         // line keeps what the learner made of it and a deleted one takes
@@ -214,8 +215,7 @@ std::vector<bool> carryMarks(const std::vector<MarkedSentence> &marks, const std
     return marked;
 }
 
-bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses,
-                         QString *error)
+bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses, QString *error)
 {
     if (QFileInfo::exists(existing) && !copyExisting(existing, target, error))
         return false;
@@ -224,8 +224,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
     QSqlDatabase db = out.db();
     const auto fail = [&](const QString &what, const QSqlError &cause = {}) {
         const SqliteTrouble trouble = sqliteTroubleOf(db, cause);
-        *error = trouble == SqliteTrouble::DiskFull || trouble == SqliteTrouble::FileSizeLimit ||
-                         trouble == SqliteTrouble::ReadOnly
+        *error = trouble == SqliteTrouble::DiskFull || trouble == SqliteTrouble::FileSizeLimit
+                         || trouble == SqliteTrouble::ReadOnly
                      ? QStringLiteral("%1: cannot write it: %2 (%3)").arg(target, sqliteTroubleEnglish(trouble), what)
                      : QStringLiteral("%1: %2").arg(target, what);
         db.rollback();
@@ -250,7 +250,8 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
                 const int english = fields.indexOf(QStringLiteral("english"));
                 const int id = fields.indexOf(QStringLiteral("sentence_id"));
                 while (chinese >= 0 && old.next())
-                    marks.push_back({old.value(chinese).toString(), english < 0 ? QString() : old.value(english).toString(),
+                    marks.push_back({old.value(chinese).toString(),
+                                     english < 0 ? QString() : old.value(english).toString(),
                                      id < 0 ? 0 : old.value(id).toLongLong()});
             }
         }
@@ -331,8 +332,8 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
         std::vector<CourseRecord> &records = courses[code];
         while (q.next())
             records.push_back({q.value(chinese).toString(), q.value(english).toString(), q.value(sndbegin).toLongLong(),
-                               note < 0 ? QString() : q.value(note).toString(),
-                               id < 0 ? 0 : q.value(id).toLongLong(), isreaded >= 0 && q.value(isreaded).toInt() != 0});
+                               note < 0 ? QString() : q.value(note).toString(), id < 0 ? 0 : q.value(id).toLongLong(),
+                               isreaded >= 0 && q.value(isreaded).toInt() != 0});
         q.finish();
         if (tables.contains(schema::kSpeechSpanTable.toString()))
             readSpeechSpans(db, code, records);

@@ -66,8 +66,7 @@ using Courses = std::map<QString, std::vector<CourseRecord>>;
 // carryMarks finds it, keeps its mark; every other record is out of the
 // notebook. `existing` itself is only read: a consistent
 // snapshot even while the program has it open.
-bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses,
-                         QString *error);
+bool writeCourseDatabase(const QString &existing, const QString &target, const Courses &courses, QString *error);
 
 // The same for one course.
 bool writeCourseDatabase(const QString &existing, const QString &target, QStringView code,

@@ -58,8 +58,8 @@ QString readStamp(const QString &path)
 bool writeStamp(const QString &path, const QString &sum)
 {
     QSaveFile f(path);
-    return f.open(QIODevice::WriteOnly) && f.setPermissions(QFile::ReadOwner | QFile::WriteOwner) &&
-           f.write(sum.toLatin1() + '\n') > 0 && f.commit();
+    return f.open(QIODevice::WriteOnly) && f.setPermissions(QFile::ReadOwner | QFile::WriteOwner)
+           && f.write(sum.toLatin1() + '\n') > 0 && f.commit();
 }
 
 // Replaces `to` by `from` in one step, as far as the file system allows.
@@ -96,8 +96,8 @@ bool copyInto(const QString &from, const QString &to, QString *error)
 // name beside it, so nothing of it is lost.
 QString setAside(const QString &path)
 {
-    const QString aside = path + QStringLiteral(".damaged-") +
-                          QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside =
+        path + QStringLiteral(".damaged-") + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     return QFile::rename(path, aside) ? aside : QString();
 }
 
@@ -212,8 +212,8 @@ bool mergeNewerDatabase(const QString &installed, const QString &learnerCopy, QS
         return false;
     const QString merged = learnerCopy + QStringLiteral(".merge");
     QFile::remove(merged);
-    if (!writeCourseDatabase(learnerCopy, merged, *courses, error) || !makePrivateFile(merged) ||
-        !replaceFile(merged, learnerCopy, error)) {
+    if (!writeCourseDatabase(learnerCopy, merged, *courses, error) || !makePrivateFile(merged)
+        || !replaceFile(merged, learnerCopy, error)) {
         QFile::remove(merged);
         return false;
     }
@@ -225,8 +225,7 @@ LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &
     return prepareLearnerCopies(programFolder, userFolder, folderIsWritable(programFolder));
 }
 
-LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &userFolder,
-                                   bool programFolderWritable)
+LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &userFolder, bool programFolderWritable)
 {
     const QDir program(programFolder);
     const QString installed = program.filePath(kDatabase);
@@ -254,12 +253,13 @@ LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &
         if (aside.isEmpty() || !copyInto(installed, copy, &error))
             return false;
         const int kept = carryMarks(aside, copy);
-        result.notice = kept > 0
-                            ? QStringLiteral("句库文件已损坏，已另存为 %1。生句本中还能读出的 %2 句标记已保留，其余从空白开始。")
-                                  .arg(QDir::toNativeSeparators(aside))
-                                  .arg(kept)
-                            : QStringLiteral("句库文件已损坏，已另存为 %1。生句本中的标记读不出来，生句本将从空白开始。")
-                                  .arg(QDir::toNativeSeparators(aside));
+        result.notice =
+            kept > 0
+                ? QStringLiteral("句库文件已损坏，已另存为 %1。生句本中还能读出的 %2 句标记已保留，其余从空白开始。")
+                      .arg(QDir::toNativeSeparators(aside))
+                      .arg(kept)
+                : QStringLiteral("句库文件已损坏，已另存为 %1。生句本中的标记读不出来，生句本将从空白开始。")
+                      .arg(QDir::toNativeSeparators(aside));
         return true;
     };
     QString damage;
@@ -287,8 +287,8 @@ LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &
         qCWarning(lcLearnerCopies) << "cannot write" << stampFile;
 
     const QString recording = user.filePath(kRecording);
-    if (!QFile::exists(recording) && QFile::exists(program.filePath(kRecording)) &&
-        !copyInto(program.filePath(kRecording), recording, &error))
+    if (!QFile::exists(recording) && QFile::exists(program.filePath(kRecording))
+        && !copyInto(program.filePath(kRecording), recording, &error))
         qCWarning(lcLearnerCopies) << error;
     // Copies made by an older version were readable by all.
     for (const QString &file : {copy, recording, stampFile})

@@ -24,8 +24,7 @@ struct LearnerCopies {
 LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &userFolder);
 // The same with the answer to whether the program folder can be written
 // given, so the rule is tried without a read-only folder at hand.
-LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &userFolder,
-                                   bool programFolderWritable);
+LearnerCopies prepareLearnerCopies(const QString &programFolder, const QString &userFolder, bool programFolderWritable);
 
 // Replaces the database `learnerCopy` by `installed` with the notebook of
 // `learnerCopy`, matched by Chinese text. `learnerCopy` is replaced at once,

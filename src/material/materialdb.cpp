@@ -64,7 +64,7 @@ QString sqliteUri(const QString &path)
     if (!p.startsWith(QLatin1Char('/')))
         p.prepend(QLatin1Char('/'));
     return QStringLiteral("file://") + QString::fromLatin1(QUrl::toPercentEncoding(p, "/:"))
-        + QStringLiteral("?mode=rw");
+           + QStringLiteral("?mode=rw");
 }
 
 // A cursor on one table: "SELECT *" so further fields are ignored and a
@@ -75,8 +75,7 @@ public:
     SqlMaterialCursor(const QSqlDatabase &db, const QString &table) : m_query(db)
     {
         m_query.setForwardOnly(true);
-        m_ok = m_query.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table))
-            && m_query.exec();
+        m_ok = m_query.prepare(QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table)) && m_query.exec();
         if (m_ok)
             m_record = m_query.record();
     }
@@ -134,8 +133,7 @@ private:
 std::optional<std::int32_t> readPosition(const QVariant &value)
 {
     const std::optional<qint64> n = wholeNumber(value);
-    if (!n || *n < std::numeric_limits<std::int32_t>::min()
-        || *n > std::numeric_limits<std::int32_t>::max())
+    if (!n || *n < std::numeric_limits<std::int32_t>::min() || *n > std::numeric_limits<std::int32_t>::max())
         return std::nullopt;
     return std::int32_t(*n);
 }
@@ -183,8 +181,7 @@ struct MaterialDb::Private {
         if (!db.isValid())
             return false;
         db.setDatabaseName(sqliteUri(app.learnerFile(schema::kDatabaseFile)));
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();
     }
 
@@ -230,10 +227,7 @@ struct MaterialDb::Private {
     }
 };
 
-MaterialDb::MaterialDb(const AppContext &app, Dialogs &dialogs)
-    : d(std::make_unique<Private>(app, dialogs))
-{
-}
+MaterialDb::MaterialDb(const AppContext &app, Dialogs &dialogs) : d(std::make_unique<Private>(app, dialogs)) {}
 
 MaterialDb::~MaterialDb()
 {

@@ -19,8 +19,8 @@ struct TextParts {
 
 // Reads one table's records into `parts`, calling onBusy once, when the
 // second record of the reading is reached.
-void collect(MaterialDb &db, const QString &code, bool notebookOnly,
-             const std::function<void()> &onBusy, TextParts &parts)
+void collect(MaterialDb &db, const QString &code, bool notebookOnly, const std::function<void()> &onBusy,
+             TextParts &parts)
 {
     db.OpenMaterialTable(code);
     MaterialCursor *cursor = db.cursor();
@@ -64,8 +64,7 @@ QString join(const TextParts &parts)
 
 } // namespace
 
-QString ShowMaterialText(MaterialDb &db, const QString &code, bool notebookOnly,
-                         const std::function<void()> &onBusy)
+QString ShowMaterialText(MaterialDb &db, const QString &code, bool notebookOnly, const std::function<void()> &onBusy)
 {
     TextParts parts;
     collect(db, code, notebookOnly, onBusy, parts);

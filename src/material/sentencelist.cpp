@@ -76,12 +76,18 @@ QVariant SentenceList::data(const QModelIndex &index, int role) const
         return {};
     const SentenceRow &r = m_rows[std::size_t(index.row())];
     switch (index.column()) {
-    case RowText: return r.number;
-    case Chinese: return r.chinese;
-    case English: return r.english;
-    case Code: return r.code;
-    case MarkCol: return positionText(r.mark);
-    case EndMarkCol: return positionText(r.endMark);
+    case RowText:
+        return r.number;
+    case Chinese:
+        return r.chinese;
+    case English:
+        return r.english;
+    case Code:
+        return r.code;
+    case MarkCol:
+        return positionText(r.mark);
+    case EndMarkCol:
+        return positionText(r.endMark);
     }
     return {};
 }
@@ -91,10 +97,14 @@ QVariant SentenceList::headerData(int section, Qt::Orientation orientation, int 
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return {};
     switch (section) {
-    case RowText: return QStringLiteral("序");
-    case Chinese: return QStringLiteral("中文");
-    case English: return QStringLiteral("英文");
-    default: return QString();
+    case RowText:
+        return QStringLiteral("序");
+    case Chinese:
+        return QStringLiteral("中文");
+    case English:
+        return QStringLiteral("英文");
+    default:
+        return QString();
     }
 }
 

@@ -15,10 +15,10 @@ namespace orvalen {
 // One row of the sentence list. Audio positions are whole numbers in the
 // position unit (10 ms), with "unreadable" as a state of its own.
 struct SentenceRow {
-    QString number;  // the running number shown in the first column
-    QString chinese; // column 1
-    QString english; // column 2
-    QString code;    // column 3: "365" or "900", names the audio file
+    QString number;                      // the running number shown in the first column
+    QString chinese;                     // column 1
+    QString english;                     // column 2
+    QString code;                        // column 3: "365" or "900", names the audio file
     std::optional<std::int32_t> mark;    // column 4
     std::optional<std::int32_t> endMark; // column 5, notebook rows only
 };
@@ -53,8 +53,7 @@ public:
     int rowCount(const QModelIndex &parent = {}) const override;
     int columnCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    QVariant headerData(int section, Qt::Orientation orientation,
-                        int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
 
 private:
     std::vector<SentenceRow> m_rows;

@@ -40,8 +40,7 @@ void SentencePlayer::onDemandMaterialChosen()
     }
     loadList(index);
     if (index == kMaterialNotebook && m_list.count() == 0 && notebookReadable(m_db))
-        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok,
-                          MsgIcon::Information);
+        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Information);
     // The resume point of what plays from here belongs to this material, and
     // the range is the list just loaded.
     m_state.MaterialIndex = index;
@@ -58,8 +57,8 @@ void SentencePlayer::playOnDemandRow(int row)
         m_state.EndLimit = kNoLimit;
         m_limitFile.clear();
         m_view.setListBusy(false);
-        m_dialogs.message(QStringLiteral("系统出现错误, 请检查文件是否存在!"), m_app.AppTitle,
-                          MsgButtons::Ok, MsgIcon::Critical);
+        m_dialogs.message(QStringLiteral("系统出现错误, 请检查文件是否存在!"), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::Critical);
     }
 }
 
@@ -101,17 +100,15 @@ void SentencePlayer::rangePlay()
     const QString from = m_view.rangeText(0);
     const QString to = m_view.rangeText(1);
     if (from.trimmed().isEmpty() || to.trimmed().isEmpty()) {
-        const MsgAnswer answer =
-            m_dialogs.message(QStringLiteral("未指定播放范围，程序将直接返回! 确定吗? "),
-                              m_app.AppTitle, MsgButtons::YesNo, MsgIcon::None);
+        const MsgAnswer answer = m_dialogs.message(QStringLiteral("未指定播放范围，程序将直接返回! 确定吗? "),
+                                                   m_app.AppTitle, MsgButtons::YesNo, MsgIcon::None);
         if (answer == MsgAnswer::Yes)
             m_view.showPage(PlayerPage::Main);
         return;
     }
     if (m_view.comboText() == comboPrompt()) {
-        const MsgAnswer answer = m_dialogs.message(QStringLiteral("请选择播放的内容！"),
-                                                   m_app.AppTitle, MsgButtons::OkCancel,
-                                                   MsgIcon::None);
+        const MsgAnswer answer = m_dialogs.message(QStringLiteral("请选择播放的内容！"), m_app.AppTitle,
+                                                   MsgButtons::OkCancel, MsgIcon::None);
         if (answer == MsgAnswer::Cancel)
             m_view.showPage(PlayerPage::Main);
         return;

@@ -22,12 +22,12 @@ inline constexpr std::int16_t kMaterialNone = 3;
 // The main window's playback state. Rows are rows of the SentenceList,
 // counted from 1; positions are in the position unit (10 ms).
 struct PlayerState {
-    QString CurrentFile;                 // path last opened in the component; "" for none
-    std::int32_t EndLimit = kNoLimit;    // playback pauses past this position
+    QString CurrentFile;              // path last opened in the component; "" for none
+    std::int32_t EndLimit = kNoLimit; // playback pauses past this position
     std::int16_t MaterialIndex = kMaterialNone;
-    std::int16_t CurrentNumber = 1;      // current sentence, counted from RangeStart
-    std::int16_t RangeStart = 0;         // row of the range's first sentence
-    std::int16_t RangeEnd = 0;           // row of the range's last sentence
+    std::int16_t CurrentNumber = 1;                   // current sentence, counted from RangeStart
+    std::int16_t RangeStart = 0;                      // row of the range's first sentence
+    std::int16_t RangeEnd = 0;                        // row of the range's last sentence
     std::array<std::int16_t, 3> ResumeSlots{1, 1, 1}; // per material: the row to resume at
 
     int rangeLength() const { return int(RangeEnd) - int(RangeStart) + 1; }

@@ -21,7 +21,7 @@ public:
     virtual void setSliderValue(int value) = 0;
     virtual int sliderValue() const = 0;
 
-    virtual void setSentenceText(const QString &text) = 0; // Text2
+    virtual void setSentenceText(const QString &text) = 0;   // Text2
     virtual void setPlayCaption(const QString &caption) = 0; // Label2
 
     virtual bool showEnglish() const = 0; // IsDisEng ticked
@@ -34,8 +34,8 @@ public:
 
     virtual void showPage(PlayerPage page) = 0; // shows one page, hides the other
 
-    virtual QString comboText() const = 0;           // Combo1
-    virtual QString rangeText(int index) const = 0;  // Text1(0), Text1(1)
+    virtual QString comboText() const = 0;          // Combo1
+    virtual QString rangeText(int index) const = 0; // Text1(0), Text1(1)
 
     virtual void closeWindow() = 0; // unloads the main window (its closing sequence runs)
 };

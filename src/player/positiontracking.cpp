@@ -80,8 +80,7 @@ bool SentencePlayer::followNotebook(std::int32_t position)
         return true;
 
     // Row i is over. An end limit at this row's end pauses at the next position.
-    if (m_state.EndLimit != kNoLimit && limitApplies() && row->endMark
-        && m_state.EndLimit <= *row->endMark)
+    if (m_state.EndLimit != kNoLimit && limitApplies() && row->endMark && m_state.EndLimit <= *row->endMark)
         return true;
 
     const int lastOfRange = i <= m_state.RangeEnd ? std::min<int>(m_state.RangeEnd, last) : last;

@@ -79,8 +79,7 @@ std::optional<std::int16_t> valueOf(const QString &number)
     if (!chars.empty() && chars.front() == '+')
         chars.erase(0, 1);
     double value = 0;
-    const auto [end, ec] = std::from_chars(chars.data(), chars.data() + chars.size(), value,
-                                           std::chars_format::fixed);
+    const auto [end, ec] = std::from_chars(chars.data(), chars.data() + chars.size(), value, std::chars_format::fixed);
     if (ec == std::errc::result_out_of_range)
         return std::nullopt;
     if (ec != std::errc() || end != chars.data() + chars.size())

@@ -26,27 +26,24 @@ namespace {
 
 std::int16_t to16(int value)
 {
-    return std::int16_t(std::clamp<int>(value, std::numeric_limits<std::int16_t>::min(),
-                                        std::numeric_limits<std::int16_t>::max()));
+    return std::int16_t(
+        std::clamp<int>(value, std::numeric_limits<std::int16_t>::min(), std::numeric_limits<std::int16_t>::max()));
 }
 
 } // namespace
 
-SentencePlayer::SentencePlayer(AudioComponent &component, SentenceList &list, MaterialDb &db,
-                               const AppContext &app, Dialogs &dialogs, PlayerView &view,
-                               QObject *parent)
-    : QObject(parent), m_component(component), m_list(list), m_db(db), m_app(app),
-      m_dialogs(dialogs), m_view(view)
+SentencePlayer::SentencePlayer(AudioComponent &component, SentenceList &list, MaterialDb &db, const AppContext &app,
+                               Dialogs &dialogs, PlayerView &view, QObject *parent)
+    : QObject(parent), m_component(component), m_list(list), m_db(db), m_app(app), m_dialogs(dialogs), m_view(view)
 {
     // Direct connections: Stop raises PlaybackEnded inside the call, and the
     // handlers drive the component from inside its own notifications.
-    connect(&m_component, &AudioComponent::PositionChanged, this,
-            &SentencePlayer::onPositionChanged, Qt::DirectConnection);
+    connect(&m_component, &AudioComponent::PositionChanged, this, &SentencePlayer::onPositionChanged,
+            Qt::DirectConnection);
     // A lost sound output ends the playback too, but says nothing about the
     // file: it is told as what it is (by the window), not as a file cut short.
     connect(&m_component, &AudioComponent::OutputLost, this, [this] { m_outputLost = true; });
-    connect(&m_component, &AudioComponent::PlaybackEnded, this, &SentencePlayer::onPlaybackEnded,
-            Qt::DirectConnection);
+    connect(&m_component, &AudioComponent::PlaybackEnded, this, &SentencePlayer::onPlaybackEnded, Qt::DirectConnection);
 }
 
 void SentencePlayer::load(const SavedSettings &saved)
@@ -156,9 +153,8 @@ void SentencePlayer::reportOpenFailure(const QString &path)
     // Otherwise nothing happens, and Play then asks for the material the
     // learner has just chosen.
     const QString shown = QDir::toNativeSeparators(path);
-    const QString text = QFileInfo::exists(path)
-                             ? QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。").arg(shown)
-                             : QStringLiteral("找不到声音文件“%1”，请检查它是否存在。").arg(shown);
+    const QString text = QFileInfo::exists(path) ? QStringLiteral("无法打开声音文件“%1”，文件可能已损坏。").arg(shown)
+                                                 : QStringLiteral("找不到声音文件“%1”，请检查它是否存在。").arg(shown);
     m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
 }
 
@@ -167,8 +163,7 @@ void SentencePlayer::reportEarlyEnd()
     const int row = m_state.currentRow();
     if (m_state.CurrentFile.isEmpty() || rowFile(row) != m_state.CurrentFile)
         return;
-    const std::optional<std::int32_t> end = m_list.NotebookMode ? rowEnd(row)
-                                                                : std::optional(normalEnd(row));
+    const std::optional<std::int32_t> end = m_list.NotebookMode ? rowEnd(row) : std::optional(normalEnd(row));
     // One unit of slack: the last unit of a file may round either way.
     if (!end || *end <= m_lastPosition + 1)
         return;
@@ -295,17 +290,15 @@ void SentencePlayer::chooseMaterial(std::int16_t index)
     m_state.RangeEnd = to16(m_list.count());
     if (m_list.NotebookMode && m_list.count() == 0 && notebookReadable(m_db)) {
         resetRangeToList();
-        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok,
-                          MsgIcon::Information);
+        m_dialogs.message(emptyNotebookMessage(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Information);
         return;
     }
 
     // A resume point is a list row; one the list no longer has is no resume point.
     const int slot = m_state.ResumeSlots[std::size_t(index)];
     if (slot > 1 && m_list.row(slot)) {
-        const MsgAnswer answer = m_dialogs.message(QStringLiteral("是否接上一次播放？"),
-                                                   m_app.AppTitle, MsgButtons::YesNo,
-                                                   MsgIcon::None);
+        const MsgAnswer answer =
+            m_dialogs.message(QStringLiteral("是否接上一次播放？"), m_app.AppTitle, MsgButtons::YesNo, MsgIcon::None);
         if (answer != MsgAnswer::Yes) {
             // The list is loaded and nothing plays; the range is the new list,
             // its first sentence ready in the component, so that Play starts
@@ -359,9 +352,8 @@ void SentencePlayer::onPlaybackEnded()
     if (index < 0 || index > 2)
         return;
     // The resume point is the list row, so a resumed range resumes right again.
-    m_state.ResumeSlots[std::size_t(index)] = m_state.CurrentNumber >= m_state.rangeLength()
-                                                  ? std::int16_t(0)
-                                                  : to16(m_state.currentRow());
+    m_state.ResumeSlots[std::size_t(index)] =
+        m_state.CurrentNumber >= m_state.rangeLength() ? std::int16_t(0) : to16(m_state.currentRow());
 }
 
 QStringList SentencePlayer::comboEntries()

@@ -30,7 +30,7 @@ struct AppContext;
 // may be reached from inside a component notification.
 // What the transport controls ask of the player.
 enum class Transport {
-    Play,     // the current sentence, or on from a pause
+    Play, // the current sentence, or on from a pause
     Pause,
     Stop,     // and forget the open file
     Next,     // sentence
@@ -50,9 +50,8 @@ enum class OnDemandAction {
 class SentencePlayer : public QObject {
     Q_OBJECT
 public:
-    SentencePlayer(AudioComponent &component, SentenceList &list, MaterialDb &db,
-                   const AppContext &app, Dialogs &dialogs, PlayerView &view,
-                   QObject *parent = nullptr);
+    SentencePlayer(AudioComponent &component, SentenceList &list, MaterialDb &db, const AppContext &app,
+                   Dialogs &dialogs, PlayerView &view, QObject *parent = nullptr);
 
     PlayerState &state() { return m_state; }
     const PlayerState &state() const { return m_state; }
@@ -88,14 +87,14 @@ public:
     // Transport controls.
     void transport(Transport action);
     void StepSentence(std::int16_t step); // +1 next, -1 previous: lands on sentence beginnings
-    void goToSliderSentence(); // the sentence the learner moved the slider to
-    void askStartSentence();   // the start-from prompt
-    void textChoiceChanged();  // English and/or Chinese ticked or unticked
+    void goToSliderSentence();            // the sentence the learner moved the slider to
+    void askStartSentence();              // the start-from prompt
+    void textChoiceChanged();             // English and/or Chinese ticked or unticked
 
     // On-demand page.
     void openOnDemandPage();
-    void onDemandMaterialChosen();  // an entry chosen from the page's material list
-    void playOnDemandRow(int row);  // a click on row `row` (from 1) of the page's list
+    void onDemandMaterialChosen(); // an entry chosen from the page's material list
+    void playOnDemandRow(int row); // a click on row `row` (from 1) of the page's list
     void onDemand(OnDemandAction action);
 
     // Combo1's entries in the order they are added, and its text until a choice.
@@ -165,7 +164,7 @@ private:
     // The last position reported in the open file, to tell a file that ends
     // before its sentences do.
     std::int32_t m_lastPosition = -1;
-    bool m_stopping = false; // PlaybackEnded now comes from our own Stop
+    bool m_stopping = false;   // PlaybackEnded now comes from our own Stop
     bool m_outputLost = false; // PlaybackEnded now comes from a lost sound output
 };
 

@@ -56,8 +56,8 @@ void SentencePlayer::play()
         return;
     }
     if (m_state.CurrentFile.isEmpty()) {
-        m_dialogs.message(QStringLiteral("请先从右上角的菜单中选择文件的播放范围"), m_app.AppTitle,
-                          MsgButtons::Ok, MsgIcon::Critical);
+        m_dialogs.message(QStringLiteral("请先从右上角的菜单中选择文件的播放范围"), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::Critical);
         return;
     }
     const int row = m_state.currentRow();
@@ -98,8 +98,8 @@ void SentencePlayer::StepSentence(std::int16_t step)
     m_state.CurrentNumber = std::int16_t(number);
     // Both kinds of list land on the beginning of the sentence.
     if (!seekToRow(m_state.currentRow())) {
-        m_dialogs.message(QStringLiteral("请不要频繁按动,否则系统繁忙会出错!"), m_app.AppTitle,
-                          MsgButtons::Ok, MsgIcon::None);
+        m_dialogs.message(QStringLiteral("请不要频繁按动,否则系统繁忙会出错!"), m_app.AppTitle, MsgButtons::Ok,
+                          MsgIcon::None);
         return;
     }
     // Paused, or after the range has ended, no notification follows the
@@ -137,8 +137,8 @@ void SentencePlayer::askStartSentence()
 {
     // Offers the current row and reads the answer as a row of the whole list.
     const int offered = m_state.RangeStart >= 1 ? m_state.currentRow() : m_state.CurrentNumber;
-    const std::optional<QString> answer = m_dialogs.input(
-        QStringLiteral("请输入从第几句开始播放"), m_app.AppTitle, QString::number(offered));
+    const std::optional<QString> answer =
+        m_dialogs.input(QStringLiteral("请输入从第几句开始播放"), m_app.AppTitle, QString::number(offered));
     if (!answer)
         return;
     const std::optional<std::int16_t> n = readPromptNumber(*answer);

@@ -41,8 +41,8 @@ QVector<QStringList> expand(const QString &w)
         const char *whole;
         const char *first;
         const char *second;
-    } irregular[] = {{"won't", "will", "not"}, {"can't", "can", "not"}, {"cannot", "can", "not"},
-                     {"shan't", "shall", "not"}, {"let's", "let", "us"}, {"ain't", "am", "not"}};
+    } irregular[] = {{"won't", "will", "not"},   {"can't", "can", "not"}, {"cannot", "can", "not"},
+                     {"shan't", "shall", "not"}, {"let's", "let", "us"},  {"ain't", "am", "not"}};
     for (const auto &r : irregular)
         if (w == QLatin1String(r.whole))
             return {{QString::fromLatin1(r.first)}, {QString::fromLatin1(r.second)}};
@@ -52,13 +52,13 @@ QVector<QStringList> expand(const QString &w)
     static const struct {
         const char *bare;
         const char *spelt;
-    } bare[] = {{"im", "i'm"},         {"ive", "i've"},         {"youre", "you're"},   {"youve", "you've"},
-                {"youll", "you'll"},   {"theyre", "they're"},   {"theyve", "they've"}, {"theyll", "they'll"},
-                {"weve", "we've"},     {"hes", "he's"},         {"shes", "she's"},     {"thats", "that's"},
-                {"whats", "what's"},   {"theres", "there's"},   {"heres", "here's"},   {"wheres", "where's"},
-                {"whos", "who's"},     {"dont", "don't"},       {"doesnt", "doesn't"}, {"didnt", "didn't"},
-                {"isnt", "isn't"},     {"arent", "aren't"},     {"wasnt", "wasn't"},   {"werent", "weren't"},
-                {"havent", "haven't"}, {"hasnt", "hasn't"},     {"hadnt", "hadn't"},   {"cant", "can't"},
+    } bare[] = {{"im", "i'm"},           {"ive", "i've"},         {"youre", "you're"},       {"youve", "you've"},
+                {"youll", "you'll"},     {"theyre", "they're"},   {"theyve", "they've"},     {"theyll", "they'll"},
+                {"weve", "we've"},       {"hes", "he's"},         {"shes", "she's"},         {"thats", "that's"},
+                {"whats", "what's"},     {"theres", "there's"},   {"heres", "here's"},       {"wheres", "where's"},
+                {"whos", "who's"},       {"dont", "don't"},       {"doesnt", "doesn't"},     {"didnt", "didn't"},
+                {"isnt", "isn't"},       {"arent", "aren't"},     {"wasnt", "wasn't"},       {"werent", "weren't"},
+                {"havent", "haven't"},   {"hasnt", "hasn't"},     {"hadnt", "hadn't"},       {"cant", "can't"},
                 {"couldnt", "couldn't"}, {"wouldnt", "wouldn't"}, {"shouldnt", "shouldn't"}, {"wont", "won't"}};
     for (const auto &b : bare)
         if (w == QLatin1String(b.bare))
@@ -67,9 +67,12 @@ QVector<QStringList> expand(const QString &w)
     static const struct {
         const char *suffix;
         QStringList forms;
-    } endings[] = {{"n't", {QStringLiteral("not")}},  {"'m", {QStringLiteral("am")}},
-                   {"'re", {QStringLiteral("are")}},  {"'ve", {QStringLiteral("have")}},
-                   {"'ll", {QStringLiteral("will")}}, {"'d", {QStringLiteral("would"), QStringLiteral("had")}},
+    } endings[] = {{"n't", {QStringLiteral("not")}},
+                   {"'m", {QStringLiteral("am")}},
+                   {"'re", {QStringLiteral("are")}},
+                   {"'ve", {QStringLiteral("have")}},
+                   {"'ll", {QStringLiteral("will")}},
+                   {"'d", {QStringLiteral("would"), QStringLiteral("had")}},
                    {"'s", {QStringLiteral("is"), QStringLiteral("has"), QStringLiteral("'s")}}};
     for (const auto &e : endings) {
         const QString suffix = QString::fromLatin1(e.suffix);
@@ -93,8 +96,7 @@ QStringList splitWords(const QString &text)
     // Hyphens and dashes join words in writing, not in speech.
     static const QRegularExpression separators(QStringLiteral("[\\s\\-\\x{2013}\\x{2014}/]+"));
     QStringList words = text.split(separators, Qt::SkipEmptyParts);
-    words.erase(std::remove_if(words.begin(), words.end(),
-                               [](const QString &w) { return normalise(w).isEmpty(); }),
+    words.erase(std::remove_if(words.begin(), words.end(), [](const QString &w) { return normalise(w).isEmpty(); }),
                 words.end());
     return words;
 }
@@ -126,8 +128,8 @@ DictationResult checkDictation(const QString &sentence, const QString &typed)
         cost[0][j] = int(j);
     for (std::size_t i = 1; i <= n; ++i)
         for (std::size_t j = 1; j <= m; ++j)
-            cost[i][j] = std::min({cost[i - 1][j - 1] + (same(ref[i - 1], got[j - 1]) ? 0 : 1),
-                                   cost[i - 1][j] + 1, cost[i][j - 1] + 1});
+            cost[i][j] = std::min(
+                {cost[i - 1][j - 1] + (same(ref[i - 1], got[j - 1]) ? 0 : 1), cost[i - 1][j] + 1, cost[i][j - 1] + 1});
 
     // Walk back; per token: 0 right, 1 wrong (with the typed token), 2 missing.
     std::vector<int> tokenVerdict(n, 2);
@@ -156,8 +158,8 @@ DictationResult checkDictation(const QString &sentence, const QString &typed)
     std::size_t t = 0, e = 0;
     const auto flushExtras = [&](std::size_t beforeToken) {
         for (; e < extras.size() && extras[e].first <= beforeToken; ++e)
-            result.words.push_back({typedWords[got[std::size_t(extras[e].second)].word], {},
-                                    DictationWord::Verdict::Extra});
+            result.words.push_back(
+                {typedWords[got[std::size_t(extras[e].second)].word], {}, DictationWord::Verdict::Extra});
     };
     for (int w = 0; w < refWords.size(); ++w) {
         flushExtras(t);

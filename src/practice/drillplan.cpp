@@ -22,8 +22,7 @@ QVector<DrillAction> planDrill(const Recipe &recipe)
             for (int r = 1; r <= s.count; ++r) {
                 plan.push_back({DrillAction::Kind::Play, i, r, s.count, s.speed, 0, 0});
                 for (int g = i + 1; g < afterGaps; ++g)
-                    plan.push_back({DrillAction::Kind::Gap, g, r, s.count, s.speed, steps[g].seconds,
-                                    steps[g].factor});
+                    plan.push_back({DrillAction::Kind::Gap, g, r, s.count, s.speed, steps[g].seconds, steps[g].factor});
             }
             i = afterGaps - 1; // its gaps are taken
             break;

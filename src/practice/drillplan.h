@@ -17,8 +17,8 @@ namespace orvalen {
 struct DrillAction {
     enum class Kind { Play, Gap, Dictation, ShowText, Advance, Record, Compare, Shadow };
     Kind kind = Kind::Play;
-    int step = 0;       // the recipe step it comes from, from 0
-    int repeat = 1;     // which play of a listen step, from 1
+    int step = 0;   // the recipe step it comes from, from 0
+    int repeat = 1; // which play of a listen step, from 1
     int repeats = 1;
     double speed = 1.0; // Play: the step's speed; Gap: the speed of the play before it
     double seconds = 0;

@@ -9,8 +9,7 @@
 
 namespace orvalen {
 
-PlayerPracticeEngine::PlayerPracticeEngine(AudioPlayer &player, QObject *parent)
-    : QObject(parent), m_player(player)
+PlayerPracticeEngine::PlayerPracticeEngine(AudioPlayer &player, QObject *parent) : QObject(parent), m_player(player)
 {
     connect(&m_player, &AudioComponent::PositionChanged, this, &PlayerPracticeEngine::onPosition);
     connect(&m_player, &AudioComponent::PlaybackEnded, this, &PlayerPracticeEngine::onEnded);

@@ -19,8 +19,7 @@ constexpr int kShowTextMs = 2000;
 PracticeController::PracticeController(PracticeEngine &engine, PracticeClock &clock, PracticeView &view,
                                        PracticeJournal &journal)
     : m_engine(engine), m_clock(clock), m_view(view), m_journal(journal)
-{
-}
+{}
 
 const PracticeSentence *PracticeController::sentence() const
 {
@@ -79,13 +78,12 @@ void PracticeController::showCurrent()
 void PracticeController::showProgress()
 {
     if (m_drill) {
-        const QString step = m_drill->action < m_drill->plan.size()
-            ? describeAction(m_drill->plan[m_drill->action])
-            : QString();
+        const QString step =
+            m_drill->action < m_drill->plan.size() ? describeAction(m_drill->plan[m_drill->action]) : QString();
         m_view.showProgress(m_drill->position + 1, int(m_drill->indices.size()), step);
     } else {
-        m_view.showProgress(m_material.sentences.isEmpty() ? 0 : m_current + 1,
-                            int(m_material.sentences.size()), QString());
+        m_view.showProgress(m_material.sentences.isEmpty() ? 0 : m_current + 1, int(m_material.sentences.size()),
+                            QString());
     }
 }
 
@@ -185,10 +183,10 @@ void PracticeController::replay()
     if (m_drill) {
         // One more hearing, then the interrupted action from its start.
         m_drill->replaying = true;
-        const double speed = m_drill->action < m_drill->plan.size()
-                && m_drill->plan[m_drill->action].kind == DrillAction::Kind::Play
-            ? m_drill->plan[m_drill->action].speed
-            : 1.0;
+        const double speed =
+            m_drill->action < m_drill->plan.size() && m_drill->plan[m_drill->action].kind == DrillAction::Kind::Play
+                ? m_drill->plan[m_drill->action].speed
+                : 1.0;
         if (!playCurrent(combinedSpeed(speed, m_speed), QStringLiteral("replay")))
             m_drill->replaying = false;
         return;
@@ -229,9 +227,10 @@ void PracticeController::setSpeed(double speed)
     m_view.showSpeed(m_speed);
     if (m_state == PracticeState::Playing || m_state == PracticeState::Paused) {
         const double stepSpeed = m_drill && m_drill->action < m_drill->plan.size()
-                && m_drill->plan[m_drill->action].kind == DrillAction::Kind::Play && !m_drill->replaying
-            ? m_drill->plan[m_drill->action].speed
-            : 1.0;
+                                         && m_drill->plan[m_drill->action].kind == DrillAction::Kind::Play
+                                         && !m_drill->replaying
+                                     ? m_drill->plan[m_drill->action].speed
+                                     : 1.0;
         m_playingSpeed = m_drill ? combinedSpeed(stepSpeed, m_speed) : m_speed;
         m_engine.setSpeed(m_playingSpeed);
     }

@@ -27,8 +27,7 @@ namespace orvalen {
 // next, and the drill ends after the last. stop() (Esc) ends it at once.
 class PracticeController {
 public:
-    PracticeController(PracticeEngine &engine, PracticeClock &clock, PracticeView &view,
-                       PracticeJournal &journal);
+    PracticeController(PracticeEngine &engine, PracticeClock &clock, PracticeView &view, PracticeJournal &journal);
 
     // Stops whatever runs. The current sentence becomes `current` (clamped).
     void setMaterial(const PracticeMaterial &material, int current = 0);
@@ -42,15 +41,15 @@ public:
     bool drillRunning() const { return m_drill.has_value(); }
 
     // Keys.
-    void play();   // Space: plays, pauses or resumes
-    void replay(); // Enter: the current sentence again from its start (in a dictation too)
-    void next();   // Right
-    void previous(); // Left
-    void faster(); // Up: +0.05
-    void slower(); // Down: -0.05
+    void play();        // Space: plays, pauses or resumes
+    void replay();      // Enter: the current sentence again from its start (in a dictation too)
+    void next();        // Right
+    void previous();    // Left
+    void faster();      // Up: +0.05
+    void slower();      // Down: -0.05
     void cycleHiding(); // H
-    void dictate(); // D: dictation of the current sentence outside a drill; it plays
-    void stop();   // Esc: ends a drill, a play or a dictation
+    void dictate();     // D: dictation of the current sentence outside a drill; it plays
+    void stop();        // Esc: ends a drill, a play or a dictation
 
     double speed() const { return m_speed; }
     void setSpeed(double speed);
@@ -89,7 +88,7 @@ private:
         QVector<int> indices;
         int position = 0;
         int action = 0;
-        bool showAll = false; // a ShowText step ran for this sentence
+        bool showAll = false;   // a ShowText step ran for this sentence
         bool replaying = false; // an Enter's extra play; the action runs again after it
     };
 

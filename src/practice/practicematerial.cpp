@@ -155,7 +155,8 @@ QVector<PracticeMaterial> loadBuiltInMaterials(const AppContext &app)
     const QHash<QString, Notes> notes = readNotes(app);
     out << loadCourse(db, app, QStringLiteral("900"), QStringLiteral("英语900句"), notes.value(QStringLiteral("900")));
     out << loadCourse(db, app, QStringLiteral("365"), QStringLiteral("每日一句"), notes.value(QStringLiteral("365")));
-    out.back().todaysRow = todaysRowOf(out.back(), readCalendar(app.learnerFile(u"cEnglish.mdb")), QDate::currentDate());
+    out.back().todaysRow =
+        todaysRowOf(out.back(), readCalendar(app.learnerFile(u"cEnglish.mdb")), QDate::currentDate());
     out << notebookOf({out[1], out[0]});
     return out;
 }

@@ -100,8 +100,8 @@ const QVector<Recipe> &builtInRecipes()
          std::nullopt,
          true},
         {QStringLiteral("听写"),
-         {RecipeStep::listen(3, 0.9), RecipeStep::gap(1.0, 1.0), RecipeStep::dictation(),
-          RecipeStep::showText(), RecipeStep::advance()},
+         {RecipeStep::listen(3, 0.9), RecipeStep::gap(1.0, 1.0), RecipeStep::dictation(), RecipeStep::showText(),
+          RecipeStep::advance()},
          std::nullopt,
          true},
         // Saying it from the Chinese takes longer than repeating it.

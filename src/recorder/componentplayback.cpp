@@ -9,8 +9,7 @@
 
 namespace orvalen {
 
-ComponentPlayback::ComponentPlayback(QObject *parent)
-    : SoundPlayback(parent), player_(std::make_unique<AudioPlayer>())
+ComponentPlayback::ComponentPlayback(QObject *parent) : SoundPlayback(parent), player_(std::make_unique<AudioPlayer>())
 {
     // The device never stops the component, so this is the end of the file
     // or an output that broke down.
@@ -24,8 +23,7 @@ bool ComponentPlayback::check(bool ok)
     if (ok)
         error_.clear();
     else
-        error_ = QStringLiteral("无法播放“%1”（%2）。")
-                     .arg(QDir::toNativeSeparators(path_), player_->errorString());
+        error_ = QStringLiteral("无法播放“%1”（%2）。").arg(QDir::toNativeSeparators(path_), player_->errorString());
     return ok;
 }
 

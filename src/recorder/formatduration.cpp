@@ -14,9 +14,7 @@ QString FormatDuration(std::int32_t seconds)
     QString text;
     if (hours > 0)
         text = QString::number(hours) + QStringLiteral("时");
-    text += QStringLiteral("%1分%2秒")
-                .arg(minutes, 2, 10, QLatin1Char('0'))
-                .arg(s % 60, 2, 10, QLatin1Char('0'));
+    text += QStringLiteral("%1分%2秒").arg(minutes, 2, 10, QLatin1Char('0')).arg(s % 60, 2, 10, QLatin1Char('0'));
     return text;
 }
 

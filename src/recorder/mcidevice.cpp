@@ -24,8 +24,7 @@ namespace {
 
 std::int32_t toInt32(std::int64_t v)
 {
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(v, 0, std::numeric_limits<std::int32_t>::max()));
 }
 
 QString shown(const QString &path)
@@ -122,8 +121,8 @@ bool MciDevice::run(Action action, std::int64_t ms)
 bool MciDevice::setCommand(const QString &command)
 {
     static const std::pair<const char *, Action> kWords[] = {
-        {"open", Action::Open},   {"close", Action::Close}, {"save", Action::Save},
-        {"play", Action::Play},   {"pause", Action::Pause}, {"stop", Action::Stop},
+        {"open", Action::Open},     {"close", Action::Close},  {"save", Action::Save},
+        {"play", Action::Play},     {"pause", Action::Pause},  {"stop", Action::Stop},
         {"record", Action::Record}, {"prev", Action::ToStart}, {"next", Action::ToEnd},
     };
     const QString c = command.trimmed().toLower();
@@ -341,8 +340,7 @@ bool MciDevice::save()
     player_->close();
     QString why;
     bool saved = false;
-    setup_.slowWork(QStringLiteral("正在保存录音…"),
-                    [&] { saved = copyFileAtomically(contentPath_, target, &why); });
+    setup_.slowWork(QStringLiteral("正在保存录音…"), [&] { saved = copyFileAtomically(contentPath_, target, &why); });
     if (saved) {
         if (session_) {
             session_->discard();
@@ -462,8 +460,8 @@ bool MciDevice::record()
     st.insertFrame = wave_.frameAtMs(start);
     st.takePath = session_->newFile(QStringLiteral("raw"));
     const QAudioDevice input = setup_.input ? *setup_.input : QMediaDevices::defaultAudioInput();
-    const bool started = session_->store(&why)
-                         && capture_->start(input, wave_.sampleRate, wave_.channels, st.takePath, &why);
+    const bool started =
+        session_->store(&why) && capture_->start(input, wave_.sampleRate, wave_.channels, st.takePath, &why);
     if (!started) {
         QFile::remove(st.takePath);
         st.takePath.clear();
@@ -518,8 +516,7 @@ bool MciDevice::finishTake()
         if (!playerPending_)
             player_->seek(heldMs_);
         setMode(Mode::Stopped);
-        return fail(QStringLiteral("刚才的录音没能并入录音文件：%1。这段录音已保留，下次启动时可以恢复。")
-                        .arg(why));
+        return fail(QStringLiteral("刚才的录音没能并入录音文件：%1。这段录音已保留，下次启动时可以恢复。").arg(why));
     }
     const QString oldBase = st.basePath;
     const QString take = st.takePath;

@@ -53,11 +53,11 @@ public:
     enum class Mode { NotOpen, Stopped, Playing, Paused, Recording };
 
     struct Setup {
-        QString recoveryFolder;                 // empty: defaultRecoveryFolder()
+        QString recoveryFolder; // empty: defaultRecoveryFolder()
         QStringList soundFonts = defaultSoundFonts();
-        std::optional<QAudioDevice> input;      // empty: the default microphone; null: none
+        std::optional<QAudioDevice> input;                        // empty: the default microphone; null: none
         std::function<std::unique_ptr<SoundPlayback>()> playback; // empty: the player component
-        SlowWork slowWork = waitOnWorker; // where rendering, merging and saving run
+        SlowWork slowWork = waitOnWorker;                         // where rendering, merging and saving run
     };
 
     explicit MciDevice(QObject *parent = nullptr);
@@ -76,16 +76,16 @@ public:
     std::int32_t From() const { return from_; }
 
     enum class Action {
-        Open,   // FileName, as DeviceType
+        Open, // FileName, as DeviceType
         Close,
-        Save,   // to FileName
-        Play,   // from the position
+        Save, // to FileName
+        Play, // from the position
         Pause,
         Stop,
         Record, // at the position
         ToStart,
         ToEnd,
-        Seek,   // to `ms`
+        Seek, // to `ms`
     };
     // Carries out the command. False when it failed; errorString() then says
     // why, in words for the learner. Every command has finished when it
@@ -167,7 +167,7 @@ private:
     QString contentPath_; // what plays: the file itself, or a work file holding unsaved takes
     WaveInfo wave_;       // the wave content's format and frames
     bool dirty_ = false;
-    bool loaded_ = false; // the player holds the content
+    bool loaded_ = false;        // the player holds the content
     bool playerPending_ = false; // loaded_, but the player opens the content on the first play
     std::int64_t heldMs_ = 0;
     std::int32_t from_ = 0;

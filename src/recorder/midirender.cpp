@@ -24,9 +24,15 @@ constexpr int tailFrames = renderRate;
 // A file that would play for longer than this is cut there (a runaway loop).
 constexpr long long maxFrames = 3LL * 3600 * renderRate;
 
-struct SettingsDel { void operator()(fluid_settings_t *s) const { delete_fluid_settings(s); } };
-struct SynthDel { void operator()(fluid_synth_t *s) const { delete_fluid_synth(s); } };
-struct PlayerDel { void operator()(fluid_player_t *p) const { delete_fluid_player(p); } };
+struct SettingsDel {
+    void operator()(fluid_settings_t *s) const { delete_fluid_settings(s); }
+};
+struct SynthDel {
+    void operator()(fluid_synth_t *s) const { delete_fluid_synth(s); }
+};
+struct PlayerDel {
+    void operator()(fluid_player_t *p) const { delete_fluid_player(p); }
+};
 
 void quietFluid()
 {
@@ -51,8 +57,7 @@ QStringList defaultSoundFonts()
     };
 }
 
-bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts,
-                      const QString &wavePath, QString *error)
+bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts, const QString &wavePath, QString *error)
 {
     quietFluid();
     const QByteArray midi = QFile::encodeName(midiPath);
@@ -107,8 +112,7 @@ bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts,
         if (fluid_player_get_status(player.get()) != FLUID_PLAYER_PLAYING
             || (total > 0 && fluid_player_get_current_tick(player.get()) >= total))
             tail -= blockFrames;
-        if (fluid_synth_write_s16(synth.get(), blockFrames, block.data(), 0, 2, block.data(), 1, 2)
-                != FLUID_OK
+        if (fluid_synth_write_s16(synth.get(), blockFrames, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK
             || !out.write(block.data(), blockFrames)) {
             *error = QStringLiteral("MIDI 合成时出错（磁盘可能已满）。");
             return false;

@@ -15,7 +15,6 @@ QStringList defaultSoundFonts();
 // of `soundFonts` that loads, into a 16-bit stereo WAV at 44.1 kHz that the
 // recorder then plays like any wave file. False with a message for the
 // learner when there is no soundfont or the file is not MIDI.
-bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts,
-                      const QString &wavePath, QString *error);
+bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts, const QString &wavePath, QString *error);
 
 } // namespace orvalen

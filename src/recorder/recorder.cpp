@@ -11,16 +11,15 @@
 namespace orvalen {
 
 const QString Recorder::OpenTitle = QStringLiteral("打开声音文件");
-const QString Recorder::OpenFilter =
-    QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
+const QString Recorder::OpenFilter = QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
 const QString Recorder::SaveTitle = QStringLiteral("保存当前录音文件");
 const QString Recorder::SaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
 
 namespace {
 
 const QString askSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
-const QString keptText = QStringLiteral(
-    "\n\n这段录音没有丢失：可以用“另 存 为”保存到别处；如果现在退出，下次启动时会提示恢复。");
+const QString keptText =
+    QStringLiteral("\n\n这段录音没有丢失：可以用“另 存 为”保存到别处；如果现在退出，下次启动时会提示恢复。");
 
 // The device type the open dialog's choice selects, by the last three
 // letters of the path; nothing for other endings.
@@ -60,8 +59,7 @@ QString timeOfDayText(const QTime &time)
 
 Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app)
     : MM(MM), view_(view), dialogs_(dialogs), app_(app), clock_([] { return QTime::currentTime(); })
-{
-}
+{}
 
 QString Recorder::defaultRecordingFile() const
 {
@@ -167,8 +165,7 @@ void Recorder::OfferLeftTake()
     const QString text =
         QStringLiteral("上次的录音还没有保存，程序就关闭了。\n找到这段录音（长 %1）。\n\n是否恢复这段录音？")
             .arg(FormatDuration(secondsOfPosition(left->lengthMs)));
-    if (dialogs_.message(text, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
-        != MsgAnswer::Yes) {
+    if (dialogs_.message(text, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
         MM.discardLeftTake(*left);
         return;
     }
@@ -185,8 +182,7 @@ bool Recorder::settleUnsavedTake()
         dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!MM.hasUnsavedTake())
         return true;
-    if (dialogs_.message(askSaveText, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question)
-        == MsgAnswer::No)
+    if (dialogs_.message(askSaveText, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return true;
     return saveWithMessage();
 }

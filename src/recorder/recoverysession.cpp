@@ -121,8 +121,7 @@ QStringList RecoverySession::orphaned(const QString &root, QStringList *setAside
         }
         found.append({folder, st->updated});
     }
-    std::sort(found.begin(), found.end(),
-              [](const Found &a, const Found &b) { return a.updated > b.updated; });
+    std::sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.updated > b.updated; });
     QStringList out;
     for (const Found &f : found)
         out << f.folder;

@@ -19,12 +19,12 @@ namespace orvalen {
 // the next start can rebuild it: the audio before the running take, plus the
 // take inserted at its frame.
 struct TakeState {
-    QString target;       // the file the recording is to be saved to
-    QString basePath;     // the audio without the running take; empty for none
+    QString target;   // the file the recording is to be saved to
+    QString basePath; // the audio without the running take; empty for none
     int sampleRate = 0;
     int channels = 0;
-    int format = 0;       // libsndfile format of the recording
-    QString takePath;     // the running take (raw 16-bit PCM), empty when none
+    int format = 0;   // libsndfile format of the recording
+    QString takePath; // the running take (raw 16-bit PCM), empty when none
     std::int64_t insertFrame = 0;
     QDateTime updated;
 };

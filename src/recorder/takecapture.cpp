@@ -24,8 +24,7 @@ TakeCapture::~TakeCapture()
     stop();
 }
 
-bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels,
-                        const QString &rawPath, QString *error)
+bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels, const QString &rawPath, QString *error)
 {
     stop();
     if (input.isNull()) {
@@ -37,9 +36,7 @@ bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels,
     format.setChannelCount(channels);
     format.setSampleFormat(QAudioFormat::Int16);
     if (!input.isFormatSupported(format)) {
-        *error = QStringLiteral("麦克风不支持这个录音文件的格式（%1 Hz，%2 声道）。")
-                     .arg(sampleRate)
-                     .arg(channels);
+        *error = QStringLiteral("麦克风不支持这个录音文件的格式（%1 Hz，%2 声道）。").arg(sampleRate).arg(channels);
         return false;
     }
     file_.setFileName(rawPath);

@@ -28,8 +28,7 @@ public:
     ~TakeCapture() override;
 
     // A null `input` means there is no microphone.
-    bool start(const QAudioDevice &input, int sampleRate, int channels, const QString &rawPath,
-               QString *error);
+    bool start(const QAudioDevice &input, int sampleRate, int channels, const QString &rawPath, QString *error);
     // Takes what the microphone still holds, then closes the file.
     void stop();
 

@@ -74,8 +74,8 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error)
     SF_INFO info{};
     SndCloser file{openSoundFile(path, SFM_READ, &info)};
     if (!file.f) {
-        *error = QStringLiteral("不是可以识别的 WAV 声音文件") +
-                 systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        *error =
+            QStringLiteral("不是可以识别的 WAV 声音文件") + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
         return std::nullopt;
     }
     if (!isWaveContainer(info.format)) {
@@ -94,9 +94,8 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error)
     return w;
 }
 
-std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format,
-                                          std::int64_t insertFrame, const QString &takeRaw,
-                                          std::int64_t takeFrames, const QString &target,
+std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format, std::int64_t insertFrame,
+                                          const QString &takeRaw, std::int64_t takeFrames, const QString &target,
                                           QString *error)
 {
     const int channels = format.channels;
@@ -105,8 +104,8 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
     if (!base.isEmpty()) {
         in.f = openSoundFile(base, SFM_READ, &inInfo);
         if (!in.f) {
-            *error = QStringLiteral("无法读取“%1”").arg(QDir::toNativeSeparators(base)) +
-                     systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+            *error = QStringLiteral("无法读取“%1”").arg(QDir::toNativeSeparators(base))
+                     + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
             return std::nullopt;
         }
         if (inInfo.channels != channels) {
@@ -129,8 +128,8 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
         outInfo.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     SndCloser out{openSoundFile(target, SFM_WRITE, &outInfo)};
     if (!out.f) {
-        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(target)) +
-                 systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(target))
+                 + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
         return std::nullopt;
     }
 
@@ -169,8 +168,7 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
                 return std::nullopt;
             }
             for (qint64 i = 0; i < want * channels; ++i)
-                buf[static_cast<std::size_t>(i)] = static_cast<int>(raw[static_cast<std::size_t>(i)])
-                                                   * 65536;
+                buf[static_cast<std::size_t>(i)] = static_cast<int>(raw[static_cast<std::size_t>(i)]) * 65536;
             put(want);
             left -= want;
         }
@@ -206,8 +204,8 @@ bool WaveWriter::open(const QString &path, int sampleRate, int channels, QString
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
     file_ = openSoundFile(path, SFM_WRITE, &info);
     if (!file_) {
-        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(path)) +
-                 systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(path))
+                 + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
         return false;
     }
     return true;
@@ -251,8 +249,7 @@ bool copyFileAtomically(const QString &source, const QString &target, QString *e
     QByteArray chunk;
     while (whole && !(chunk = in.read(1 << 20)).isEmpty())
         whole = out.write(chunk) == chunk.size();
-    if (!whole || in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError
-        || !out.commit()) {
+    if (!whole || in.error() != QFileDevice::NoError || out.error() != QFileDevice::NoError || !out.commit()) {
         const QString why = out.errorString();
         out.cancelWriting();
         QStorageInfo storage(folder.absoluteFilePath());

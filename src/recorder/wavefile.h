@@ -33,9 +33,8 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error);
 // `takeFrames` of the take are used (all for a negative value); a take cut
 // off mid-frame (a crash) is read up to its last whole frame. Gives the
 // number of frames written, or nothing and the reason.
-std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format,
-                                          std::int64_t insertFrame, const QString &takeRaw,
-                                          std::int64_t takeFrames, const QString &target,
+std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &format, std::int64_t insertFrame,
+                                          const QString &takeRaw, std::int64_t takeFrames, const QString &target,
                                           QString *error);
 
 // A 16-bit PCM WAV written frame block by frame block (the MIDI render).

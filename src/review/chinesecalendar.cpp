@@ -51,7 +51,10 @@ const QStringList &solarTerms()
     return terms;
 }
 
-double radians(double degrees) { return degrees * M_PI / 180.0; }
+double radians(double degrees)
+{
+    return degrees * M_PI / 180.0;
+}
 
 } // namespace
 
@@ -101,8 +104,8 @@ QDate newMoonDayInChina(int k)
             break;
     }
     const double jdUt = jde - deltaT(jde) / 86400.0;
-    const QDate day = QDateTime::fromMSecsSinceEpoch(qint64(std::llround((jdUt - kUnixEpochJd) * 86400000.0)), chinaTime())
-                          .date();
+    const QDate day =
+        QDateTime::fromMSecsSinceEpoch(qint64(std::llround((jdUt - kUnixEpochJd) * 86400000.0)), chinaTime()).date();
     known.insert(k, day);
     return day;
 }
@@ -115,9 +118,9 @@ std::optional<LunarDate> icuLunarDateOf(QDate date)
     // ICU's calendars are not for sharing between threads; one per thread.
     thread_local std::unique_ptr<icu::Calendar> calendar = [] {
         UErrorCode status = U_ZERO_ERROR;
-        std::unique_ptr<icu::Calendar> c(icu::Calendar::createInstance(
-            icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("GMT+08:00")),
-            icu::Locale("zh_CN@calendar=chinese"), status));
+        std::unique_ptr<icu::Calendar> c(
+            icu::Calendar::createInstance(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8("GMT+08:00")),
+                                          icu::Locale("zh_CN@calendar=chinese"), status));
         return U_SUCCESS(status) ? std::move(c) : nullptr;
     }();
     if (!calendar)
@@ -206,8 +209,8 @@ double solarLongitude(const QDateTime &at)
     const double t = (jd - 2451545.0) / 36525.0;
     const double l0 = 280.46646 + 36000.76983 * t + 0.0003032 * t * t;
     const double m = radians(357.52911 + 35999.05029 * t - 0.0001537 * t * t);
-    const double c = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(m) +
-                     (0.019993 - 0.000101 * t) * std::sin(2 * m) + 0.000289 * std::sin(3 * m);
+    const double c = (1.914602 - 0.004817 * t - 0.000014 * t * t) * std::sin(m)
+                     + (0.019993 - 0.000101 * t) * std::sin(2 * m) + 0.000289 * std::sin(3 * m);
     const double omega = radians(125.04 - 1934.136 * t);
     const double apparent = l0 + c - 0.00569 - 0.00478 * std::sin(omega);
     return std::fmod(std::fmod(apparent, 360.0) + 360.0, 360.0);

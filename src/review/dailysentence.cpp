@@ -79,8 +79,8 @@ QList<TaggedRow> readCalendarTags(QSqlDatabase courseDb, const QString &sentence
 {
     QList<TaggedRow> out;
     QSqlQuery q(courseDb);
-    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sentence_calendar'")) ||
-        !q.next())
+    if (!q.exec(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sentence_calendar'"))
+        || !q.next())
         return out;
     QHash<qint64, int> rowOf;
     // The table's name is the program's own ("en365"), never the learner's.

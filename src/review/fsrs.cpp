@@ -18,8 +18,14 @@ constexpr double kDecay = -0.5;
 constexpr double kFactor = 19.0 / 81.0;
 constexpr double kMinStability = 0.01;
 
-double clampDifficulty(double d) { return std::clamp(d, 1.0, 10.0); }
-int grade(Rating r) { return int(r); }
+double clampDifficulty(double d)
+{
+    return std::clamp(d, 1.0, 10.0);
+}
+int grade(Rating r)
+{
+    return int(r);
+}
 
 } // namespace
 
@@ -58,14 +64,16 @@ double Fsrs::recallStability(MemoryState m, double r, Rating rating) const
 {
     const double hardPenalty = rating == Rating::Hard ? m_p.w[15] : 1.0;
     const double easyBonus = rating == Rating::Easy ? m_p.w[16] : 1.0;
-    return m.stability * (1.0 + std::exp(m_p.w[8]) * (11.0 - m.difficulty) * std::pow(m.stability, -m_p.w[9]) *
-                                    (std::exp(m_p.w[10] * (1.0 - r)) - 1.0) * hardPenalty * easyBonus);
+    return m.stability
+           * (1.0
+              + std::exp(m_p.w[8]) * (11.0 - m.difficulty) * std::pow(m.stability, -m_p.w[9])
+                    * (std::exp(m_p.w[10] * (1.0 - r)) - 1.0) * hardPenalty * easyBonus);
 }
 
 double Fsrs::forgetStability(MemoryState m, double r) const
 {
-    const double longTerm = m_p.w[11] * std::pow(m.difficulty, -m_p.w[12]) *
-                            (std::pow(m.stability + 1.0, m_p.w[13]) - 1.0) * std::exp(m_p.w[14] * (1.0 - r));
+    const double longTerm = m_p.w[11] * std::pow(m.difficulty, -m_p.w[12])
+                            * (std::pow(m.stability + 1.0, m_p.w[13]) - 1.0) * std::exp(m_p.w[14] * (1.0 - r));
     // A lapse never leaves more than a same-day Again would.
     return std::min(longTerm, m.stability / std::exp(m_p.w[17] * m_p.w[18]));
 }
@@ -133,19 +141,35 @@ CardSchedule rate(const Fsrs &fsrs, const CardSchedule &card, Rating rating, con
     switch (card.state) {
     case CardState::New:
         switch (rating) {
-        case Rating::Again: inMinutes(CardState::Learning, 1); break;
-        case Rating::Hard: inMinutes(CardState::Learning, 5); break;
-        case Rating::Good: inMinutes(CardState::Learning, 10); break;
-        case Rating::Easy: inDays(interval(Rating::Easy)); break;
+        case Rating::Again:
+            inMinutes(CardState::Learning, 1);
+            break;
+        case Rating::Hard:
+            inMinutes(CardState::Learning, 5);
+            break;
+        case Rating::Good:
+            inMinutes(CardState::Learning, 10);
+            break;
+        case Rating::Easy:
+            inDays(interval(Rating::Easy));
+            break;
         }
         break;
     case CardState::Learning:
     case CardState::Relearning:
         switch (rating) {
-        case Rating::Again: inMinutes(card.state, 5); break;
-        case Rating::Hard: inMinutes(card.state, 10); break;
-        case Rating::Good: inDays(interval(Rating::Good)); break;
-        case Rating::Easy: inDays(std::max(interval(Rating::Easy), interval(Rating::Good) + 1)); break;
+        case Rating::Again:
+            inMinutes(card.state, 5);
+            break;
+        case Rating::Hard:
+            inMinutes(card.state, 10);
+            break;
+        case Rating::Good:
+            inDays(interval(Rating::Good));
+            break;
+        case Rating::Easy:
+            inDays(std::max(interval(Rating::Easy), interval(Rating::Good) + 1));
+            break;
         }
         break;
     case CardState::Review: {

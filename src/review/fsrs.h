@@ -26,9 +26,8 @@ struct MemoryState {
 
 // The FSRS memory model, version 5, with its published default weights.
 struct FsrsParameters {
-    std::array<double, 19> w{0.40255, 1.18385, 3.173,  15.69105, 7.1949, 0.5345,  1.4604,
-                             0.0046,  1.54575, 0.1192, 1.01925,  1.9395, 0.11,    0.29605,
-                             2.2698,  0.2315,  2.9898, 0.51655,  0.6621};
+    std::array<double, 19> w{0.40255, 1.18385, 3.173, 15.69105, 7.1949, 0.5345, 1.4604, 0.0046,  1.54575, 0.1192,
+                             1.01925, 1.9395,  0.11,  0.29605,  2.2698, 0.2315, 2.9898, 0.51655, 0.6621};
     double desiredRetention = 0.9;
     int maximumInterval = 36500; // days
 };
@@ -64,8 +63,8 @@ private:
 struct CardSchedule {
     CardState state = CardState::New;
     MemoryState memory;
-    QDateTime due;        // when the card is next shown
-    QDateTime lastReview; // invalid for a new card
+    QDateTime due;         // when the card is next shown
+    QDateTime lastReview;  // invalid for a new card
     int scheduledDays = 0; // 0 while in short steps
     int reps = 0;
     int lapses = 0;

@@ -49,8 +49,7 @@ DayRuns runsOfDays(QList<QDate> days, QDate today)
 
 ProgressCalculator::ProgressCalculator(QSqlDatabase db, std::function<QDateTime()> now)
     : m_db(std::move(db)), m_now(std::move(now))
-{
-}
+{}
 
 const char *progressSchemaSql()
 {
@@ -97,14 +96,13 @@ QMap<QDate, int> ProgressCalculator::minutesPerDay(const QDateTime &now)
     }
 
     const QString modifier = offsetModifier(now);
-    const QString from = cachedUntil.isValid()
-                             ? utcText(QDateTime(cachedUntil, QTime(0, 0), QTimeZone(offset)))
-                             : QStringLiteral(""); // not null: every time is after it
-    q.prepare(QStringLiteral(
-        "SELECT substr(m, 1, 10), count(*) FROM ("
-        "  SELECT DISTINCT strftime('%Y-%m-%d %H:%M', at, ?) AS m FROM practice_log WHERE at >= ?"
-        "  UNION SELECT strftime('%Y-%m-%d %H:%M', at, ?) FROM review_log WHERE at >= ? AND rating > 0"
-        ") GROUP BY 1"));
+    const QString from = cachedUntil.isValid() ? utcText(QDateTime(cachedUntil, QTime(0, 0), QTimeZone(offset)))
+                                               : QStringLiteral(""); // not null: every time is after it
+    q.prepare(
+        QStringLiteral("SELECT substr(m, 1, 10), count(*) FROM ("
+                       "  SELECT DISTINCT strftime('%Y-%m-%d %H:%M', at, ?) AS m FROM practice_log WHERE at >= ?"
+                       "  UNION SELECT strftime('%Y-%m-%d %H:%M', at, ?) FROM review_log WHERE at >= ? AND rating > 0"
+                       ") GROUP BY 1"));
     q.addBindValue(modifier);
     q.addBindValue(from);
     q.addBindValue(modifier);
@@ -127,7 +125,8 @@ QMap<QDate, int> ProgressCalculator::minutesPerDay(const QDateTime &now)
     const QDate first = cachedUntil.isValid() ? cachedUntil : (fresh.isEmpty() ? today : fresh.firstKey());
     if (first < today && m_db.transaction()) {
         QSqlQuery insert(m_db);
-        insert.prepare(QStringLiteral("INSERT OR REPLACE INTO progress_days (day, minutes, utc_offset) VALUES (?, ?, ?)"));
+        insert.prepare(
+            QStringLiteral("INSERT OR REPLACE INTO progress_days (day, minutes, utc_offset) VALUES (?, ?, ?)"));
         bool ok = true;
         for (QDate d = first; ok && d < today; d = d.addDays(1)) {
             insert.addBindValue(d.toString(Qt::ISODate));

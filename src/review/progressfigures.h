@@ -19,11 +19,11 @@ inline constexpr double kKnownStabilityDays = 21.0;
 
 // How far the learner is in one course.
 struct CourseProgress {
-    QString course; // its key ("900", "import:3")
-    int total = 0;  // sentences in the course
-    int newCount = 0;   // never reviewed (cards not yet reviewed and sentences not yet cards)
-    int learning = 0;   // reviewed, stability up to 21 days
-    int known = 0;      // stability over 21 days
+    QString course;   // its key ("900", "import:3")
+    int total = 0;    // sentences in the course
+    int newCount = 0; // never reviewed (cards not yet reviewed and sentences not yet cards)
+    int learning = 0; // reviewed, stability up to 21 days
+    int known = 0;    // stability over 21 days
     friend bool operator==(const CourseProgress &, const CourseProgress &) = default;
 };
 
@@ -39,7 +39,7 @@ struct AccuracyDay {
 struct ProgressFigures {
     QDate today;
     QMap<QDate, int> minutesByDay; // the last twelve months, days with practice only
-    int currentRun = 0; // days in a row up to today (or yesterday, when today has none yet)
+    int currentRun = 0;            // days in a row up to today (or yesterday, when today has none yet)
     int longestRun = 0;
     QList<CourseProgress> courses;
     QList<AccuracyDay> accuracy; // the last twelve months, days with dictations only

@@ -152,8 +152,9 @@ bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int e
         return false;
     }
     QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE review_cards SET state = ?, due = ?, stability = ?, difficulty = ?, "
-                             "scheduled_days = ?, reps = ?, lapses = ?, last_review = ? WHERE course = ? AND sentence = ?"));
+    q.prepare(
+        QStringLiteral("UPDATE review_cards SET state = ?, due = ?, stability = ?, difficulty = ?, "
+                       "scheduled_days = ?, reps = ?, lapses = ?, last_review = ? WHERE course = ? AND sentence = ?"));
     const CardSchedule &s = c.schedule;
     for (const QVariant &v : {QVariant(int(s.state)), timeValue(s.due), QVariant(s.memory.stability),
                               QVariant(s.memory.difficulty), QVariant(s.scheduledDays), QVariant(s.reps),
@@ -164,7 +165,7 @@ bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int e
         QSqlQuery log(m_db);
         log.prepare(QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
                                    "scheduled_days, stability, difficulty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const QDateTime at = loggedAt.isValid() ? loggedAt
+        const QDateTime at = loggedAt.isValid()       ? loggedAt
                              : s.lastReview.isValid() ? s.lastReview
                                                       : QDateTime::currentDateTimeUtc();
         for (const QVariant &v : {timeValue(at), QVariant(c.key.course), QVariant(c.key.id), QVariant(rating),

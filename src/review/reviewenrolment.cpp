@@ -12,8 +12,7 @@ bool enrolsSentence(const PracticeEvent &event)
 
 EnrollingJournal::EnrollingJournal(PracticeJournal &log, ReviewCards &cards, std::function<QDateTime()> now)
     : m_log(log), m_cards(cards), m_now(std::move(now))
-{
-}
+{}
 
 void EnrollingJournal::record(const PracticeEvent &event)
 {

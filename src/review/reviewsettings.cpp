@@ -47,8 +47,8 @@ ReviewSettings readReviewSettings(const std::function<QVariant(const QString &)>
 bool writeReviewSettings(const ReviewSettings &settings,
                          const std::function<bool(const QString &, const QVariant &)> &setValue)
 {
-    return setValue(kDailyLimit, settings.dailyLimit) && setValue(kNewPerDay, settings.newPerDay) &&
-           setValue(kRecipe, int(settings.recipe));
+    return setValue(kDailyLimit, settings.dailyLimit) && setValue(kNewPerDay, settings.newPerDay)
+           && setValue(kRecipe, int(settings.recipe));
 }
 
 HidingLevel openingHiding(ReviewRecipe recipe)

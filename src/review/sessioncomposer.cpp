@@ -19,7 +19,10 @@ constexpr int kSecondsPerReview = 30;
 constexpr int kSecondsPerNew = 60;
 
 using KeyId = std::pair<QString, qint64>;
-KeyId idOf(const SentenceKey &k) { return {k.course, k.id}; }
+KeyId idOf(const SentenceKey &k)
+{
+    return {k.course, k.id};
+}
 
 } // namespace
 
@@ -38,9 +41,8 @@ Session composeSession(const SessionInput &in)
         else if (!c.suspended)
             due << c;
     }
-    std::stable_sort(due.begin(), due.end(), [](const ReviewCard &a, const ReviewCard &b) {
-        return a.schedule.due < b.schedule.due;
-    });
+    std::stable_sort(due.begin(), due.end(),
+                     [](const ReviewCard &a, const ReviewCard &b) { return a.schedule.due < b.schedule.due; });
     const int room = std::max(0, in.dailyLimit - in.reviewedToday);
     QSet<KeyId> taken;
     for (const ReviewCard &c : due) {
@@ -65,8 +67,8 @@ Session composeSession(const SessionInput &in)
     }
     if (in.sentenceOfDay && in.sentenceOfDay->isValid() && !taken.contains(idOf(*in.sentenceOfDay)))
         out.items << SessionItem{*in.sentenceOfDay, SessionItem::Kind::SentenceOfDay};
-    const int seconds = out.count(SessionItem::Kind::Due) * kSecondsPerReview +
-                        (out.items.size() - out.count(SessionItem::Kind::Due)) * kSecondsPerNew;
+    const int seconds = out.count(SessionItem::Kind::Due) * kSecondsPerReview
+                        + (out.items.size() - out.count(SessionItem::Kind::Due)) * kSecondsPerNew;
     out.minutes = int(std::ceil(seconds / 60.0));
     return out;
 }

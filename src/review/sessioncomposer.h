@@ -25,24 +25,24 @@ struct SessionItem {
 
 // What today's session is made from.
 struct SessionInput {
-    QList<ReviewCard> due;   // every card due by the end of today, new ones too, in any order
-    int dueTotal = -1;       // how many are due when `due` holds only the first of them
-    int dailyLimit = 50;     // due cards shown in one day at most
-    int reviewedToday = 0;   // due cards already reviewed today, counted against the limit
+    QList<ReviewCard> due; // every card due by the end of today, new ones too, in any order
+    int dueTotal = -1;     // how many are due when `due` holds only the first of them
+    int dailyLimit = 50;   // due cards shown in one day at most
+    int reviewedToday = 0; // due cards already reviewed today, counted against the limit
     // The course the learner is working through, in course order from
     // where they stopped, and how many new sentences a day.
     QList<SentenceKey> courseAhead;
     int newPerDay = 10;
-    std::function<bool(const SentenceKey &)> isCard;   // already a card: not new
-    std::function<bool(const SentenceKey &)> exists;   // the sentence can still be shown
+    std::function<bool(const SentenceKey &)> isCard; // already a card: not new
+    std::function<bool(const SentenceKey &)> exists; // the sentence can still be shown
     std::optional<SentenceKey> sentenceOfDay;
 };
 
 struct Session {
     QList<SessionItem> items;
-    int dueLater = 0;  // due, but past today's limit: kept for the next days
-    int missing = 0;   // cards whose sentence is gone (a course deleted): kept aside
-    int minutes = 0;   // an estimate of the time the session takes
+    int dueLater = 0; // due, but past today's limit: kept for the next days
+    int missing = 0;  // cards whose sentence is gone (a course deleted): kept aside
+    int minutes = 0;  // an estimate of the time the session takes
     int count(SessionItem::Kind kind) const;
 };
 

@@ -15,16 +15,15 @@ namespace orvalen {
 
 PracticeTakeHost::PracticeTakeHost(PracticeEngine &engine, TakeStore &store, Hooks hooks)
     : m_engine(engine), m_store(store), m_hooks(std::move(hooks))
-{
-}
+{}
 
 void PracticeTakeHost::showSentence(const PracticeSentence &sentence)
 {
     m_sentence = sentence;
     // The model is the speech with its margins, as the practice window plays it.
     if (m_session)
-        m_session->setSentence({sentence.course, sentence.row, sentence.id, sentence.audioPath,
-                                sentence.heard().start, sentence.heard().end});
+        m_session->setSentence({sentence.course, sentence.row, sentence.id, sentence.audioPath, sentence.heard().start,
+                                sentence.heard().end});
 }
 
 void PracticeTakeHost::detach()

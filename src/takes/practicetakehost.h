@@ -25,8 +25,8 @@ class TakeStore;
 class PracticeTakeHost final : public ShadowingPlayback, public PracticeTakeSteps {
 public:
     struct Hooks {
-        std::function<void()> stopDrill;  // the learner's own play ends a drill
-        std::function<void()> stepEnded;  // a drill's record or compare step has ended
+        std::function<void()> stopDrill; // the learner's own play ends a drill
+        std::function<void()> stepEnded; // a drill's record or compare step has ended
         std::function<std::optional<std::chrono::steady_clock::time_point>()> heardFrom; // the engine's
     };
     PracticeTakeHost(PracticeEngine &engine, TakeStore &store, Hooks hooks);

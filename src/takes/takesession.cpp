@@ -19,8 +19,7 @@ namespace orvalen {
 TakeSession::TakeSession(TakeStore &store, TakeCapturePort &capture, TakeWork &work, ShadowingPlayback &playback,
                          const TakeClock &clock, QObject *parent)
     : QObject(parent), m_store(store), m_capture(capture), m_work(work), m_playback(playback), m_clock(clock)
-{
-}
+{}
 
 TakeSession::~TakeSession() = default;
 
@@ -206,8 +205,8 @@ void TakeSession::captureFinished(TakeAudio take)
     double trimSeconds = 0.0;
     if (const auto heard = m_playback.modelHeardFrom(); m_listening && heard && *heard > m_recordingFrom)
         trimSeconds = std::chrono::duration<double>(*heard - m_recordingFrom).count();
-    const auto lead = std::min(take.samples.size(), std::size_t(std::lround(trimSeconds * take.sampleRate)) *
-                                                        std::size_t(take.channels));
+    const auto lead = std::min(take.samples.size(),
+                               std::size_t(std::lround(trimSeconds * take.sampleRate)) * std::size_t(take.channels));
     take.samples.erase(take.samples.begin(), take.samples.begin() + std::ptrdiff_t(lead));
     if (take.frames() < std::int64_t(TakeRecorder::kMinTakeSeconds * take.sampleRate)) {
         message(refusalMessage(TakeRefusal::TooShort));
@@ -288,7 +287,8 @@ void TakeSession::playFrom(const QString &path, std::int32_t position)
 void TakeSession::toggleStar()
 {
     const QList<TakeInfo> listed = takes();
-    const auto take = std::find_if(listed.begin(), listed.end(), [this](const TakeInfo &t) { return t.id == m_selected; });
+    const auto take =
+        std::find_if(listed.begin(), listed.end(), [this](const TakeInfo &t) { return t.id == m_selected; });
     if (take == listed.end())
         return;
     QString error;

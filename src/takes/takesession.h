@@ -47,12 +47,12 @@ public:
     bool isRecording() const { return m_capture.isRecording(); }
     QList<TakeInfo> takes() const;
 
-    void toggleRecording();      // key R
+    void toggleRecording(); // key R
     // The model plays while the microphone records (true shadowing); the
     // take is lined up with the model by the host's output latency.
     void recordWhileListening();
-    void playTake();             // key T: the take in hand
-    void compareTake();          // key C: the same take
+    void playTake();    // key T: the take in hand
+    void compareTake(); // key C: the same take
     void toggleStar();
     void deleteTake(std::int64_t takeId); // after the learner's yes
     // A point of the comparison: the model (its audio path) or a take.

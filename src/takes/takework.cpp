@@ -103,22 +103,23 @@ void ConcurrentTakeWork::compare(const CompareJob &job, std::function<void(Compa
     // Decoding the take, the analysis and the level-matched copy all happen
     // on a worker; the copy is the take with the gain applied, so any player
     // plays it at the model's loudness.
-    auto compared = modelOf(job.sentence).then(QtFuture::Launch::Async, [job, matchedPath](const PreparedModel &prepared) {
-        CompareOutcome outcome;
-        outcome.error = prepared.error;
-        if (!prepared.model)
+    auto compared =
+        modelOf(job.sentence).then(QtFuture::Launch::Async, [job, matchedPath](const PreparedModel &prepared) {
+            CompareOutcome outcome;
+            outcome.error = prepared.error;
+            if (!prepared.model)
+                return outcome;
+            auto take = decodeMono(job.takePath, 0, -1, &outcome.error);
+            if (!take)
+                return outcome;
+            auto comparison = std::make_shared<Comparison>(compareWithModel(*prepared.model, std::move(*take)));
+            MonoSignal matched = comparison->take;
+            applyGainDb(matched, comparison->gainDb);
+            if (writeTakeFile(matchedPath, toPcm(matched), &outcome.error))
+                outcome.matchedPath = matchedPath;
+            outcome.comparison = std::move(comparison);
             return outcome;
-        auto take = decodeMono(job.takePath, 0, -1, &outcome.error);
-        if (!take)
-            return outcome;
-        auto comparison = std::make_shared<Comparison>(compareWithModel(*prepared.model, std::move(*take)));
-        MonoSignal matched = comparison->take;
-        applyGainDb(matched, comparison->gainDb);
-        if (writeTakeFile(matchedPath, toPcm(matched), &outcome.error))
-            outcome.matchedPath = matchedPath;
-        outcome.comparison = std::move(comparison);
-        return outcome;
-    });
+        });
     whenDone(this, compared, std::move(done));
 }
 

@@ -42,7 +42,7 @@ bool isWebAddress(const QString &target)
 {
     const QString t = target.trimmed();
     return t.startsWith(QLatin1String("http://"), Qt::CaseInsensitive)
-        || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
+           || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
 } // namespace orvalen::contact

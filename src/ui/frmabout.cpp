@@ -63,8 +63,7 @@ QPushButton *pinkButton(QWidget *parent, const QString &name, const QString &tex
 
 } // namespace
 
-frmAbout::frmAbout(frmTrue &main)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_main(main)
+frmAbout::frmAbout(frmTrue &main) : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint), m_main(main)
 {
     setObjectName(QStringLiteral("frmAbout"));
     setWindowIcon(appIcon());
@@ -76,8 +75,7 @@ frmAbout::frmAbout(frmTrue &main)
     picture->setGeometry(twipsRect(120, 120, 2205, 3255));
     picture->setFrameShape(QFrame::Box);
     picture->setLineWidth(1);
-    picture->setPixmap(iconPixmap(QStringLiteral("about"), picture->contentsRect().size(),
-                                  devicePixelRatioF()));
+    picture->setPixmap(iconPixmap(QStringLiteral("about"), picture->contentsRect().size(), devicePixelRatioF()));
     picture->setScaledContents(true);
 
     auto *shape = new QFrame(this);
@@ -92,8 +90,7 @@ frmAbout::frmAbout(frmTrue &main)
         QRect place;
         QColor colour;
     } lines[] = {{"Line1(0)", QRect(twips(2520), twips(1800), twips(6600) - twips(2520), 2), Qt::white},
-                 {"Line1(1)", QRect(twips(2490), twips(1800), twips(6600) - twips(2490), 1),
-                  QColor(128, 128, 128)}};
+                 {"Line1(1)", QRect(twips(2490), twips(1800), twips(6600) - twips(2490), 1), QColor(128, 128, 128)}};
     for (const auto &line : lines) {
         auto *l = new QFrame(this);
         l->setObjectName(QLatin1String(line.name));
@@ -164,14 +161,15 @@ void frmAbout::Command1_Click()
 void frmAbout::Label1_Click(int index)
 {
     switch (index) {
-    case 0: QDesktopServices::openUrl(contact::aboutMail()); break;
+    case 0:
+        QDesktopServices::openUrl(contact::aboutMail());
+        break;
     case 1:
         m_main.app().BrowserTarget = contact::makerPage();
         m_main.showWebView();
         break;
     default:
-        m_main.dialogs().message(QStringLiteral("出现错误!"), m_main.app().AppTitle, MsgButtons::Ok,
-                                 MsgIcon::None);
+        m_main.dialogs().message(QStringLiteral("出现错误!"), m_main.app().AppTitle, MsgButtons::Ok, MsgIcon::None);
         break;
     }
 }

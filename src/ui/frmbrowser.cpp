@@ -15,8 +15,7 @@
 namespace orvalen {
 
 frmBrowser::frmBrowser(const AppContext &app, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
-                          | Qt::WindowCloseButtonHint),
+    : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_browser(new QTextBrowser(this))
 {
     setObjectName(QStringLiteral("frmBrowser"));

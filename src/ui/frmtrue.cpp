@@ -34,23 +34,19 @@ namespace orvalen {
 namespace {
 
 // A load step that fails costs only itself.
-template <typename F>
+template<typename F>
 void continueOnError(F &&step)
 {
     try {
         step();
-    } catch (...) {
-    }
+    } catch (...) {}
 }
 
 } // namespace
 
 frmTrue::frmTrue(AppContext &app, Dialogs &dialogs, SettingsStore settings, QWidget *parent)
-    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint),
-      m_app(app),
-      m_dialogs(dialogs),
-      m_store(std::move(settings)),
-      m_db(std::make_unique<MaterialDb>(app, dialogs))
+    : QWidget(parent, Qt::Window | Qt::FramelessWindowHint), m_app(app), m_dialogs(dialogs),
+      m_store(std::move(settings)), m_db(std::make_unique<MaterialDb>(app, dialogs))
 {
     setObjectName(QStringLiteral("frmTrue"));
     setWindowTitle(m_app.AppTitle);
@@ -102,8 +98,7 @@ void frmTrue::load()
             hooks.PrepareRecorder();
     });
     continueOnError([&] {
-        ui.Combo1->addItems({QStringLiteral("生 句 本"), QStringLiteral("每日英语"),
-                             QStringLiteral("英语九百句")});
+        ui.Combo1->addItems({QStringLiteral("生 句 本"), QStringLiteral("每日英语"), QStringLiteral("英语九百句")});
         ui.Combo1->setCurrentIndex(-1);
     });
     continueOnError([&] { setUpListColumns(); });
@@ -176,9 +171,15 @@ void frmTrue::endProgram()
 void frmTrue::Command1_Click(int index)
 {
     switch (index) {
-    case 0: m_menu.mnuMain->popup(QCursor::pos()); break;
-    case 1: showMinimized(); break;
-    case 2: close(); break;
+    case 0:
+        m_menu.mnuMain->popup(QCursor::pos());
+        break;
+    case 1:
+        showMinimized();
+        break;
+    case 2:
+        close();
+        break;
     }
 }
 
@@ -253,7 +254,8 @@ bool frmTrue::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             m_dragging = false;
             break;
-        default: break;
+        default:
+            break;
         }
         return false;
     }

@@ -39,8 +39,8 @@ class frmBrowser;
 // (with the index, "Image2(3)") as its objectName.
 struct frmTrueControls {
     QFrame *fraMain = nullptr;
-    QLabel *Label4 = nullptr; // time of day
-    QLabel *Label3 = nullptr; // title line; the learner drags the window by it
+    QLabel *Label4 = nullptr;                // time of day
+    QLabel *Label3 = nullptr;                // title line; the learner drags the window by it
     std::array<QPushButton *, 3> Command1{}; // "M", "_", "X"
     QPlainTextEdit *Text2 = nullptr;         // sentence text, read-only
 

@@ -29,7 +29,7 @@ QString indexed(const char *name, int index)
     return QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(index);
 }
 
-template <typename W>
+template<typename W>
 W *place(W *w, const QString &name, const QRect &geometry, const QString &toolTip = {})
 {
     w->setObjectName(name);
@@ -79,8 +79,8 @@ QCheckBox *makeCheck(QWidget *parent, const QString &name, const QRect &geometry
     return c;
 }
 
-PictureButton *makePicture(QWidget *parent, const QString &name, const QRect &geometry,
-                           const QString &picture, const QString &toolTip)
+PictureButton *makePicture(QWidget *parent, const QString &name, const QRect &geometry, const QString &picture,
+                           const QString &toolTip)
 {
     return place(new PictureButton(picture, parent), name, geometry, toolTip);
 }
@@ -97,16 +97,15 @@ void frmTrue::buildMainPage()
     ui.Label4->setFont(designFont(QStringLiteral("Comic Sans MS"), 7.5));
     setTextColour(ui.Label4, Qt::black);
 
-    ui.Label3 = makeLabel(page, QStringLiteral("Label3"), twipsRect(1005, 75, 5055, 255), {},
-                          Qt::AlignHCenter);
+    ui.Label3 = makeLabel(page, QStringLiteral("Label3"), twipsRect(1005, 75, 5055, 255), {}, Qt::AlignHCenter);
     setTextColour(ui.Label3, kBlue);
     ui.Label3->installEventFilter(this);
 
     buildPlayerBar();
     buildRecorderBar();
 
-    ui.Text2 = place(new QPlainTextEdit(page), QStringLiteral("Text2"),
-                     twipsRect(60, 1080, 6975, 2175), QStringLiteral("正在播放语音的文本"));
+    ui.Text2 = place(new QPlainTextEdit(page), QStringLiteral("Text2"), twipsRect(60, 1080, 6975, 2175),
+                     QStringLiteral("正在播放语音的文本"));
     ui.Text2->setReadOnly(true);
     ui.Text2->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     ui.Text2->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -122,9 +121,8 @@ void frmTrue::buildMainPage()
         const char *tip;
     } captionButtons[] = {{6360, "M", "主菜单"}, {6600, "_", "最小化"}, {6840, "X", "退出"}};
     for (int i = 0; i < 3; ++i) {
-        auto *b = place(new QPushButton(QString::fromUtf8(captionButtons[i].text), page),
-                        indexed("Command1", i), twipsRect(captionButtons[i].left, 20, 250, 250),
-                        QString::fromUtf8(captionButtons[i].tip));
+        auto *b = place(new QPushButton(QString::fromUtf8(captionButtons[i].text), page), indexed("Command1", i),
+                        twipsRect(captionButtons[i].left, 20, 250, 250), QString::fromUtf8(captionButtons[i].tip));
         // Tab reaches them; a screen reader names them by their tooltip, not "M".
         b->setFocusPolicy(Qt::TabFocus);
         b->setAccessibleName(b->toolTip());
@@ -143,8 +141,7 @@ void frmTrue::buildPlayerBar()
     ui.Frame2 = makeFrame(ui.fraMain, QStringLiteral("Frame2(1)"), twipsRect(80, 320, 6975, 345), kPink);
     QFrame *bar = ui.Frame2;
 
-    ui.Label2 = makeLabel(bar, QStringLiteral("Label2"), twipsRect(80, 100, 735, 255),
-                          QStringLiteral("播放控制"));
+    ui.Label2 = makeLabel(bar, QStringLiteral("Label2"), twipsRect(80, 100, 735, 255), QStringLiteral("播放控制"));
     ui.Label2->setToolTip(QStringLiteral("播放时间"));
     ui.Label2->setFont(designFont(QStringLiteral("宋体"), 7.5));
     setTextColour(ui.Label2, kBlue);
@@ -153,18 +150,18 @@ void frmTrue::buildPlayerBar()
     const struct {
         const char *picture;
         const char *tip;
-    } transport[] = {{"play", "播放"},     {"pause", "暂停"},    {"stop", "停止"},
-                     {"next", "下一句"},   {"previous", "前一句"}, {"first", "第一句"}};
+    } transport[] = {{"play", "播放"},   {"pause", "暂停"},      {"stop", "停止"},
+                     {"next", "下一句"}, {"previous", "前一句"}, {"first", "第一句"}};
     for (int i = 0; i < 6; ++i)
         ui.Image2[std::size_t(i)] =
             makePicture(bar, indexed("Image2", i), twipsRect(840 + 360 * i, 75, 240, 240),
                         QLatin1String(transport[i].picture), QString::fromUtf8(transport[i].tip));
 
     ui.Slider2 = makeSlider(bar, QStringLiteral("Slider2"), twipsRect(3000, 120, 2445, 135));
-    ui.IsDisEng = makeCheck(bar, QStringLiteral("IsDisEng"), twipsRect(5520, 80, 1050, 255),
-                            QStringLiteral("显示英文"));
-    ui.Image2[6] = makePicture(bar, indexed("Image2", 6), twipsRect(6640, 60, 255, 255),
-                               QStringLiteral("notebook-add"), QStringLiteral("保存到生句本"));
+    ui.IsDisEng =
+        makeCheck(bar, QStringLiteral("IsDisEng"), twipsRect(5520, 80, 1050, 255), QStringLiteral("显示英文"));
+    ui.Image2[6] = makePicture(bar, indexed("Image2", 6), twipsRect(6640, 60, 255, 255), QStringLiteral("notebook-add"),
+                               QStringLiteral("保存到生句本"));
 }
 
 void frmTrue::buildRecorderBar()
@@ -172,22 +169,20 @@ void frmTrue::buildRecorderBar()
     ui.Frame1 = makeFrame(ui.fraMain, QStringLiteral("Frame1"), twipsRect(80, 680, 6975, 345), kPink);
     QFrame *bar = ui.Frame1;
 
-    ui.lb = makeLabel(bar, QStringLiteral("lb"), twipsRect(80, 100, 735, 255),
-                      QStringLiteral("录音控制"));
+    ui.lb = makeLabel(bar, QStringLiteral("lb"), twipsRect(80, 100, 735, 255), QStringLiteral("录音控制"));
     ui.lb->setToolTip(QStringLiteral("录音时间"));
     ui.lb->setFont(designFont(QStringLiteral("宋体"), 7.5));
     setTextColour(ui.lb, kBlue);
 
-    ui.MM = place(new QWidget(bar), QStringLiteral("MM"), twipsRect(840, 35, 1980, 300),
-                  QStringLiteral("录音控制"));
+    ui.MM = place(new QWidget(bar), QStringLiteral("MM"), twipsRect(840, 35, 1980, 300), QStringLiteral("录音控制"));
     ui.sl = makeSlider(bar, QStringLiteral("sl"), twipsRect(3000, 120, 2445, 135));
     // Its value is the recording's position in milliseconds: a click beside
     // the handle moves a second (the default step, 10 ms, moves nothing a
     // learner could hear).
     ui.sl->setPageStep(1000);
     ui.sl->setSingleStep(100);
-    ui.IsDisChn = makeCheck(bar, QStringLiteral("IsDisChn"), twipsRect(5520, 80, 1050, 255),
-                            QStringLiteral("显示中文"));
+    ui.IsDisChn =
+        makeCheck(bar, QStringLiteral("IsDisChn"), twipsRect(5520, 80, 1050, 255), QStringLiteral("显示中文"));
     ui.Image2[7] = makePicture(bar, indexed("Image2", 7), twipsRect(6640, 60, 300, 300),
                                QStringLiteral("notebook-remove"), QStringLiteral("从生句本中删除"));
 
@@ -201,8 +196,8 @@ void frmTrue::buildSetupPage()
     QFrame *page = ui.fraSetup;
     page->hide();
 
-    ui.ListView1 = place(new QTreeView(page), QStringLiteral("ListView1"),
-                         twipsRect(75, 120, 6930, 2655), QStringLiteral("单击播放"));
+    ui.ListView1 = place(new QTreeView(page), QStringLiteral("ListView1"), twipsRect(75, 120, 6930, 2655),
+                         QStringLiteral("单击播放"));
     ui.ListView1->setRootIsDecorated(false);
     ui.ListView1->setUniformRowHeights(true);
     ui.ListView1->setItemsExpandable(false);
@@ -216,20 +211,18 @@ void frmTrue::buildSetupPage()
     ui.Combo1->setPlaceholderText(QStringLiteral("选择播放的内容"));
     setFieldColours(ui.Combo1, kPink, kBlue);
 
-    ui.Label1[0] = makeLabel(page, indexed("Label1", 0), twipsRect(2520, 2985, 975, 375),
-                             QStringLiteral("播放范围"), Qt::AlignRight);
+    ui.Label1[0] = makeLabel(page, indexed("Label1", 0), twipsRect(2520, 2985, 975, 375), QStringLiteral("播放范围"),
+                             Qt::AlignRight);
     ui.Label1[0]->setToolTip(QStringLiteral("从哪一句开始,到哪一句结束"));
     setTextColour(ui.Label1[0], palette().color(QPalette::Highlight));
-    ui.Label1[1] = makeLabel(page, indexed("Label1", 1), twipsRect(4320, 2985, 375, 375),
-                             QStringLiteral("到"));
+    ui.Label1[1] = makeLabel(page, indexed("Label1", 1), twipsRect(4320, 2985, 375, 375), QStringLiteral("到"));
 
     const struct {
         int left, width;
         const char *tip;
     } boxes[] = {{3600, 615, "从哪一句开始播放"}, {4560, 855, "播放到哪一句结束"}};
     for (int i = 0; i < 2; ++i) {
-        auto *t = place(new QLineEdit(page), indexed("Text1", i),
-                        twipsRect(boxes[i].left, 2920, boxes[i].width, 330),
+        auto *t = place(new QLineEdit(page), indexed("Text1", i), twipsRect(boxes[i].left, 2920, boxes[i].width, 330),
                         QString::fromUtf8(boxes[i].tip));
         t->setAlignment(Qt::AlignCenter);
         t->setFont(designFont(QStringLiteral("Times New Roman"), 9, true));
@@ -240,10 +233,10 @@ void frmTrue::buildSetupPage()
 
     ui.Image1[0] = makePicture(page, indexed("Image1", 0), twipsRect(5520, 2760, 480, 480),
                                QStringLiteral("range-play"), QStringLiteral("播放"));
-    ui.Image1[1] = makePicture(page, indexed("Image1", 1), twipsRect(6600, 2880, 360, 360),
-                               QStringLiteral("close"), QStringLiteral("关闭"));
-    ui.Image1[2] = makePicture(page, indexed("Image1", 2), twipsRect(6000, 2880, 480, 480),
-                               QStringLiteral("back"), QStringLiteral("返回"));
+    ui.Image1[1] = makePicture(page, indexed("Image1", 1), twipsRect(6600, 2880, 360, 360), QStringLiteral("close"),
+                               QStringLiteral("关闭"));
+    ui.Image1[2] = makePicture(page, indexed("Image1", 2), twipsRect(6000, 2880, 480, 480), QStringLiteral("back"),
+                               QStringLiteral("返回"));
     for (int i = 0; i < 3; ++i) {
         connect(ui.Image1[std::size_t(i)], &PictureButton::clicked, this, [this, i] {
             if (hooks.Image1Click) {

@@ -43,8 +43,7 @@ void frmTrue::buildMenu()
     m.mnuMain->setObjectName(QStringLiteral("mnuMain"));
     QMenu *top = m.mnuMain;
 
-    m.mnuHelp = entry(this, top, QStringLiteral("mnuHelp"), QStringLiteral("系统帮助(&H)"),
-                      QKeySequence(Qt::Key_F1));
+    m.mnuHelp = entry(this, top, QStringLiteral("mnuHelp"), QStringLiteral("系统帮助(&H)"), QKeySequence(Qt::Key_F1));
     m.mnuAbout = entry(this, top, QStringLiteral("mnuAbout"), QStringLiteral("关于软件(&A)"),
                        QKeySequence(Qt::CTRL | Qt::Key_F1));
     m.mnuOral = entry(this, top, QStringLiteral("mnuOral"), QStringLiteral("口语知识(&K)"),
@@ -64,20 +63,19 @@ void frmTrue::buildMenu()
     m.mnu365 = entry(this, m.mnuMaterial, QStringLiteral("mnu365"), QStringLiteral("每日一句(&3)"));
     m.mnuBook = entry(this, m.mnuMaterial, QStringLiteral("mnuBook"), QStringLiteral("生 句 本(&N)"));
     // Two ideographic spaces (U+3000) between the characters.
-    m.mnuSetup = entry(this, m.mnuMaterial, QStringLiteral("mnuSetup"),
-                       QStringLiteral("点\u3000\u3000播(&D)"));
+    m.mnuSetup = entry(this, m.mnuMaterial, QStringLiteral("mnuSetup"), QStringLiteral("点\u3000\u3000播(&D)"));
 
     m.mnuRecSet = submenu(top, QStringLiteral("mnuRecSet"), QStringLiteral("录音控制(&R)"));
     m.mnuNewRec = entry(this, m.mnuRecSet, QStringLiteral("mnuNewRec"), QStringLiteral("新建录音(&N)"),
                         QKeySequence(Qt::CTRL | Qt::Key_N));
-    m.mnuOpenRec = entry(this, m.mnuRecSet, QStringLiteral("mnuOpenRec"),
-                         QStringLiteral("打开录音(&O)"), QKeySequence(Qt::CTRL | Qt::Key_O));
-    m.mnuSaveRec = entry(this, m.mnuRecSet, QStringLiteral("mnuSaveRec"),
-                         QStringLiteral("保存录音(&S)"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    m.mnuSaveRecAs = entry(this, m.mnuRecSet, QStringLiteral("mnuSaveRecAs"),
-                           QStringLiteral("另 存 为(&A)"), QKeySequence(Qt::CTRL | Qt::Key_A));
-    m.mnuCloseRec = entry(this, m.mnuRecSet, QStringLiteral("mnuCloseRec"),
-                          QStringLiteral("关闭录音(&C)"), QKeySequence(Qt::CTRL | Qt::Key_W));
+    m.mnuOpenRec = entry(this, m.mnuRecSet, QStringLiteral("mnuOpenRec"), QStringLiteral("打开录音(&O)"),
+                         QKeySequence(Qt::CTRL | Qt::Key_O));
+    m.mnuSaveRec = entry(this, m.mnuRecSet, QStringLiteral("mnuSaveRec"), QStringLiteral("保存录音(&S)"),
+                         QKeySequence(Qt::CTRL | Qt::Key_S));
+    m.mnuSaveRecAs = entry(this, m.mnuRecSet, QStringLiteral("mnuSaveRecAs"), QStringLiteral("另 存 为(&A)"),
+                           QKeySequence(Qt::CTRL | Qt::Key_A));
+    m.mnuCloseRec = entry(this, m.mnuRecSet, QStringLiteral("mnuCloseRec"), QStringLiteral("关闭录音(&C)"),
+                          QKeySequence(Qt::CTRL | Qt::Key_W));
 
     m.mnuNot = top->addSeparator();
     m.mnuNot->setObjectName(QStringLiteral("mnuNot"));
@@ -113,8 +111,7 @@ void frmTrue::popUpMenuFromKeyboard()
     // Under the M button, where a click would have opened it, with its
     // first entry ready for the arrow keys.
     QPushButton *m = ui.Command1[0];
-    const QPoint at = m->isVisible() ? m->mapToGlobal(QPoint(0, m->height()))
-                                     : mapToGlobal(QPoint(0, 0));
+    const QPoint at = m->isVisible() ? m->mapToGlobal(QPoint(0, m->height())) : mapToGlobal(QPoint(0, 0));
     m_menu.mnuMain->popup(at);
     m_menu.mnuMain->setActiveAction(m_menu.mnuMain->actions().value(0));
 }

@@ -26,8 +26,12 @@ void frmTrue::mnuTxt_Click(int index)
     };
     QString text;
     switch (index) {
-    case 0: text = ShowMaterialText(*m_db, QStringLiteral("900"), false, busy); break;
-    case 1: text = ShowMaterialText(*m_db, QStringLiteral("365"), false, busy); break;
+    case 0:
+        text = ShowMaterialText(*m_db, QStringLiteral("900"), false, busy);
+        break;
+    case 1:
+        text = ShowMaterialText(*m_db, QStringLiteral("365"), false, busy);
+        break;
     // The notebook: the marked sentences of both materials, "365" first.
     case 2:
         text = ShowNotebookText(*m_db, busy);
@@ -35,7 +39,8 @@ void frmTrue::mnuTxt_Click(int index)
         if (text.isEmpty() && notebookReadable(*m_db))
             text = QStringLiteral("\r\n          ") + emptyNotebookMessage();
         break;
-    default: return;
+    default:
+        return;
     }
     ui.Label3->setText(m_app.AppTitle);
     setText2(text);

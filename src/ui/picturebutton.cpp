@@ -11,8 +11,7 @@
 
 namespace orvalen {
 
-PictureButton::PictureButton(const QString &iconName, QWidget *parent)
-    : QAbstractButton(parent), m_icon(iconName)
+PictureButton::PictureButton(const QString &iconName, QWidget *parent) : QAbstractButton(parent), m_icon(iconName)
 {
     // Tab reaches it; a mouse click leaves the focus where the learner typed.
     setFocusPolicy(Qt::TabFocus);
@@ -36,8 +35,7 @@ void PictureButton::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     // Rendered once per size and screen, not at every repaint.
-    if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF()
-        || m_pictureFor != size()) {
+    if (m_picture.isNull() || m_picture.devicePixelRatio() != devicePixelRatioF() || m_pictureFor != size()) {
         m_picture = iconPixmap(m_icon, size(), devicePixelRatioF());
         m_pictureFor = size();
     }
@@ -61,7 +59,7 @@ void PictureButton::mousePressEvent(QMouseEvent *event)
     update();
     Q_EMIT mouseDown(event->button());
     QAbstractButton::mousePressEvent(event); // the left button: pressed, for the click
-    event->accept(); // every button has the pressed look, so every button is ours
+    event->accept();                         // every button has the pressed look, so every button is ours
 }
 
 void PictureButton::mouseReleaseEvent(QMouseEvent *event)

@@ -61,21 +61,31 @@ private:
 
 } // namespace
 
-MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgButtons buttons,
-                             MsgIcon icon)
+MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon)
 {
     QMessageBox::Icon qIcon = QMessageBox::NoIcon;
     switch (icon) {
-    case MsgIcon::None: qIcon = QMessageBox::NoIcon; break;
-    case MsgIcon::Critical: qIcon = QMessageBox::Critical; break;
-    case MsgIcon::Question: qIcon = QMessageBox::Question; break;
-    case MsgIcon::Exclamation: qIcon = QMessageBox::Warning; break;
-    case MsgIcon::Information: qIcon = QMessageBox::Information; break;
+    case MsgIcon::None:
+        qIcon = QMessageBox::NoIcon;
+        break;
+    case MsgIcon::Critical:
+        qIcon = QMessageBox::Critical;
+        break;
+    case MsgIcon::Question:
+        qIcon = QMessageBox::Question;
+        break;
+    case MsgIcon::Exclamation:
+        qIcon = QMessageBox::Warning;
+        break;
+    case MsgIcon::Information:
+        qIcon = QMessageBox::Information;
+        break;
     }
     QMessageBox::StandardButtons qButtons = QMessageBox::Ok;
     QMessageBox::StandardButton escape = QMessageBox::Ok;
     switch (buttons) {
-    case MsgButtons::Ok: break;
+    case MsgButtons::Ok:
+        break;
     case MsgButtons::OkCancel:
         qButtons = QMessageBox::Ok | QMessageBox::Cancel;
         escape = QMessageBox::Cancel;
@@ -88,19 +98,21 @@ MsgAnswer QtDialogs::message(const QString &text, const QString &caption, MsgBut
     CaptionedMessageBox box(qIcon, caption, text, qButtons, m_parent);
     box.setEscapeButton(escape);
     switch (box.exec()) {
-    case QMessageBox::Cancel: return MsgAnswer::Cancel;
-    case QMessageBox::Yes: return MsgAnswer::Yes;
-    case QMessageBox::No: return MsgAnswer::No;
-    default: return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
+    case QMessageBox::Cancel:
+        return MsgAnswer::Cancel;
+    case QMessageBox::Yes:
+        return MsgAnswer::Yes;
+    case QMessageBox::No:
+        return MsgAnswer::No;
+    default:
+        return buttons == MsgButtons::YesNo ? MsgAnswer::No : MsgAnswer::Ok;
     }
 }
 
-std::optional<QString> QtDialogs::input(const QString &prompt, const QString &caption,
-                                        const QString &defaultText)
+std::optional<QString> QtDialogs::input(const QString &prompt, const QString &caption, const QString &defaultText)
 {
     bool ok = false;
-    const QString text =
-        QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
+    const QString text = QInputDialog::getText(m_parent, caption, prompt, QLineEdit::Normal, defaultText, &ok);
     if (!ok)
         return std::nullopt;
     return text;
@@ -114,14 +126,12 @@ std::optional<QString> QtDialogs::openFile(const QString &title, const QString &
     return path;
 }
 
-std::optional<QString> QtDialogs::saveFile(const QString &title, const QString &filter,
-                                           bool confirmOverwrite)
+std::optional<QString> QtDialogs::saveFile(const QString &title, const QString &filter, bool confirmOverwrite)
 {
     QFileDialog::Options options;
     if (!confirmOverwrite)
         options |= QFileDialog::DontConfirmOverwrite;
-    const QString path =
-        QFileDialog::getSaveFileName(m_parent, title, {}, qtFileFilter(filter), nullptr, options);
+    const QString path = QFileDialog::getSaveFileName(m_parent, title, {}, qtFileFilter(filter), nullptr, options);
     if (path.isEmpty())
         return std::nullopt;
     return path;

@@ -19,13 +19,10 @@ public:
     // The window the boxes belong to (the main window, once it exists).
     void setParentWidget(QWidget *parent) { m_parent = parent; }
 
-    MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons,
-                      MsgIcon icon) override;
-    std::optional<QString> input(const QString &prompt, const QString &caption,
-                                 const QString &defaultText) override;
+    MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon) override;
+    std::optional<QString> input(const QString &prompt, const QString &caption, const QString &defaultText) override;
     std::optional<QString> openFile(const QString &title, const QString &filter) override;
-    std::optional<QString> saveFile(const QString &title, const QString &filter,
-                                    bool confirmOverwrite) override;
+    std::optional<QString> saveFile(const QString &title, const QString &filter, bool confirmOverwrite) override;
 
 private:
     QPointer<QWidget> m_parent;

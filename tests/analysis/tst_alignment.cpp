@@ -69,7 +69,8 @@ private Q_SLOTS:
         std::int32_t start = 0, end = 0;
         QVERIFY2(sixthSentence(&start, &end), "the built course database is needed");
         QString error;
-        const auto model = decodeMono(orvalen::test::programDir() + QStringLiteral("source/900.sec"), start, end, &error);
+        const auto model =
+            decodeMono(orvalen::test::programDir() + QStringLiteral("source/900.sec"), start, end, &error);
         QVERIFY2(model, qPrintable(error));
         QVERIFY(model->seconds() > 1.0);
         const int rate = model->sampleRate;
@@ -82,9 +83,8 @@ private Q_SLOTS:
         QVERIFY(modelSpeech.hasSpeech());
         const int margin = 30; // frames
         const auto farFromPauses = [&](double t) {
-            return std::none_of(modelSpeech.pauses.begin(), modelSpeech.pauses.end(), [&](const TimeSpan &p) {
-                return t > p.start - 0.25 && t < p.end + 0.25;
-            });
+            return std::none_of(modelSpeech.pauses.begin(), modelSpeech.pauses.end(),
+                                [&](const TimeSpan &p) { return t > p.start - 0.25 && t < p.end + 0.25; });
         };
         int quietest = -1;
         for (int i = modelSpeech.firstFrame + margin; i <= modelSpeech.lastFrame - margin; ++i)
@@ -128,8 +128,9 @@ private Q_SLOTS:
         }
         qInfo("%d of %d speech frames within 20 ms, worst %.3f s", within, frames, worst);
         QVERIFY(frames > 100);
-        QVERIFY2(within >= frames * 95 / 100,
-                 qPrintable(QStringLiteral("%1 of %2 frames within 20 ms (worst %3 s)").arg(within).arg(frames).arg(worst)));
+        QVERIFY2(
+            within >= frames * 95 / 100,
+            qPrintable(QStringLiteral("%1 of %2 frames within 20 ms (worst %3 s)").arg(within).arg(frames).arg(worst)));
 
         // The inserted pause is one the model does not have.
         const auto inserted = std::find_if(c.extraPauses.begin(), c.extraPauses.end(), [&](const PauseDifference &p) {

@@ -122,7 +122,9 @@ private Q_SLOTS:
         QFETCH(double, fromHz);
         QFETCH(double, toHz);
         const double seconds = 2.0;
-        const auto hzAt = [&](double t) { return fromHz * std::pow(toHz / fromHz, std::clamp(t, 0.0, seconds) / seconds); };
+        const auto hzAt = [&](double t) {
+            return fromHz * std::pow(toHz / fromHz, std::clamp(t, 0.0, seconds) / seconds);
+        };
         const FrameAnalysis frames = analyseFrames(harmonicTone(hzAt, seconds, 0.3));
         int voiced = 0, within = 0;
         for (int i = 0; i < frames.frameCount(); ++i) {
@@ -144,8 +146,8 @@ private Q_SLOTS:
         MonoSignal signal = noise(0.5, 0.3);
         signal.samples.resize(signal.samples.size() * 2, 0.0f);
         const FrameAnalysis frames = analyseFrames(signal);
-        const auto voiced = std::count_if(frames.semitones.begin(), frames.semitones.end(),
-                                          [](float s) { return !std::isnan(s); });
+        const auto voiced =
+            std::count_if(frames.semitones.begin(), frames.semitones.end(), [](float s) { return !std::isnan(s); });
         QVERIFY2(voiced < frames.frameCount() / 20, qPrintable(QString::number(voiced)));
     }
 

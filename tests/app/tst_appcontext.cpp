@@ -36,8 +36,7 @@ private Q_SLOTS:
         QTest::addRow("windows drive root") << "C:\\" << QChar('\\') << "C:\\";
         QTest::addRow("posix folder") << "/opt/orvalen" << QChar('/') << "/opt/orvalen/";
         QTest::addRow("posix root") << "/" << QChar('/') << "/";
-        QTest::addRow("chinese and spaces") << "/home/学 生/my app" << QChar('/')
-                                            << "/home/学 生/my app/";
+        QTest::addRow("chinese and spaces") << "/home/学 生/my app" << QChar('/') << "/home/学 生/my app/";
     }
     void folderRule()
     {
@@ -85,7 +84,8 @@ private Q_SLOTS:
             QFile f(root.filePath(folder + QStringLiteral("/cEnglish.mdb")));
             QVERIFY(f.open(QIODevice::WriteOnly));
         }
-        const QString found = programFolderFor(root.filePath(QStringLiteral("bin")), QStringLiteral("../share/orvalen"));
+        const QString found =
+            programFolderFor(root.filePath(QStringLiteral("bin")), QStringLiteral("../share/orvalen"));
         QCOMPARE(found, appDirFromFolder(QDir::toNativeSeparators(root.filePath(expected)), nativeSeparator()));
     }
 };

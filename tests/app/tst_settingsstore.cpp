@@ -40,14 +40,10 @@ private Q_SLOTS:
             SavedSettings expected;
         };
         const Case cases[] = {
-            {"AudioFile", "abc", {0, 1, {1, 1, 1}}},
-            {"AudioFile", "1", {1, 1, {1, 1, 1}}},
-            {"CurRecord", "32767", {3, 32767, {1, 1, 1}}},
-            {"CurRecord", "", {3, 0, {1, 1, 1}}},
-            {"endRec(1)", "70000", {3, 1, {1, 0, 1}}},
-            {"endRec(0)", "-1", {3, 1, {-1, 1, 1}}},
-            {"endRec(2)", "-32768", {3, 1, {1, 1, -32768}}},
-            {"endRec(2)", "12abc", {3, 1, {1, 1, 0}}},
+            {"AudioFile", "abc", {0, 1, {1, 1, 1}}},         {"AudioFile", "1", {1, 1, {1, 1, 1}}},
+            {"CurRecord", "32767", {3, 32767, {1, 1, 1}}},   {"CurRecord", "", {3, 0, {1, 1, 1}}},
+            {"endRec(1)", "70000", {3, 1, {1, 0, 1}}},       {"endRec(0)", "-1", {3, 1, {-1, 1, 1}}},
+            {"endRec(2)", "-32768", {3, 1, {1, 1, -32768}}}, {"endRec(2)", "12abc", {3, 1, {1, 1, 0}}},
         };
         for (const Case &c : cases) {
             QFile::remove(iniPath());

@@ -13,10 +13,10 @@ namespace orvalen::test {
 // libavcodec with their defaults, so the gapless header (encoder delay and
 // padding) is honoured exactly as in the program.
 struct DecodedAudio {
-    QString codec;               // "mp3", "pcm_s16le", ...
+    QString codec; // "mp3", "pcm_s16le", ...
     int rate = 0;
-    double headerSeconds = 0;    // the duration the container reports (what ffprobe shows)
-    std::vector<float> samples;  // mono, channels averaged; empty unless decoded
+    double headerSeconds = 0;   // the duration the container reports (what ffprobe shows)
+    std::vector<float> samples; // mono, channels averaged; empty unless decoded
 };
 
 // False with `error` set when the file cannot be opened or decoded.

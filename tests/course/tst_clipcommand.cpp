@@ -111,9 +111,9 @@ private Q_SLOTS:
         QVERIFY(end.size() >= 7);
         QVERIFY2(speech.contains(end[4]) && speech.contains(end[6]), "rows 5 and 7 have no speech stored");
         const QString out = m_dir.filePath(QStringLiteral("speech.wav"));
-        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
-                              QStringLiteral("--out"), out});
+        const Run run =
+            clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), QStringLiteral("900"),
+                  QStringLiteral("--rows"), QStringLiteral("5-7"), QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         const std::int32_t from = speech[end[4]].first - 12;
         const std::int32_t to = speech[end[6]].second + 20;
@@ -163,10 +163,10 @@ private Q_SLOTS:
     void slowerAndAsMp3()
     {
         const QString out = m_dir.filePath(QStringLiteral("slow.mp3"));
-        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                              QStringLiteral("365"), QStringLiteral("--rows"), QStringLiteral("2"),
-                              QStringLiteral("--speed"), QStringLiteral("0.8"), QStringLiteral("--whole"),
-                              QStringLiteral("--out"), out});
+        const Run run =
+            clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), QStringLiteral("365"),
+                  QStringLiteral("--rows"), QStringLiteral("2"), QStringLiteral("--speed"), QStringLiteral("0.8"),
+                  QStringLiteral("--whole"), QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         AudioDecoder decoder;
         QVERIFY2(decoder.open(out), qPrintable(decoder.errorString()));
@@ -182,17 +182,57 @@ private Q_SLOTS:
         QTest::addColumn<QString>("speed");
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("says");
-        QTest::newRow("unknown code") << "800" << "1" << "1" << "a.wav" << "--code";
-        QTest::newRow("row 0") << "900" << "0-2" << "1" << "a.wav" << "--rows";
-        QTest::newRow("rows backwards") << "900" << "7-5" << "1" << "a.wav" << "--rows";
-        QTest::newRow("row past the table") << "900" << "899-901" << "1" << "a.wav" << "901";
-        QTest::newRow("speed too high") << "900" << "1" << "1.6" << "a.wav" << "--speed 1.6 is outside 0.5 to 1.5";
+        QTest::newRow("unknown code") << "800"
+                                      << "1"
+                                      << "1"
+                                      << "a.wav"
+                                      << "--code";
+        QTest::newRow("row 0") << "900"
+                               << "0-2"
+                               << "1"
+                               << "a.wav"
+                               << "--rows";
+        QTest::newRow("rows backwards") << "900"
+                                        << "7-5"
+                                        << "1"
+                                        << "a.wav"
+                                        << "--rows";
+        QTest::newRow("row past the table") << "900"
+                                            << "899-901"
+                                            << "1"
+                                            << "a.wav"
+                                            << "901";
+        QTest::newRow("speed too high") << "900"
+                                        << "1"
+                                        << "1.6"
+                                        << "a.wav"
+                                        << "--speed 1.6 is outside 0.5 to 1.5";
         QTest::newRow("speed between steps")
-            << "900" << "1" << "0.53" << "a.wav" << "--speed 0.53 is not a step of 0.05: the nearest speeds are 0.5 and 0.55";
-        QTest::newRow("speed empty") << "900" << "1" << "" << "a.wav" << "--speed needs a value";
-        QTest::newRow("speed not a number") << "900" << "1" << "fast" << "a.wav" << "--speed";
-        QTest::newRow("another format") << "900" << "1" << "1" << "a.ogg" << "--out";
-        QTest::newRow("folder missing") << "900" << "1" << "1" << "missing/a.wav" << "missing";
+            << "900"
+            << "1"
+            << "0.53"
+            << "a.wav"
+            << "--speed 0.53 is not a step of 0.05: the nearest speeds are 0.5 and 0.55";
+        QTest::newRow("speed empty") << "900"
+                                     << "1"
+                                     << ""
+                                     << "a.wav"
+                                     << "--speed needs a value";
+        QTest::newRow("speed not a number") << "900"
+                                            << "1"
+                                            << "fast"
+                                            << "a.wav"
+                                            << "--speed";
+        QTest::newRow("another format") << "900"
+                                        << "1"
+                                        << "1"
+                                        << "a.ogg"
+                                        << "--out";
+        QTest::newRow("folder missing") << "900"
+                                        << "1"
+                                        << "1"
+                                        << "missing/a.wav"
+                                        << "missing";
     }
     void refusesBadRequests()
     {
@@ -202,23 +242,29 @@ private Q_SLOTS:
         QFETCH(QString, out);
         QFETCH(QString, says);
         const QString path = m_dir.filePath(out);
-        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), code,
-                              QStringLiteral("--rows"), rows, QStringLiteral("--speed"), speed,
-                              QStringLiteral("--out"), path});
+        const Run run =
+            clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), code,
+                  QStringLiteral("--rows"), rows, QStringLiteral("--speed"), speed, QStringLiteral("--out"), path});
         QVERIFY(run.exitCode != 0);
         QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
         QVERIFY(!QFile::exists(path));
-        QCOMPARE(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
-                     .filter(QStringLiteral(".orvalen-clip")).size(), 0);
+        QCOMPARE(QDir(m_dir.path())
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QStringLiteral(".orvalen-clip"))
+                     .size(),
+                 0);
     }
 
     void refusesAMissingProgramFolder_data()
     {
         QTest::addColumn<QString>("program");
         QTest::addColumn<QString>("says");
-        QTest::newRow("no such folder") << "nonexist" << "nonexist: no such folder";
-        QTest::newRow("a file") << "file.txt" << "is a file, not a folder";
-        QTest::newRow("no database") << "empty" << "holds no cEnglish.mdb";
+        QTest::newRow("no such folder") << "nonexist"
+                                        << "nonexist: no such folder";
+        QTest::newRow("a file") << "file.txt"
+                                << "is a file, not a folder";
+        QTest::newRow("no database") << "empty"
+                                     << "holds no cEnglish.mdb";
     }
     void refusesAMissingProgramFolder()
     {
@@ -230,9 +276,9 @@ private Q_SLOTS:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         const QString out = dir.filePath(QStringLiteral("a.wav"));
-        const Run run = clip({QStringLiteral("--program"), dir.filePath(program), QStringLiteral("--code"),
-                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("1"),
-                              QStringLiteral("--out"), out});
+        const Run run =
+            clip({QStringLiteral("--program"), dir.filePath(program), QStringLiteral("--code"), QStringLiteral("900"),
+                  QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--out"), out});
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
         QVERIFY(!QFile::exists(out));
@@ -261,13 +307,13 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         const QString out = dir.filePath(QStringLiteral("a.wav"));
-        const Run run = clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                              QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("1-3"),
-                              QStringLiteral("--out"), out},
-                             [] {
-                                 const rlimit limit{4096, 4096};
-                                 setrlimit(RLIMIT_FSIZE, &limit);
-                             });
+        const Run run =
+            clip({QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), QStringLiteral("900"),
+                  QStringLiteral("--rows"), QStringLiteral("1-3"), QStringLiteral("--out"), out},
+                 [] {
+                     const rlimit limit{4096, 4096};
+                     setrlimit(RLIMIT_FSIZE, &limit);
+                 });
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.errors.contains(QStringLiteral("refused")), qPrintable(run.errors));
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});

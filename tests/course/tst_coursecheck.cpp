@@ -46,8 +46,8 @@ ToolRun runTool(const QStringList &args)
 
 ToolRun check(const QString &dir)
 {
-    return runTool({QStringLiteral("check"), QStringLiteral("--program"), dir, QStringLiteral("--code"),
-                    QStringLiteral("900")});
+    return runTool(
+        {QStringLiteral("check"), QStringLiteral("--program"), dir, QStringLiteral("--code"), QStringLiteral("900")});
 }
 
 // Sentence number -> word errors, from the check's report.
@@ -73,13 +73,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("spoken");
-        QTest::addRow("any case") << "Have you tried zongzi? ZONGZI!" << "Have you tried zong zuh? zong zuh!";
-        QTest::addRow("whole words only") << "Wangs and Wang." << "Wangs and Wahng.";
-        QTest::addRow("capitals only in capitals") << "Tell us about the US." << "Tell us about the U S.";
-        QTest::addRow("full stop taken along") << "This is Ms. Wang." << "This is Miz Wahng.";
-        QTest::addRow("full stop kept") << "Say hi to Wang." << "Say hi to Wahng.";
-        QTest::addRow("hyphenated") << "What's the Wi-Fi password?" << "What's the Why-Fi password?";
-        QTest::addRow("typographic apostrophe") << "I\u2019m fine." << "I'm fine.";
+        QTest::addRow("any case") << "Have you tried zongzi? ZONGZI!"
+                                  << "Have you tried zong zuh? zong zuh!";
+        QTest::addRow("whole words only") << "Wangs and Wang."
+                                          << "Wangs and Wahng.";
+        QTest::addRow("capitals only in capitals") << "Tell us about the US."
+                                                   << "Tell us about the U S.";
+        QTest::addRow("full stop taken along") << "This is Ms. Wang."
+                                               << "This is Miz Wahng.";
+        QTest::addRow("full stop kept") << "Say hi to Wang."
+                                        << "Say hi to Wahng.";
+        QTest::addRow("hyphenated") << "What's the Wi-Fi password?"
+                                    << "What's the Why-Fi password?";
+        QTest::addRow("typographic apostrophe") << "I\u2019m fine."
+                                                << "I'm fine.";
     }
     void respelling()
     {
@@ -142,9 +149,9 @@ private Q_SLOTS:
         // The first group is read by Festival.
         f.write(QStringLiteral("1\t试试。\tTry this: \\\")) (system \"touch %1\") (print \"\n").arg(marker).toUtf8());
         f.close();
-        const ToolRun built = runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
-                                       QStringLiteral("--sentences"), tsv, QStringLiteral("--out"),
-                                       tmp.filePath(QStringLiteral("out"))});
+        const ToolRun built =
+            runTool({QStringLiteral("build"), QStringLiteral("--code"), QStringLiteral("900"),
+                     QStringLiteral("--sentences"), tsv, QStringLiteral("--out"), tmp.filePath(QStringLiteral("out"))});
         QVERIFY2(built.exitCode == 0, qPrintable(built.err));
         QVERIFY(!QFile::exists(marker));
     }
@@ -156,14 +163,20 @@ private Q_SLOTS:
         QTest::addColumn<int>("substituted");
         QTest::addColumn<int>("leftOut");
         QTest::addColumn<int>("added");
-        QTest::addRow("same") << "i am full" << "i am full" << 0 << 0 << 0;
-        QTest::addRow("one word swapped") << "a cup of tea" << "a cup of coffee" << 1 << 0 << 0;
-        QTest::addRow("word left out") << "see you next week" << "see you week" << 0 << 1 << 0;
-        QTest::addRow("word added") << "good night" << "good night night" << 0 << 0 << 1;
-        QTest::addRow("nothing heard") << "hello there" << "" << 0 << 2 << 0;
-        QTest::addRow("heard over silence") << "" << "uh" << 0 << 0 << 1;
-        QTest::addRow("mixed") << "could you pass the salt please" << "could pass the soft please now" << 1 << 1
-                               << 1;
+        QTest::addRow("same") << "i am full"
+                              << "i am full" << 0 << 0 << 0;
+        QTest::addRow("one word swapped") << "a cup of tea"
+                                          << "a cup of coffee" << 1 << 0 << 0;
+        QTest::addRow("word left out") << "see you next week"
+                                       << "see you week" << 0 << 1 << 0;
+        QTest::addRow("word added") << "good night"
+                                    << "good night night" << 0 << 0 << 1;
+        QTest::addRow("nothing heard") << "hello there"
+                                       << "" << 0 << 2 << 0;
+        QTest::addRow("heard over silence") << ""
+                                            << "uh" << 0 << 0 << 1;
+        QTest::addRow("mixed") << "could you pass the salt please"
+                               << "could pass the soft please now" << 1 << 1 << 1;
     }
     void wordErrors()
     {
@@ -172,8 +185,8 @@ private Q_SLOTS:
         QFETCH(int, substituted);
         QFETCH(int, leftOut);
         QFETCH(int, added);
-        const WordErrors e = orvalen::course::compareWords(said.split(u' ', Qt::SkipEmptyParts),
-                                                           heard.split(u' ', Qt::SkipEmptyParts));
+        const WordErrors e =
+            orvalen::course::compareWords(said.split(u' ', Qt::SkipEmptyParts), heard.split(u' ', Qt::SkipEmptyParts));
         QCOMPARE(e.substituted, substituted);
         QCOMPARE(e.leftOut, leftOut);
         QCOMPARE(e.added, added);
@@ -183,17 +196,28 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("words");
-        QTest::addRow("punctuation") << "No thanks, I'm full." << "no thanks i'm full";
-        QTest::addRow("typographic apostrophe") << "I\u2019m home!" << "i'm home";
-        QTest::addRow("hyphen and quotes") << "Open wide and say 'ah'." << "open wide and say ah";
-        QTest::addRow("compound") << "I'm twenty-five." << "i'm twenty five";
-        QTest::addRow("room number") << "My room number is 308." << "my room number is three hundred eight";
-        QTest::addRow("year") << "I was born in 1998." << "i was born in nineteen ninety eight";
-        QTest::addRow("year with oh") << "It was built in 1905." << "it was built in nineteen oh five";
-        QTest::addRow("round thousand") << "It costs 2000 yuan." << "it costs two thousand yuan";
-        QTest::addRow("plural possessive") << "It's April Fools' Day." << "it's april fools' day";
-        QTest::addRow("letters") << "Where's the ATM? OK, thanks." << "where's the a t m okay thanks";
-        QTest::addRow("acronym said as a word") << "I forgot my PIN." << "i forgot my pin";
+        QTest::addRow("punctuation") << "No thanks, I'm full."
+                                     << "no thanks i'm full";
+        QTest::addRow("typographic apostrophe") << "I\u2019m home!"
+                                                << "i'm home";
+        QTest::addRow("hyphen and quotes") << "Open wide and say 'ah'."
+                                           << "open wide and say ah";
+        QTest::addRow("compound") << "I'm twenty-five."
+                                  << "i'm twenty five";
+        QTest::addRow("room number") << "My room number is 308."
+                                     << "my room number is three hundred eight";
+        QTest::addRow("year") << "I was born in 1998."
+                              << "i was born in nineteen ninety eight";
+        QTest::addRow("year with oh") << "It was built in 1905."
+                                      << "it was built in nineteen oh five";
+        QTest::addRow("round thousand") << "It costs 2000 yuan."
+                                        << "it costs two thousand yuan";
+        QTest::addRow("plural possessive") << "It's April Fools' Day."
+                                           << "it's april fools' day";
+        QTest::addRow("letters") << "Where's the ATM? OK, thanks."
+                                 << "where's the a t m okay thanks";
+        QTest::addRow("acronym said as a word") << "I forgot my PIN."
+                                                << "i forgot my pin";
     }
     void wordsOfText()
     {
@@ -207,11 +231,17 @@ private Q_SLOTS:
         QTest::addColumn<QString>("heard");
         QTest::addColumn<QString>("said");
         QTest::addColumn<QString>("written");
-        QTest::addRow("compound") << "i have a stomach ache" << "i have a stomachache" << "i have a stomachache";
-        QTest::addRow("two words said apart") << "a moon cake" << "a moon cake" << "a moon cake";
-        QTest::addRow("hyphen") << "what's the wi-fi password" << "what's the wi fi password"
+        QTest::addRow("compound") << "i have a stomach ache"
+                                  << "i have a stomachache"
+                                  << "i have a stomachache";
+        QTest::addRow("two words said apart") << "a moon cake"
+                                              << "a moon cake"
+                                              << "a moon cake";
+        QTest::addRow("hyphen") << "what's the wi-fi password"
+                                << "what's the wi fi password"
                                 << "what's the wi fi password";
-        QTest::addRow("british spelling") << "the flight was cancelled" << "the flight was canceled"
+        QTest::addRow("british spelling") << "the flight was cancelled"
+                                          << "the flight was canceled"
                                           << "the flight was canceled";
     }
     void heardAsWritten()
@@ -261,7 +291,8 @@ private Q_SLOTS:
         QCOMPARE(errorsAfter.value(1), errorsBefore.value(1));
         QCOMPARE(errorsAfter.value(3), errorsBefore.value(3));
         QVERIFY2(errorsAfter.value(2) > errorsBefore.value(2), qPrintable(before.out + after.out));
-        QVERIFY2(after.out.contains(QStringLiteral("said:  I would like a cup of tea, please.")), qPrintable(after.out));
+        QVERIFY2(after.out.contains(QStringLiteral("said:  I would like a cup of tea, please.")),
+                 qPrintable(after.out));
         // The course's rate and the worst list name the sentence too.
         const int words = 3 + 8 + 6; // "o'clock" is one word
         const int errors = errorsAfter.value(1) + errorsAfter.value(2) + errorsAfter.value(3);
@@ -304,10 +335,12 @@ private Q_SLOTS:
         const ToolRun moved = check(out);
         QVERIFY2(moved.exitCode == 0, qPrintable(moved.err));
         QVERIFY2(moved.out.contains(QStringLiteral("speech not found: 2 sentences")), qPrintable(moved.out));
-        QVERIFY2(moved.out.contains(QStringLiteral("   2: speech runs into a mark (plays from mark to mark) | Thank you")),
-                 qPrintable(moved.out));
-        QVERIFY2(moved.out.contains(QStringLiteral("   3: speech runs into a mark (plays from mark to mark) | The train")),
-                 qPrintable(moved.out));
+        QVERIFY2(
+            moved.out.contains(QStringLiteral("   2: speech runs into a mark (plays from mark to mark) | Thank you")),
+            qPrintable(moved.out));
+        QVERIFY2(
+            moved.out.contains(QStringLiteral("   3: speech runs into a mark (plays from mark to mark) | The train")),
+            qPrintable(moved.out));
     }
 
     void refusesWhatItCannotRead_data()
@@ -320,10 +353,9 @@ private Q_SLOTS:
         QTest::addRow("unknown code") << QStringList{QStringLiteral("--code"), QStringLiteral("100")} << 1
                                       << "unknown course code";
         QTest::addRow("no code") << QStringList{} << 2 << "needs --program and --code";
-        QTest::addRow("bad sample")
-            << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--every"),
-                           QStringLiteral("0")}
-            << 2 << "--every needs a whole number";
+        QTest::addRow("bad sample") << QStringList{QStringLiteral("--code"), QStringLiteral("900"),
+                                                   QStringLiteral("--every"), QStringLiteral("0")}
+                                    << 2 << "--every needs a whole number";
     }
     void refusesWhatItCannotRead()
     {
@@ -331,8 +363,8 @@ private Q_SLOTS:
         QFETCH(int, exitCode);
         QFETCH(QString, message);
         QTemporaryDir tmp;
-        const ToolRun run = runTool(QStringList{QStringLiteral("check"), QStringLiteral("--program"), tmp.path()}
-                                    + args);
+        const ToolRun run =
+            runTool(QStringList{QStringLiteral("check"), QStringLiteral("--program"), tmp.path()} + args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.err.contains(message), qPrintable(run.err));
     }

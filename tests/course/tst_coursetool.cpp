@@ -110,8 +110,7 @@ ToolRun buildCourse(const QString &code, const QString &tsv, const QString &outD
 QByteArray digestOf(const QString &path)
 {
     QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1)
-                                       : QByteArray();
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha1) : QByteArray();
 }
 
 // `count` lines of a 59 s recording, their ids from 2 on.
@@ -157,11 +156,26 @@ void writeSparseWav(const QString &path, double seconds)
     const quint32 rate = 8000;
     const auto dataBytes = quint32(seconds * rate * 2);
     QByteArray h;
-    const auto u32 = [&h](quint32 v) { for (int i = 0; i < 4; ++i) h.append(char(v >> (8 * i))); };
-    const auto u16 = [&h](quint16 v) { h.append(char(v)); h.append(char(v >> 8)); };
-    h.append("RIFF"); u32(36 + dataBytes); h.append("WAVEfmt "); u32(16);
-    u16(1); u16(1); u32(rate); u32(rate * 2); u16(2); u16(16);
-    h.append("data"); u32(dataBytes);
+    const auto u32 = [&h](quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            h.append(char(v >> (8 * i)));
+    };
+    const auto u16 = [&h](quint16 v) {
+        h.append(char(v));
+        h.append(char(v >> 8));
+    };
+    h.append("RIFF");
+    u32(36 + dataBytes);
+    h.append("WAVEfmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    h.append("data");
+    u32(dataBytes);
     writeFile(path, h);
     QFile f(path);
     QVERIFY(f.resize(h.size() + dataBytes));
@@ -188,8 +202,8 @@ std::vector<Row> readTable(const QString &dbFile, const QString &table)
             QSqlQuery q(db);
             if (q.exec(QStringLiteral("SELECT chinese, english, sndbegin, isreaded FROM %1 ORDER BY rowid").arg(table)))
                 while (q.next())
-                    rows.push_back({q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(),
-                                    q.value(3).toInt()});
+                    rows.push_back(
+                        {q.value(0).toString(), q.value(1).toString(), q.value(2).toLongLong(), q.value(3).toInt()});
         }
     }
     QSqlDatabase::removeDatabase(name);
@@ -285,8 +299,10 @@ QMap<QString, QByteArray> snapshot(const QString &dir)
 void verifyStrictlyRising(const std::vector<Row> &rows)
 {
     for (size_t i = 1; i < rows.size(); ++i)
-        QVERIFY2(rows[i].sndbegin > rows[i - 1].sndbegin,
-                 qPrintable(QStringLiteral("record %1: %2 after %3").arg(i + 1).arg(rows[i].sndbegin).arg(rows[i - 1].sndbegin)));
+        QVERIFY2(
+            rows[i].sndbegin > rows[i - 1].sndbegin,
+            qPrintable(
+                QStringLiteral("record %1: %2 after %3").arg(i + 1).arg(rows[i].sndbegin).arg(rows[i - 1].sndbegin)));
 }
 
 } // namespace
@@ -324,20 +340,20 @@ void TestCourseTool::refusesBadInput_data()
 
     const QByteArray good = "1\t你好！\tHello!\n";
     QTest::newRow("one column") << good + "2\t只有中文\n" << 2 << "wrong column count";
-    QTest::newRow("seven columns") << good + "2\t你好！\tHello!\t\tA note.\tlunar:1-1\textra\n" << 2
-                                   << "wrong column count";
-    QTest::newRow("date rule of an unknown kind") << good + "2\t再见！\tBye!\t\t说明。\tsolar:1-1\n" << 2
-                                                  << "unknown date rule \"solar:1-1\"";
-    QTest::newRow("lunar month 13") << good + "2\t再见！\tBye!\t\t说明。\tlunar:13-1\n" << 2
-                                    << "lunar month 13 in the date rule \"lunar:13-1\" is not between 1 and 12";
+    QTest::newRow("seven columns") << good + "2\t你好！\tHello!\t\tA note.\tlunar:1-1\textra\n"
+                                   << 2 << "wrong column count";
+    QTest::newRow("date rule of an unknown kind") << good + "2\t再见！\tBye!\t\t说明。\tsolar:1-1\n"
+                                                  << 2 << "unknown date rule \"solar:1-1\"";
+    QTest::newRow("lunar month 13") << good + "2\t再见！\tBye!\t\t说明。\tlunar:13-1\n"
+                                    << 2 << "lunar month 13 in the date rule \"lunar:13-1\" is not between 1 and 12";
     QTest::newRow("lunar day 31") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-31\n" << 2 << "lunar day 31";
-    QTest::newRow("unknown solar term") << good + "2\t再见！\tBye!\t\t说明。\tterm:春节\n" << 2
-                                        << "unknown solar term \"春节\"";
-    QTest::newRow("last day of the first month") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-last\n" << 2
-                                                 << "only the twelfth month's last day";
+    QTest::newRow("unknown solar term") << good + "2\t再见！\tBye!\t\t说明。\tterm:春节\n"
+                                        << 2 << "unknown solar term \"春节\"";
+    QTest::newRow("last day of the first month") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-last\n"
+                                                 << 2 << "only the twelfth month's last day";
     QTest::newRow("empty date rule") << good + "2\t再见！\tBye!\t\t说明。\t \n" << 2 << "empty date rule";
-    QTest::newRow("date rule in the 900 course") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-1\n" << 2
-                                                 << "a date rule belongs to the sentence-a-day course (365)";
+    QTest::newRow("date rule in the 900 course") << good + "2\t再见！\tBye!\t\t说明。\tlunar:1-1\n"
+                                                 << 2 << "a date rule belongs to the sentence-a-day course (365)";
     QTest::newRow("empty note") << good + "2\t再见！\tBye!\t\t \n" << 2 << "empty note";
     QTest::newRow("empty English") << QByteArray("# 问候\n\n") + "1\t你好！\t  \n" << 3 << "empty English text";
     QTest::newRow("empty Chinese") << good + "2\t你好！\tHello!\n" + "3\t\tHello!\n" << 3 << "empty Chinese text";
@@ -347,34 +363,34 @@ void TestCourseTool::refusesBadInput_data()
     QTest::newRow("silent recording") << good + "2\t再见！\tBye!\tsilent.wav\n" << 2 << "is silent";
     QTest::newRow("not UTF-8") << good + "2\t\xc4\xe3\xba\xc3\tHello!\n" << 2 << "not valid UTF-8";
     // 59 s recordings with 2 s pauses pass 2 h 46 min at the 164th of them.
-    QTest::newRow("course too long") << good + minuteLines(170) << 165
-                                     << "longer than 999999 position units";
-    QTest::newRow("recording too long") << good + "2\t你好！\tHello!\n" + "3\t再见！\tBye!\tlong.wav\n" << 3
-                                        << "the recording lasts 168 min 20 s; a sentence may last at most 60 s";
-    QTest::newRow("English text too long") << good + "2\t你好！\t" + QByteArray("Hello there. ").repeated(24) + "\n" << 2
-                                           << "the English text has 311 characters; a sentence may have at most 300";
-    QTest::newRow("300 kB English field") << good + "2\t你好！\t" + QByteArray(300 * 1024, 'a') + "\n" << 2
-                                          << "the English text has 307200 characters";
-    QTest::newRow("Chinese text too long") << good + "2\t" + QString(301, QChar(0x597D)).toUtf8() + "\tGood.\n" << 2
-                                           << "the Chinese text has 301 characters";
-    QTest::newRow("NUL in English") << good + QByteArray("2\t你好！\tHel") + '\0' + "lo!\n" << 2
-                                    << "control character U+0000 in the English text";
-    QTest::newRow("bell in Chinese") << good + "2\t你\a好！\tHello!\n" << 2
-                                     << "control character U+0007 in the Chinese text";
-    QTest::newRow("bell in the note") << good + "2\t你好！\tHello!\t\t打\a招呼。\n" << 2
-                                      << "control character U+0007 in the note";
-    QTest::newRow("bell in the date rule") << good + "2\t你好！\tHello!\t\t打招呼。\tlunar:1-1\a\n" << 2
-                                           << "control character U+0007 in the date rule";
+    QTest::newRow("course too long") << good + minuteLines(170) << 165 << "longer than 999999 position units";
+    QTest::newRow("recording too long") << good + "2\t你好！\tHello!\n" + "3\t再见！\tBye!\tlong.wav\n"
+                                        << 3 << "the recording lasts 168 min 20 s; a sentence may last at most 60 s";
+    QTest::newRow("English text too long")
+        << good + "2\t你好！\t" + QByteArray("Hello there. ").repeated(24) + "\n"
+        << 2 << "the English text has 311 characters; a sentence may have at most 300";
+    QTest::newRow("300 kB English field") << good + "2\t你好！\t" + QByteArray(300 * 1024, 'a') + "\n"
+                                          << 2 << "the English text has 307200 characters";
+    QTest::newRow("Chinese text too long") << good + "2\t" + QString(301, QChar(0x597D)).toUtf8() + "\tGood.\n"
+                                           << 2 << "the Chinese text has 301 characters";
+    QTest::newRow("NUL in English") << good + QByteArray("2\t你好！\tHel") + '\0' + "lo!\n"
+                                    << 2 << "control character U+0000 in the English text";
+    QTest::newRow("bell in Chinese") << good + "2\t你\a好！\tHello!\n"
+                                     << 2 << "control character U+0007 in the Chinese text";
+    QTest::newRow("bell in the note") << good + "2\t你好！\tHello!\t\t打\a招呼。\n"
+                                      << 2 << "control character U+0007 in the note";
+    QTest::newRow("bell in the date rule") << good + "2\t你好！\tHello!\t\t打招呼。\tlunar:1-1\a\n"
+                                           << 2 << "control character U+0007 in the date rule";
     QTest::newRow("no sentences") << QByteArray("# 只有标题\n\n") << 0 << "no sentences";
     QTest::newRow("missing id") << good + "再见！\tBye!\n" << 2 << "missing sentence id";
     QTest::newRow("id zero") << good + "0\t再见！\tBye!\n" << 2 << "missing sentence id";
     QTest::newRow("id not a number") << good + "2a\t再见！\tBye!\n" << 2 << "missing sentence id";
-    QTest::newRow("duplicate id") << good + "# 告别\n1\t再见！\tBye!\n" << 3
-                                  << "sentence id 1 is already given on line 1";
-    QTest::newRow("id at the next id") << "# next id: 2\n" + good + "2\t再见！\tBye!\n" << 3
-                                       << "sentence id 2 is not below the next id 2 named on line 1";
-    QTest::newRow("next id not a number") << "# next id: many\n" + good << 1
-                                          << "the next id must be a whole number above 0";
+    QTest::newRow("duplicate id") << good + "# 告别\n1\t再见！\tBye!\n"
+                                  << 3 << "sentence id 1 is already given on line 1";
+    QTest::newRow("id at the next id") << "# next id: 2\n" + good + "2\t再见！\tBye!\n"
+                                       << 3 << "sentence id 2 is not below the next id 2 named on line 1";
+    QTest::newRow("next id not a number")
+        << "# next id: many\n" + good << 1 << "the next id must be a whole number above 0";
 }
 
 void TestCourseTool::refusesBadInput()
@@ -443,7 +459,8 @@ void TestCourseTool::refusesForeignDatabaseAndUnknownCode()
     QVERIFY2(run.err.contains(out + QStringLiteral("/cEnglish.mdb: not an SQLite database")), qPrintable(run.err));
     QCOMPARE(snapshot(out), before);
 
-    for (const QString &code : {QStringLiteral("123"), QStringLiteral("en900"), QStringLiteral("900; DROP TABLE en365")}) {
+    for (const QString &code :
+         {QStringLiteral("123"), QStringLiteral("en900"), QStringLiteral("900; DROP TABLE en365")}) {
         run = buildCourse(code, tsv, out);
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.contains(QStringLiteral("unknown course code")), qPrintable(run.err));
@@ -474,8 +491,10 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
                            "2\t二\tTwo.\trec/mono16k.wav\n"
                            "# 第二组 Voices\n"
                            "3\t你好！\tHello!\n"
-                           "4\t三\tThree.\t" + QFile::encodeName(src) + "/rec/mono8k.wav\n"
-                           "5\t我很好，谢谢。你呢？\tI'm fine, thanks. And you?\n";
+                           "4\t三\tThree.\t"
+                           + QFile::encodeName(src)
+                           + "/rec/mono8k.wav\n"
+                             "5\t我很好，谢谢。你呢？\tI'm fine, thanks. And you?\n";
     writeFile(src + QStringLiteral("/course.tsv"), tsv);
 
     const QString out = tmp.filePath(QStringLiteral("out"));
@@ -513,11 +532,15 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
         const long long at = r.sndbegin * unit;
         const QuietRun pause = quietRunAround(audio.samples, at, kQuiet);
         QVERIFY2(at - pause.begin >= 2 * audio.rate - lead - unit,
-                 qPrintable(QStringLiteral("%1: no pause of two seconds before the mark %2").arg(r.english).arg(r.sndbegin)));
+                 qPrintable(
+                     QStringLiteral("%1: no pause of two seconds before the mark %2").arg(r.english).arg(r.sndbegin)));
         const double after = double(pause.end - at);
-        QVERIFY2(beforeTone[k] ? std::fabs(after - lead) <= 2.0 * double(unit) : after >= 0 && after <= lead + 2.0 * double(unit),
+        QVERIFY2(beforeTone[k] ? std::fabs(after - lead) <= 2.0 * double(unit)
+                               : after >= 0 && after <= lead + 2.0 * double(unit),
                  qPrintable(QStringLiteral("%1: %2 units of silence after the mark %3, not 15")
-                                .arg(r.english).arg(after / double(unit)).arg(r.sndbegin)));
+                                .arg(r.english)
+                                .arg(after / double(unit))
+                                .arg(r.sndbegin)));
         pauses.push_back(pause);
     }
     // The recordings keep their length through resampling: the sound between
@@ -528,7 +551,8 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
         const long long begin = k == 0 ? quietRunAround(audio.samples, 0, kQuiet).end : pauses[size_t(k - 1)].end;
         const double heard = double(pauses[size_t(k)].begin - begin) / audio.rate;
         QVERIFY2(std::fabs(heard - tones[i].tone) <= 0.03,
-                 qPrintable(QStringLiteral("%1: heard %2 s of a %3 s tone").arg(tones[i].file).arg(heard).arg(tones[i].tone)));
+                 qPrintable(
+                     QStringLiteral("%1: heard %2 s of a %3 s tone").arg(tones[i].file).arg(heard).arg(tones[i].tone)));
     }
     // Each sentence's speech, stored beside the marks, is where the decoded
     // audio sounds, to within 30 ms at either end.
@@ -544,10 +568,14 @@ void TestCourseTool::marksAgreeWithDecodedAudio()
         const long long soundEnd = pauses[k].begin;
         QVERIFY2(std::fabs(double(r.speechStart * unit - soundStart)) <= 0.03 * audio.rate,
                  qPrintable(QStringLiteral("%1: speech stored from %2, heard from %3 units")
-                                .arg(r.english).arg(r.speechStart).arg(double(soundStart) / double(unit))));
+                                .arg(r.english)
+                                .arg(r.speechStart)
+                                .arg(double(soundStart) / double(unit))));
         QVERIFY2(std::fabs(double(r.speechEnd * unit - soundEnd)) <= 0.03 * audio.rate,
                  qPrintable(QStringLiteral("%1: speech stored to %2, heard to %3 units")
-                                .arg(r.english).arg(r.speechEnd).arg(double(soundEnd) / double(unit))));
+                                .arg(r.english)
+                                .arg(r.speechEnd)
+                                .arg(double(soundEnd) / double(unit))));
     }
 }
 
@@ -579,12 +607,13 @@ void TestCourseTool::replacesOnlyItsOwnTable()
     QCOMPARE(int(en900.size()), 1);
     QCOMPARE(en900[0].chinese, QStringLiteral("对不起。"));
     QCOMPARE(en900[0].isreaded, 0);
-    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
-                                         QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
+    QCOMPARE(indexesOf(db),
+             QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
+                          QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
     const auto after = snapshot(out);
     QCOMPARE(after.value(QStringLiteral("source/365.sec")), audio365);
-    QCOMPARE(QStringList(after.keys()),
-             QStringList({QStringLiteral("cEnglish.mdb"), QStringLiteral("source/365.sec"), QStringLiteral("source/900.sec")}));
+    QCOMPARE(QStringList(after.keys()), QStringList({QStringLiteral("cEnglish.mdb"), QStringLiteral("source/365.sec"),
+                                                     QStringLiteral("source/900.sec")}));
 }
 
 void TestCourseTool::rebuildKeepsNotebookMarks()
@@ -611,8 +640,8 @@ void TestCourseTool::rebuildKeepsNotebookMarks()
     QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
     QCOMPARE(rows[2].isreaded, 0); // never marked
     QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
-    QCOMPARE(notesOf(db, QStringLiteral("en900")),
-             QStringList({QStringLiteral("<null>"), QStringLiteral("睡前说。"), QStringLiteral("口语，比 Thank you 随意。")}));
+    QCOMPARE(notesOf(db, QStringLiteral("en900")), QStringList({QStringLiteral("<null>"), QStringLiteral("睡前说。"),
+                                                                QStringLiteral("口语，比 Thank you 随意。")}));
     // Each sentence keeps the id its line gives it, wherever the line moved.
     QCOMPARE(fieldOf(db, QStringLiteral("en900"), QStringLiteral("sentence_id")),
              QStringList({QStringLiteral("4"), QStringLiteral("2"), QStringLiteral("3")}));
@@ -636,11 +665,13 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
     ToolRun run = update();
     QVERIFY2(run.exitCode == 0, qPrintable(run.err));
     QVERIFY2(run.out.contains(QStringLiteral("took en900 (2 sentences)")), qPrintable(run.out));
-    QCOMPARE(readTable(db, QStringLiteral("en900")), readTable(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900")));
+    QCOMPARE(readTable(db, QStringLiteral("en900")),
+             readTable(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900")));
 
     // The learner marks; a newer version changes one sentence's English and adds one.
     execSql(db, QStringLiteral("UPDATE en900 SET isreaded = 1"));
-    execSql(db, QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, isreaded INTEGER)"));
+    execSql(db,
+            QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT NULL, sndbegin INTEGER, isreaded INTEGER)"));
     execSql(db, QStringLiteral("INSERT INTO en365 VALUES ('你好', 'Hi', 100, 1)"));
     writeFile(tsv, "3\t新句子。\tA new one.\n2\t晚安！\tGood night, sleep well!\n");
     QCOMPARE(buildCourse(QStringLiteral("900"), tsv, newer).exitCode, 0);
@@ -650,7 +681,7 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
     QCOMPARE(int(rows.size()), 2);
     QCOMPARE(rows[0].isreaded, 0); // new
     QCOMPARE(rows[1].english, QStringLiteral("Good night, sleep well!"));
-    QCOMPARE(rows[1].isreaded, 1); // still in the course, still marked
+    QCOMPARE(rows[1].isreaded, 1);                                   // still in the course, still marked
     QCOMPARE(int(readTable(db, QStringLiteral("en365")).size()), 1); // a course the newer one lacks stays
     QCOMPARE(fieldOf(db, QStringLiteral("en900"), QStringLiteral("sentence_id")),
              QStringList({QStringLiteral("3"), QStringLiteral("2")}));
@@ -660,7 +691,11 @@ void TestCourseTool::updateTakesNewerCoursesKeepsNotebook()
              QStringList{QStringLiteral("你好")});
 
     // Not a database: refused, nothing changed.
-    const QByteArray before = [&] { QFile f(db); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(db);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     writeFile(newer + QStringLiteral("/cEnglish.mdb"), QByteArray(2048, 'x'));
     run = update();
     QCOMPARE(run.exitCode, 1);
@@ -690,7 +725,8 @@ void TestCourseTool::calendarRulesFollowTheSentenceADayCourse()
                                QStringLiteral("7=lunar:9-9")};
     QCOMPARE(fieldOf(newer + QStringLiteral("/cEnglish.mdb"), table, rulesField), rules);
     // A rule without a note leaves the note empty.
-    QCOMPARE(notesOf(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en365")).last(), QStringLiteral("<null>"));
+    QCOMPARE(notesOf(newer + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en365")).last(),
+             QStringLiteral("<null>"));
 
     const auto update = [&] {
         return runTool({QStringLiteral("update"), QStringLiteral("--from"), newer + QStringLiteral("/cEnglish.mdb"),
@@ -747,18 +783,22 @@ void TestCourseTool::programFolderHoldsBothCourses()
     const QString dir = programDir();
     const QString db = dir + QStringLiteral("cEnglish.mdb");
     QVERIFY2(QFile::exists(db), qPrintable(db + QStringLiteral(" is missing: build the target program_folder")));
-    QCOMPARE(indexesOf(db), QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
-                                         QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
+    QCOMPARE(indexesOf(db),
+             QStringList({QStringLiteral("en365_chinese ON en365"), QStringLiteral("en900_chinese ON en900"),
+                          QStringLiteral("sqlite_autoindex_speech_span_1 ON speech_span")}));
     for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
         const std::vector<Row> rows = readTable(db, QStringLiteral("en") + code);
         QVERIFY2(!rows.empty(), qPrintable(code));
         verifyStrictlyRising(rows);
         DecodedAudio audio;
         QString error;
-        QVERIFY2(decodeAudio(dir + QStringLiteral("source/%1.sec").arg(code), false, &audio, &error), qPrintable(error));
+        QVERIFY2(decodeAudio(dir + QStringLiteral("source/%1.sec").arg(code), false, &audio, &error),
+                 qPrintable(error));
         QCOMPARE(audio.codec, QStringLiteral("mp3"));
-        QVERIFY2(audio.headerSeconds * kUnitsPerSecond >= double(rows.back().sndbegin),
-                 qPrintable(QStringLiteral("%1: %2 s, last mark %3").arg(code).arg(audio.headerSeconds).arg(rows.back().sndbegin)));
+        QVERIFY2(
+            audio.headerSeconds * kUnitsPerSecond >= double(rows.back().sndbegin),
+            qPrintable(
+                QStringLiteral("%1: %2 s, last mark %3").arg(code).arg(audio.headerSeconds).arg(rows.back().sndbegin)));
     }
     DecodedAudio recorder;
     QString error;
@@ -840,8 +880,8 @@ void TestCourseTool::noRespellSpeaksAsWritten()
                                         out, QStringList{QStringLiteral("--voice"), QStringLiteral("rms")} + more);
         const std::vector<Row> rows = readTable(out + QStringLiteral("/cEnglish.mdb"), QStringLiteral("en900"));
         return run.exitCode == 0 && rows.size() == 1 && rows[0].english == QStringLiteral("Hello, Ms. Wang.")
-            ? digestOf(out + QStringLiteral("/source/900.sec"))
-            : QByteArray();
+                   ? digestOf(out + QStringLiteral("/source/900.sec"))
+                   : QByteArray();
     };
     const QByteArray respelt = build(QStringLiteral("listed"), {});
     const QByteArray asWritten = build(QStringLiteral("listed"), {QStringLiteral("--no-respell")});
@@ -883,8 +923,8 @@ void TestCourseTool::missingFestivalNamesPackages()
     QVERIFY(QDir().mkpath(bin));
     if (!festival.isEmpty()) {
         writeFile(bin + QStringLiteral("/festival"), festival);
-        QVERIFY(QFile::setPermissions(bin + QStringLiteral("/festival"),
-                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(
+            QFile::setPermissions(bin + QStringLiteral("/festival"), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
     }
     const QString tsv = tmp.filePath(QStringLiteral("course.tsv"));
     writeFile(tsv, "1\t你好！\tHello!\n");
@@ -913,23 +953,30 @@ void TestCourseTool::commandLine_data()
     QTest::addColumn<QString>("out"); // expected in stdout
     QTest::addColumn<QString>("err"); // expected in stderr
 
-    QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: orvalen-course [options] COMMAND" << "";
-    QTest::newRow("overview lists commands") << QStringList{"help"} << 0 << "  silence  " << "";
+    QTest::newRow("overview") << QStringList{"--help"} << 0 << "Usage: orvalen-course [options] COMMAND"
+                              << "";
+    QTest::newRow("overview lists commands") << QStringList{"help"} << 0 << "  silence  "
+                                             << "";
     QTest::newRow("command help") << QStringList{"build", "--help"} << 0 << "Usage: orvalen-course build [options]"
                                   << "";
-    QTest::newRow("version") << QStringList{"--version"} << 0 << "orvalen-course " ORVALEN_VERSION "\n" << "";
-    QTest::newRow("no command") << QStringList{} << 2 << "" << "orvalen-course: no command";
-    QTest::newRow("unknown command") << QStringList{"frob"} << 2 << "" << "unknown command \"frob\"";
+    QTest::newRow("version") << QStringList{"--version"} << 0 << "orvalen-course " ORVALEN_VERSION "\n"
+                             << "";
+    QTest::newRow("no command") << QStringList{} << 2 << ""
+                                << "orvalen-course: no command";
+    QTest::newRow("unknown command") << QStringList{"frob"} << 2 << ""
+                                     << "unknown command \"frob\"";
     QTest::newRow("unknown option") << QStringList{"silence", "--out", "x.wav", "--loud"} << 2 << ""
                                     << "orvalen-course silence: Unknown option 'loud'";
-    QTest::newRow("missing value") << QStringList{"build", "--code"} << 2 << "" << "Missing value after '--code'";
+    QTest::newRow("missing value") << QStringList{"build", "--code"} << 2 << ""
+                                   << "Missing value after '--code'";
     QTest::newRow("required option") << QStringList{"build", "--code", "900", "--out", "x"} << 2 << ""
                                      << "--sentences is required";
     QTest::newRow("stray argument") << QStringList{"silence", "--out", "x.wav", "more"} << 2 << ""
                                     << "unexpected argument \"more\"";
-    QTest::newRow("unknown voice") << QStringList{"build", "--code", "900", "--sentences", "x.tsv", "--out", "x",
-                                                  "--voice", "robot"}
-                                   << 2 << "" << "unknown voice \"robot\"; the voices are alternate, slt-hts";
+    QTest::newRow("unknown voice") << QStringList{"build", "--code", "900",     "--sentences", "x.tsv",
+                                                  "--out", "x",      "--voice", "robot"}
+                                   << 2 << ""
+                                   << "unknown voice \"robot\"; the voices are alternate, slt-hts";
     QTest::newRow("bad number") << QStringList{"silence", "--out", "x.wav", "--rate", "fast"} << 2 << ""
                                 << "--rate must be a whole number of Hz from 8000 to 192000, not \"fast\"";
     QTest::newRow("rate out of range") << QStringList{"silence", "--out", "x.wav", "--rate", "1e9"} << 2 << ""

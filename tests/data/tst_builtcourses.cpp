@@ -87,16 +87,22 @@ private Q_SLOTS:
             // The speech stored holds what sounds at this level (to within
             // 30 ms), and its soft edges: a breathy "I" or "h" starts up to
             // 200 ms before it.
-            if (!r.speechFound() || r.speechStart > first + 3 || r.speechStart < first - 20 || r.speechEnd < last + 1 - 3
-                || r.speechStart < from || r.speechEnd > to)
+            if (!r.speechFound() || r.speechStart > first + 3 || r.speechStart < first - 20
+                || r.speechEnd < last + 1 - 3 || r.speechStart < from || r.speechEnd > to)
                 unstored << QStringLiteral("row %1: stored %2-%3, heard %4-%5 (%6)")
-                                .arg(k + 1).arg(r.speechStart).arg(r.speechEnd).arg(first).arg(last + 1).arg(r.speechProblem);
+                                .arg(k + 1)
+                                .arg(r.speechStart)
+                                .arg(r.speechEnd)
+                                .arg(first)
+                                .arg(last + 1)
+                                .arg(r.speechProblem);
             from = to;
         }
         QVERIFY2(late.isEmpty(), qPrintable(QStringLiteral("%1 sentences start late: ").arg(late.size())
                                             + late.mid(0, 10).join(QStringLiteral("; "))));
-        QVERIFY2(unstored.isEmpty(), qPrintable(QStringLiteral("%1 sentences without their speech: ").arg(unstored.size())
-                                                + unstored.mid(0, 10).join(QStringLiteral("; "))));
+        QVERIFY2(unstored.isEmpty(),
+                 qPrintable(QStringLiteral("%1 sentences without their speech: ").arg(unstored.size())
+                            + unstored.mid(0, 10).join(QStringLiteral("; "))));
     }
 };
 

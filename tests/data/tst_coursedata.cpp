@@ -110,7 +110,11 @@ Course readCourse(const QString &path)
             else if (field != field.trimmed())
                 c.problems << QStringLiteral("line %1: leading or trailing space").arg(n);
         }
-        Line line{n, heading, fields[0], fields[1], fields.size() >= 4 ? fields[3] : QString(),
+        Line line{n,
+                  heading,
+                  fields[0],
+                  fields[1],
+                  fields.size() >= 4 ? fields[3] : QString(),
                   fields.size() == 5 ? fields[4] : QString()};
         if (!line.note.isEmpty())
             if (const QString why = noteProblem(line.note); !why.isEmpty())
@@ -127,8 +131,10 @@ Course readBundled(const QString &code)
 
 // Said in both courses on purpose: greetings a learner needs in each.
 const QSet<QString> kSetPhrases = {
-    QStringLiteral("Happy New Year!"), QStringLiteral("新年快乐！"),
-    QStringLiteral("Merry Christmas!"), QStringLiteral("圣诞快乐！"),
+    QStringLiteral("Happy New Year!"),
+    QStringLiteral("新年快乐！"),
+    QStringLiteral("Merry Christmas!"),
+    QStringLiteral("圣诞快乐！"),
 };
 
 // The heading of the sentence-a-day course's last group: one line, spoken on
@@ -138,10 +144,9 @@ const QSet<QString> kSetPhrases = {
 const QString kLeapHeading = QStringLiteral("闰年 2月29日 Leap day");
 
 const QStringList kMonths = {
-    QStringLiteral("January"), QStringLiteral("February"), QStringLiteral("March"),
-    QStringLiteral("April"),   QStringLiteral("May"),      QStringLiteral("June"),
-    QStringLiteral("July"),    QStringLiteral("August"),   QStringLiteral("September"),
-    QStringLiteral("October"), QStringLiteral("November"), QStringLiteral("December"),
+    QStringLiteral("January"),   QStringLiteral("February"), QStringLiteral("March"),    QStringLiteral("April"),
+    QStringLiteral("May"),       QStringLiteral("June"),     QStringLiteral("July"),     QStringLiteral("August"),
+    QStringLiteral("September"), QStringLiteral("October"),  QStringLiteral("November"), QStringLiteral("December"),
 };
 
 // The date of the sentence-a-day line at index `i` (0 = 1 January) in a
@@ -380,26 +385,40 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("rule");
-        QTest::addRow("eve") << "We're staying up late to see in the Lunar New Year." << "lunar:12-last";
-        QTest::addRow("spring festival") << "Happy Lunar New Year!" << "lunar:1-1";
-        QTest::addRow("back to work") << "The holiday is over. Back to work!" << "lunar:1-8";
-        QTest::addRow("holiday mode") << "I'm still in holiday mode." << "lunar:1-9";
-        QTest::addRow("lantern") << "Happy Lantern Festival!" << "lunar:1-15";
-        QTest::addRow("qingming") << "On Qingming, we remember those we have lost." << "term:清明";
-        QTest::addRow("dragon boat") << "Happy Dragon Boat Festival!" << "lunar:5-5";
-        QTest::addRow("summer solstice") << "Today is the longest day of the year." << "term:夏至";
-        QTest::addRow("qixi") << "Happy Qixi Festival!" << "lunar:7-7";
-        QTest::addRow("start of autumn") << "Today is the start of autumn on the Chinese calendar." << "term:立秋";
-        QTest::addRow("mid-autumn") << "Happy Mid-Autumn Festival!" << "lunar:8-15";
-        QTest::addRow("double ninth") << "It's the Double Ninth Festival, a day to honor our elders." << "lunar:9-9";
-        QTest::addRow("winter solstice") << "It's the winter solstice, so we're having dumplings." << "term:冬至";
+        QTest::addRow("eve") << "We're staying up late to see in the Lunar New Year."
+                             << "lunar:12-last";
+        QTest::addRow("spring festival") << "Happy Lunar New Year!"
+                                         << "lunar:1-1";
+        QTest::addRow("back to work") << "The holiday is over. Back to work!"
+                                      << "lunar:1-8";
+        QTest::addRow("holiday mode") << "I'm still in holiday mode."
+                                      << "lunar:1-9";
+        QTest::addRow("lantern") << "Happy Lantern Festival!"
+                                 << "lunar:1-15";
+        QTest::addRow("qingming") << "On Qingming, we remember those we have lost."
+                                  << "term:清明";
+        QTest::addRow("dragon boat") << "Happy Dragon Boat Festival!"
+                                     << "lunar:5-5";
+        QTest::addRow("summer solstice") << "Today is the longest day of the year."
+                                         << "term:夏至";
+        QTest::addRow("qixi") << "Happy Qixi Festival!"
+                              << "lunar:7-7";
+        QTest::addRow("start of autumn") << "Today is the start of autumn on the Chinese calendar."
+                                         << "term:立秋";
+        QTest::addRow("mid-autumn") << "Happy Mid-Autumn Festival!"
+                                    << "lunar:8-15";
+        QTest::addRow("double ninth") << "It's the Double Ninth Festival, a day to honor our elders."
+                                      << "lunar:9-9";
+        QTest::addRow("winter solstice") << "It's the winter solstice, so we're having dumplings."
+                                         << "term:冬至";
     }
     void movingDaysHaveTheirRule()
     {
         QFETCH(QString, english);
         QFETCH(QString, rule);
         const Course c = readBundled(QStringLiteral("365"));
-        const auto line = std::find_if(c.lines.cbegin(), c.lines.cend(), [&](const Line &l) { return l.english == english; });
+        const auto line =
+            std::find_if(c.lines.cbegin(), c.lines.cend(), [&](const Line &l) { return l.english == english; });
         QVERIFY2(line != c.lines.cend(), "no such line");
         QCOMPARE(line->rule, rule);
         QVERIFY2(!line->note.isEmpty(), "a line shown on a moving day says so in its note");
@@ -450,7 +469,8 @@ private Q_SLOTS:
                                              for (int n : perPart)
                                                  l << QString::number(n);
                                              return l;
-                                         }()).join(u' '))));
+                                         }())
+                                             .join(u' '))));
     }
 
     // Topic by topic the sentences get longer. The threshold 0.7 asks for a
@@ -495,13 +515,14 @@ private Q_SLOTS:
     void reorderedCourseKeepsEveryMark()
     {
         using namespace orvalen;
-        const course::CourseSource source = course::readCourseSource(
-            orvalen::test::sourceDir() + QStringLiteral("/data/courses/900.tsv"));
+        const course::CourseSource source =
+            course::readCourseSource(orvalen::test::sourceDir() + QStringLiteral("/data/courses/900.tsv"));
         std::vector<CourseRecord> now;
         for (const auto &l : source.lines)
             now.push_back({l.chinese, l.english, qint64(now.size() + 1) * 1000, l.note, l.id, false, {}});
         std::vector<CourseRecord> before = now;
-        std::sort(before.begin(), before.end(), [](const CourseRecord &a, const CourseRecord &b) { return a.id < b.id; });
+        std::sort(before.begin(), before.end(),
+                  [](const CourseRecord &a, const CourseRecord &b) { return a.id < b.id; });
         QVERIFY2(!std::equal(before.begin(), before.end(), now.begin(),
                              [](const CourseRecord &a, const CourseRecord &b) { return a.id == b.id; }),
                  "the course keeps the order of its ids");

@@ -21,8 +21,8 @@ struct LearnerTake {
     QString error;    // empty when the take was kept
 };
 
-inline LearnerTake addLearnerTake(const QString &learnerFolder, const SentenceKey &key, int row,
-                                  const TakeAudio &take, const QString &fileName)
+inline LearnerTake addLearnerTake(const QString &learnerFolder, const SentenceKey &key, int row, const TakeAudio &take,
+                                  const QString &fileName)
 {
     LearnerDb db(learnerFolder);
     db.open();
@@ -35,7 +35,8 @@ inline LearnerTake addLearnerTake(const QString &learnerFolder, const SentenceKe
     const QString path = QDir(store.folder()).filePath(fileName);
     if (!writeTakeFile(path, take, &out.error) && out.error.isEmpty())
         out.error = QStringLiteral("the take's file was not written");
-    else if (out.error.isEmpty() && !store.add(key, row, path, take.lengthMs(), QDateTime::currentDateTime(), &out.error)
+    else if (out.error.isEmpty()
+             && !store.add(key, row, path, take.lengthMs(), QDateTime::currentDateTime(), &out.error)
              && out.error.isEmpty())
         out.error = QStringLiteral("the take was not listed");
     return out;

@@ -69,8 +69,10 @@ qint64 sentenceIdOfRow(const QString &code, int row)
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec(QStringLiteral("SELECT sentence_id FROM en%1 ORDER BY rowid LIMIT 1 OFFSET %2").arg(code).arg(row - 1)) &&
-                q.next())
+            if (q.exec(QStringLiteral("SELECT sentence_id FROM en%1 ORDER BY rowid LIMIT 1 OFFSET %2")
+                           .arg(code)
+                           .arg(row - 1))
+                && q.next())
                 id = q.value(0).toLongLong();
         }
     }
@@ -145,29 +147,29 @@ private Q_SLOTS:
             QVERIFY2(kept.error.isEmpty(), qPrintable(kept.error));
         }
         const QString out = m_dir.filePath(QStringLiteral("lesson.zip"));
-        Run run = tool(QStringLiteral("export"),
-                       {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                        QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-6"),
-                        QStringLiteral("--format"), QStringLiteral("takes"), QStringLiteral("--learner"),
-                        learner.path(), QStringLiteral("--out"), out});
+        Run run =
+            tool(QStringLiteral("export"),
+                 {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), QStringLiteral("900"),
+                  QStringLiteral("--rows"), QStringLiteral("5-6"), QStringLiteral("--format"), QStringLiteral("takes"),
+                  QStringLiteral("--learner"), learner.path(), QStringLiteral("--out"), out});
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         QTemporaryDir unpacked;
         const QStringList names = test::unzipInto(out, unpacked.path());
-        QVERIFY2(names.contains(QStringLiteral("index.html")) && names.contains(QStringLiteral("clips/0001-model.mp3")) &&
-                     names.contains(QStringLiteral("clips/0002-model.mp3")) &&
-                     names.contains(QStringLiteral("takes/0002-take1.flac")),
+        QVERIFY2(names.contains(QStringLiteral("index.html")) && names.contains(QStringLiteral("clips/0001-model.mp3"))
+                     && names.contains(QStringLiteral("clips/0002-model.mp3"))
+                     && names.contains(QStringLiteral("takes/0002-take1.flac")),
                  qPrintable(names.join(u' ')));
         QVERIFY(!names.contains(QStringLiteral("takes/0001-take1.flac")));
         for (const QString &row : {QStringLiteral("5"), QStringLiteral("6")}) {
             const QString clip = m_dir.filePath(QStringLiteral("row%1.mp3").arg(row));
-            run = tool(QStringLiteral("clip"), {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                                                QStringLiteral("900"), QStringLiteral("--rows"), row,
-                                                QStringLiteral("--out"), clip});
+            run = tool(QStringLiteral("clip"),
+                       {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
+                        QStringLiteral("900"), QStringLiteral("--rows"), row, QStringLiteral("--out"), clip});
             QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
             const std::vector<short> expected = samplesOf(clip);
             QVERIFY(expected.size() > 1000);
-            QVERIFY(samplesOf(unpacked.filePath(QStringLiteral("clips/000%1-model.mp3").arg(row.toInt() - 4))) ==
-                    expected);
+            QVERIFY(samplesOf(unpacked.filePath(QStringLiteral("clips/000%1-model.mp3").arg(row.toInt() - 4)))
+                    == expected);
         }
         TakeAudio take;
         QString error;
@@ -185,9 +187,11 @@ private Q_SLOTS:
     void packageClipsAreTheClipCommands()
     {
         const QString out = m_dir.filePath(QStringLiteral("rows.apkg"));
-        const QStringList args{QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                               QStringLiteral("900"), QStringLiteral("--rows"), QStringLiteral("5-7"),
-                               QStringLiteral("--format"), QStringLiteral("apkg"), QStringLiteral("--out"), out};
+        const QStringList args{QStringLiteral("--program"), test::programDir(),
+                               QStringLiteral("--code"),    QStringLiteral("900"),
+                               QStringLiteral("--rows"),    QStringLiteral("5-7"),
+                               QStringLiteral("--format"),  QStringLiteral("apkg"),
+                               QStringLiteral("--out"),     out};
         Run run = tool(QStringLiteral("export"), args);
         QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
         const auto notesOf = [](const QString &apkg, const QString &folder, QMap<QString, QString> *soundToFile) {
@@ -229,9 +233,10 @@ private Q_SLOTS:
             const QString name = QStringLiteral("orvalen-900-%1.mp3").arg(sentenceIdOfRow(QStringLiteral("900"), row));
             QVERIFY2(sounds.contains(name) && files.contains(name), qPrintable(name));
             const QString clip = m_dir.filePath(QStringLiteral("row%1.mp3").arg(row));
-            run = tool(QStringLiteral("clip"), {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"),
-                                                QStringLiteral("900"), QStringLiteral("--rows"), QString::number(row),
-                                                QStringLiteral("--out"), clip});
+            run =
+                tool(QStringLiteral("clip"),
+                     {QStringLiteral("--program"), test::programDir(), QStringLiteral("--code"), QStringLiteral("900"),
+                      QStringLiteral("--rows"), QString::number(row), QStringLiteral("--out"), clip});
             QVERIFY2(run.exitCode == 0, qPrintable(run.errors));
             const std::vector<short> expected = samplesOf(clip);
             QVERIFY(expected.size() > 1000);
@@ -296,17 +301,47 @@ private Q_SLOTS:
         QTest::addColumn<int>("exitCode");
         QTest::addColumn<QString>("says");
         const QString p = QStringLiteral("--program");
-        QTest::addRow("no format") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")} << 2 << "--format";
-        QTest::addRow("unknown format") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--format"), QStringLiteral("doc"), QStringLiteral("--out"), QStringLiteral("OUT/a.doc")} << 2 << "apkg, pdf";
-        QTest::addRow("unknown course") << QStringList{QStringLiteral("--code"), QStringLiteral("../900"), QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")} << 2 << "import:ID";
-        QTest::addRow("rows and notebook") << QStringList{QStringLiteral("--notebook"), QStringLiteral("--rows"), QStringLiteral("1"), QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")} << 2 << "do not go together";
-        QTest::addRow("rows past the end") << QStringList{QStringLiteral("--code"), QStringLiteral("365"), QStringLiteral("--rows"), QStringLiteral("1-99999"), QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--out"), QStringLiteral("OUT/a.html")} << 1 << "not among them";
-        QTest::addRow("no such folder") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--format"), QStringLiteral("lrc"), QStringLiteral("--out"), QStringLiteral("OUT/missing/a.lrc")} << 1 << "no such folder";
-        QTest::addRow("suffix of another format") << QStringList{QStringLiteral("--code"), QStringLiteral("900"), QStringLiteral("--format"), QStringLiteral("apkg"), QStringLiteral("--out"), QStringLiteral("OUT/a.zip")} << 1 << ".apkg";
+        QTest::addRow("no format") << QStringList{QStringLiteral("--code"), QStringLiteral("900"),
+                                                  QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")}
+                                   << 2 << "--format";
+        QTest::addRow("unknown format") << QStringList{QStringLiteral("--code"),   QStringLiteral("900"),
+                                                       QStringLiteral("--format"), QStringLiteral("doc"),
+                                                       QStringLiteral("--out"),    QStringLiteral("OUT/a.doc")}
+                                        << 2 << "apkg, pdf";
+        QTest::addRow("unknown course") << QStringList{QStringLiteral("--code"),   QStringLiteral("../900"),
+                                                       QStringLiteral("--format"), QStringLiteral("pdf"),
+                                                       QStringLiteral("--out"),    QStringLiteral("OUT/a.pdf")}
+                                        << 2 << "import:ID";
+        QTest::addRow("rows and notebook")
+            << QStringList{QStringLiteral("--notebook"), QStringLiteral("--rows"), QStringLiteral("1"),
+                           QStringLiteral("--format"),   QStringLiteral("pdf"),    QStringLiteral("--out"),
+                           QStringLiteral("OUT/a.pdf")}
+            << 2 << "do not go together";
+        QTest::addRow("rows past the end")
+            << QStringList{QStringLiteral("--code"),  QStringLiteral("365"),       QStringLiteral("--rows"),
+                           QStringLiteral("1-99999"), QStringLiteral("--format"),  QStringLiteral("html"),
+                           QStringLiteral("--out"),   QStringLiteral("OUT/a.html")}
+            << 1 << "not among them";
+        QTest::addRow("no such folder") << QStringList{QStringLiteral("--code"),   QStringLiteral("900"),
+                                                       QStringLiteral("--format"), QStringLiteral("lrc"),
+                                                       QStringLiteral("--out"),    QStringLiteral("OUT/missing/a.lrc")}
+                                        << 1 << "no such folder";
+        QTest::addRow("suffix of another format")
+            << QStringList{QStringLiteral("--code"), QStringLiteral("900"),   QStringLiteral("--format"),
+                           QStringLiteral("apkg"),   QStringLiteral("--out"), QStringLiteral("OUT/a.zip")}
+            << 1 << ".apkg";
         // The bundled courses' notebook is empty until the learner marks a
         // sentence; no learner database is needed to find that out.
-        QTest::addRow("an empty notebook") << QStringList{QStringLiteral("--notebook"), QStringLiteral("--format"), QStringLiteral("html"), QStringLiteral("--learner"), QStringLiteral("OUT/none"), QStringLiteral("--out"), QStringLiteral("OUT/a.html")} << 1 << "holds no sentences";
-        QTest::addRow("an imported course that is not there") << QStringList{QStringLiteral("--code"), QStringLiteral("import:999"), QStringLiteral("--format"), QStringLiteral("pdf"), QStringLiteral("--learner"), QStringLiteral("OUT"), QStringLiteral("--out"), QStringLiteral("OUT/a.pdf")} << 1 << "learner database";
+        QTest::addRow("an empty notebook")
+            << QStringList{QStringLiteral("--notebook"), QStringLiteral("--format"), QStringLiteral("html"),
+                           QStringLiteral("--learner"),  QStringLiteral("OUT/none"), QStringLiteral("--out"),
+                           QStringLiteral("OUT/a.html")}
+            << 1 << "holds no sentences";
+        QTest::addRow("an imported course that is not there")
+            << QStringList{QStringLiteral("--code"), QStringLiteral("import:999"), QStringLiteral("--format"),
+                           QStringLiteral("pdf"),    QStringLiteral("--learner"),  QStringLiteral("OUT"),
+                           QStringLiteral("--out"),  QStringLiteral("OUT/a.pdf")}
+            << 1 << "learner database";
     }
     void refusesBadRequests()
     {
@@ -330,7 +365,8 @@ private Q_SLOTS:
             db.close();
         }
         QSqlDatabase::removeDatabase(QStringLiteral("unmark"));
-        const Run run = tool(QStringLiteral("export"), QStringList{QStringLiteral("--program"), program.path() + QLatin1Char('/')} + args);
+        const Run run = tool(QStringLiteral("export"),
+                             QStringList{QStringLiteral("--program"), program.path() + QLatin1Char('/')} + args);
         QCOMPARE(run.exitCode, exitCode);
         QVERIFY2(run.errors.contains(says), qPrintable(run.errors));
         QVERIFY(entriesOf(dir.path()).isEmpty());

@@ -114,7 +114,8 @@ private Q_SLOTS:
             TakeAudio take;
             take.sampleRate = 16000;
             take.samples.assign(4000, 1000);
-            const test::LearnerTake kept = test::addLearnerTake(learner.path(), sixth.key(), 6, take, QStringLiteral("t.flac"));
+            const test::LearnerTake kept =
+                test::addLearnerTake(learner.path(), sixth.key(), 6, take, QStringLiteral("t.flac"));
             QVERIFY2(kept.error.isEmpty(), qPrintable(kept.error));
             sources.takes = ExportJob::TakesSource{kept.database, kept.folder};
         }

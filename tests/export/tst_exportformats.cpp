@@ -67,8 +67,9 @@ private Q_SLOTS:
         static const QRegularExpression lrcLine(QStringLiteral("^\\[(\\d\\d):(\\d\\d)\\.(\\d\\d)\\]"),
                                                 QRegularExpression::MultilineOption);
         const auto ms = [](const QRegularExpressionMatch &m, int from) {
-            return ((m.captured(from).toInt() * 60 + m.captured(from + 1).toInt()) * 60 + m.captured(from + 2).toInt()) *
-                       1000 + m.captured(from + 3).toInt();
+            return ((m.captured(from).toInt() * 60 + m.captured(from + 1).toInt()) * 60 + m.captured(from + 2).toInt())
+                       * 1000
+                   + m.captured(from + 3).toInt();
         };
         QList<QPair<int, int>> cues;
         for (auto it = srtCue.globalMatch(srt); it.hasNext();) {
@@ -97,10 +98,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("units");
         QTest::addColumn<QString>("srt");
         QTest::addColumn<QString>("lrc");
-        QTest::addRow("zero") << 0 << "00:00:00,000" << "00:00.00";
-        QTest::addRow("a unit") << 1 << "00:00:00,010" << "00:00.01";
-        QTest::addRow("past a minute") << 6123 << "00:01:01,230" << "01:01.23";
-        QTest::addRow("past an hour") << 372345 << "01:02:03,450" << "62:03.45";
+        QTest::addRow("zero") << 0 << "00:00:00,000"
+                              << "00:00.00";
+        QTest::addRow("a unit") << 1 << "00:00:00,010"
+                                << "00:00.01";
+        QTest::addRow("past a minute") << 6123 << "00:01:01,230"
+                                       << "01:01.23";
+        QTest::addRow("past an hour") << 372345 << "01:02:03,450"
+                                      << "62:03.45";
     }
     void timesPastAnHour()
     {
@@ -163,8 +168,8 @@ private Q_SLOTS:
     {
         const ExportSelection selection = wholeMaterial(test::smallCourse());
         const QString html = QString::fromUtf8(transcriptHtml(selection, QDate(2026, 12, 13)));
-        QVERIFY(html.contains(QStringLiteral("I&#x27;m &quot;fine&quot; &amp; &lt;well&gt;")) ||
-                html.contains(QStringLiteral("I'm &quot;fine&quot; &amp; &lt;well&gt;")));
+        QVERIFY(html.contains(QStringLiteral("I&#x27;m &quot;fine&quot; &amp; &lt;well&gt;"))
+                || html.contains(QStringLiteral("I'm &quot;fine&quot; &amp; &lt;well&gt;")));
         QVERIFY(!html.contains(QStringLiteral("<well>")));
         for (const ExportSentence &s : selection.sentences)
             QVERIFY(html.contains(s.chinese));
@@ -200,8 +205,7 @@ private Q_SLOTS:
         choice.firstRow = first;
         choice.lastRow = last;
         choice.searchText = search;
-        choice.reviewedToday = {{QStringLiteral("900"), 103}, {QStringLiteral("900"), 101},
-                                {QStringLiteral("365"), 5}};
+        choice.reviewedToday = {{QStringLiteral("900"), 103}, {QStringLiteral("900"), 101}, {QStringLiteral("365"), 5}};
         ExportProblem problem;
         const auto selection = selectionOfChoice(choice, materials, &problem);
         if (ids.isEmpty()) {
@@ -263,7 +267,8 @@ private Q_SLOTS:
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder.pdf")));
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("locked")));
-        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        QVERIFY(QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                                      QFileDevice::ReadOwner | QFileDevice::ExeOwner));
         QFile file(dir.filePath(QStringLiteral("file.srt")));
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
@@ -271,7 +276,8 @@ private Q_SLOTS:
         const QString out = path.isEmpty() || path.startsWith(QLatin1Char('/')) ? path : dir.filePath(path);
         const ExportOutcome outcome =
             runExport(requestOf(wholeMaterial(test::smallCourse()), ExportFormat(format), out), {}, nullptr);
-        QFile::setPermissions(dir.filePath(QStringLiteral("locked")), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QVERIFY(!outcome.ok);
         QVERIFY(!outcome.problem.english.isEmpty() && !outcome.problem.chinese.isEmpty());
         QCOMPARE(entriesOf(dir.path()), before);
@@ -284,13 +290,20 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("name");
-        QTest::addRow("plain") << "英语900句" << "英语900句";
-        QTest::addRow("slashes") << "a/b\\c" << "a_b_c";
-        QTest::addRow("climbing out") << "../../etc/passwd" << "_.._etc_passwd";
-        QTest::addRow("quotes") << "Tom's \"best\"" << "Tom_s _best_";
-        QTest::addRow("hidden") << ".bashrc" << "bashrc";
-        QTest::addRow("control") << "a\nb\tc" << "a_b_c";
-        QTest::addRow("nothing left") << "   " << "orvalen";
+        QTest::addRow("plain") << "英语900句"
+                               << "英语900句";
+        QTest::addRow("slashes") << "a/b\\c"
+                                 << "a_b_c";
+        QTest::addRow("climbing out") << "../../etc/passwd"
+                                      << "_.._etc_passwd";
+        QTest::addRow("quotes") << "Tom's \"best\""
+                                << "Tom_s _best_";
+        QTest::addRow("hidden") << ".bashrc"
+                                << "bashrc";
+        QTest::addRow("control") << "a\nb\tc"
+                                 << "a_b_c";
+        QTest::addRow("nothing left") << "   "
+                                      << "orvalen";
     }
     void namesMadeSafe()
     {
@@ -315,8 +328,8 @@ private Q_SLOTS:
     void refusesSubtitlesOfSeveralCourses()
     {
         QTemporaryDir dir;
-        QVector<PracticeMaterial> materials{test::smallCourse(),
-                                            test::smallCourse(QStringLiteral("365"), QStringLiteral("/nowhere/365.sec"))};
+        QVector<PracticeMaterial> materials{
+            test::smallCourse(), test::smallCourse(QStringLiteral("365"), QStringLiteral("/nowhere/365.sec"))};
         const ExportSelection notebook = wholeMaterial(notebookOf(materials));
         QVERIFY(!notebook.isOneRecording());
         const ExportOutcome outcome =
@@ -342,13 +355,14 @@ private Q_SLOTS:
             many.sentences += test::smallCourse().sentences;
         std::atomic<bool> cancel{false};
         int pages = 0;
-        const ExportOutcome outcome = runExport(requestOf(wholeMaterial(many), ExportFormat::Pdf, out),
-                                                [&](int done, int total) {
-                                                    pages = total;
-                                                    if (done == 1)
-                                                        cancel = true;
-                                                },
-                                                &cancel);
+        const ExportOutcome outcome = runExport(
+            requestOf(wholeMaterial(many), ExportFormat::Pdf, out),
+            [&](int done, int total) {
+                pages = total;
+                if (done == 1)
+                    cancel = true;
+            },
+            &cancel);
         QVERIFY(pages > 1);
         QVERIFY(!outcome.ok && outcome.cancelled);
         QCOMPARE(entriesOf(dir.path()), QStringList{QStringLiteral("a.pdf")});

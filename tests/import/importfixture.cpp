@@ -73,7 +73,7 @@ const char *const kSentences[] = {
 // Spoken but not in the text.
 const char *const kExtra = "A yellow kite flew high above the beach.";
 constexpr int kCount = int(sizeof kSentences / sizeof *kSentences);
-constexpr int kMissing = 17;   // in the text, not spoken
+constexpr int kMissing = 17;    // in the text, not spoken
 constexpr int kExtraAfter = 28; // spoken after this sentence
 
 class Speaker {
@@ -281,7 +281,9 @@ ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &option
             lastStart = s->start * 10 + options.srtOffsetMs;
             lastEnd = s->end * 10 + options.srtOffsetMs;
         }
-        out << (i + 1) << "\n" << srtTime(lastStart) << " --> " << srtTime(lastEnd) << "\n" << textLines.at(i) << "\n\n";
+        out << (i + 1) << "\n"
+            << srtTime(lastStart) << " --> " << srtTime(lastEnd) << "\n"
+            << textLines.at(i) << "\n\n";
     }
     fixture.ok = true;
     return fixture;
@@ -299,7 +301,7 @@ bool writeMp3Of(const QString &recording, const QString &mp3Path, QString *error
     }
     course::Mp3Writer writer;
     return writer.open(file, error) && writer.write(samples.data(), std::int64_t(samples.size()), error)
-        && writer.finish(error);
+           && writer.finish(error);
 }
 
 } // namespace orvalen::test

@@ -28,9 +28,9 @@ struct SpokenSentence {
 // sentence that is not in the text. It may open with music (see
 // FixtureOptions).
 struct ImportFixture {
-    QString audioPath;      // 16 kHz mono WAV
-    QString textPath;       // one sentence per line, UTF-8
-    QString srtPath;        // the same as SRT, every time `srtOffsetMs` late
+    QString audioPath; // 16 kHz mono WAV
+    QString textPath;  // one sentence per line, UTF-8
+    QString srtPath;   // the same as SRT, every time `srtOffsetMs` late
     std::vector<SpokenSentence> spoken;
     int missingFromAudio = -1; // the text's sentence the audio leaves out
     std::int64_t units = 0;
@@ -44,8 +44,8 @@ struct ImportFixture {
 };
 
 struct FixtureOptions {
-    double minutes = 0;      // 0: the 40 sentences once; more: repeated to this length
-    int sentences = 0;       // more than 0: only this many of the first sentences, once
+    double minutes = 0; // 0: the 40 sentences once; more: repeated to this length
+    int sentences = 0;  // more than 0: only this many of the first sentences, once
     int srtOffsetMs = 1500;
     unsigned seed = 20261213;
     double musicIntroSeconds = 0; // more than 0: chords this long, running into the first sentence

@@ -45,11 +45,13 @@ private Q_SLOTS:
         QTest::addColumn<bool>("done");
         QTest::addColumn<QString>("after");
         const QString unchanged = spans(sample());
-        QTest::addRow("nudged, neighbour follows") << 0 << qint64(101) << true
+        QTest::addRow("nudged, neighbour follows")
+            << 0 << qint64(101) << true
             << "0-101 Good morning to you.|101-200 How are you?|200-300 Fine.|300-300 Not heard.|300-400 ";
         QTest::addRow("onto its own start") << 0 << qint64(0) << false << unchanged;
         QTest::addRow("onto the next one's end") << 1 << qint64(300) << false << unchanged;
-        QTest::addRow("last one to the end of the audio") << 4 << qint64(420) << true
+        QTest::addRow("last one to the end of the audio")
+            << 4 << qint64(420) << true
             << "0-100 Good morning to you.|100-200 How are you?|200-300 Fine.|300-300 Not heard.|300-420 ";
         QTest::addRow("past the end of the audio") << 4 << qint64(421) << false << unchanged;
         QTest::addRow("no such row") << 7 << qint64(50) << false << unchanged;
@@ -96,18 +98,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("second");
         QTest::addColumn<QString>("reason");
         // A row: "start-end english|flag".
-        QTest::addRow("the boundary between them is gone")
-            << "0-100 One.|speech at the boundary" << "100-200 Two.|speech at the boundary" << "";
-        QTest::addRow("a weak match joined with its neighbour")
-            << "0-100 One.|words heard match the text poorly" << "100-200 Two.|" << "";
-        QTest::addRow("a sentence not found given its neighbour's audio")
-            << "0-100 One.|" << "100-100 Two.|sentence not found" << "";
-        QTest::addRow("still no audio") << "100-100 One.|sentence not found" << "100-100 Two.|sentence not found"
+        QTest::addRow("the boundary between them is gone") << "0-100 One.|speech at the boundary"
+                                                           << "100-200 Two.|speech at the boundary"
+                                                           << "";
+        QTest::addRow("a weak match joined with its neighbour") << "0-100 One.|words heard match the text poorly"
+                                                                << "100-200 Two.|"
+                                                                << "";
+        QTest::addRow("a sentence not found given its neighbour's audio") << "0-100 One.|"
+                                                                          << "100-100 Two.|sentence not found"
+                                                                          << "";
+        QTest::addRow("still no audio") << "100-100 One.|sentence not found"
+                                        << "100-100 Two.|sentence not found"
                                         << "sentence not found";
-        QTest::addRow("still past the audio") << "100-100 One.|text left over" << "100-100 Two.|text left over"
+        QTest::addRow("still past the audio") << "100-100 One.|text left over"
+                                              << "100-100 Two.|text left over"
                                               << "text left over";
-        QTest::addRow("audio left over taken into a sentence") << "0-100 One.|" << "100-200 |audio left over" << "";
-        QTest::addRow("still without text") << "0-100 |audio left over" << "100-200 |audio left over"
+        QTest::addRow("audio left over taken into a sentence") << "0-100 One.|"
+                                                               << "100-200 |audio left over"
+                                                               << "";
+        QTest::addRow("still without text") << "0-100 |audio left over"
+                                            << "100-200 |audio left over"
                                             << "audio left over";
     }
 
@@ -119,8 +129,13 @@ private Q_SLOTS:
         const auto row = [](int number, const QString &text) {
             const QString span = text.section(u' ', 0, 0);
             const QString rest = text.section(u' ', 1);
-            return LibrarySentence{number, span.section(u'-', 0, 0).toLongLong(), span.section(u'-', 1).toLongLong(),
-                                   rest.section(u'|', 0, 0), {}, false, rest.section(u'|', 1)};
+            return LibrarySentence{number,
+                                   span.section(u'-', 0, 0).toLongLong(),
+                                   span.section(u'-', 1).toLongLong(),
+                                   rest.section(u'|', 0, 0),
+                                   {},
+                                   false,
+                                   rest.section(u'|', 1)};
         };
         CourseEdit edit({row(1, first), row(2, second)}, 300);
         QVERIFY(edit.merge(0));

@@ -22,8 +22,8 @@
 
 using namespace orvalen::import;
 using orvalen::test::BoundaryTable;
-using orvalen::test::ImportFixture;
 using orvalen::test::boundaryTable;
+using orvalen::test::ImportFixture;
 
 namespace {
 
@@ -31,8 +31,10 @@ void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixt
 {
     QVERIFY2(outcome.ok(), qPrintable(outcome.error));
     const BoundaryTable table = boundaryTable(outcome.items, fixture);
-    QVERIFY2(table.inside * 100 >= table.boundaries * 98,
-             qPrintable(QStringLiteral("%1 of %2 inside: %3").arg(table.inside).arg(table.boundaries).arg(table.wrong.join(u'\n'))));
+    QVERIFY2(table.inside * 100 >= table.boundaries * 98, qPrintable(QStringLiteral("%1 of %2 inside: %3")
+                                                                         .arg(table.inside)
+                                                                         .arg(table.boundaries)
+                                                                         .arg(table.wrong.join(u'\n'))));
     QVERIFY2(table.wrongUnflagged == 0, qPrintable(table.wrong.join(u'\n')));
     QCOMPARE(table.sentencesMissed, 0);
 
@@ -59,17 +61,25 @@ void checkAgainstFixture(const ImportOutcome &outcome, const ImportFixture &fixt
         QVERIFY(spoken);
         QVERIFY2(item.start <= spoken->start && item.end >= spoken->end,
                  qPrintable(QStringLiteral("sentence %1 at %2-%3, spoken %4-%5")
-                                .arg(item.sentence).arg(item.start).arg(item.end).arg(spoken->start).arg(spoken->end)));
+                                .arg(item.sentence)
+                                .arg(item.start)
+                                .arg(item.end)
+                                .arg(spoken->start)
+                                .arg(spoken->end)));
         // Where it speaks is kept for the practice window: what it plays,
         // the speech with its margins, holds the spoken sentence (but for
         // at most 50 ms of a soft end under the noise) and little else.
         const std::int64_t heardFrom = item.speechStart - orvalen::kSpeechMarginBeforeUnits;
         const std::int64_t heardTo = item.speechEnd + orvalen::kSpeechMarginAfterUnits;
         QVERIFY2(item.speechEnd > item.speechStart && item.speechStart >= item.start && item.speechEnd <= item.end + 1
-                     && heardFrom <= spoken->start && heardTo >= spoken->end - 5 && item.speechStart >= spoken->start - 5
-                     && item.speechEnd <= spoken->end + 5,
+                     && heardFrom <= spoken->start && heardTo >= spoken->end - 5
+                     && item.speechStart >= spoken->start - 5 && item.speechEnd <= spoken->end + 5,
                  qPrintable(QStringLiteral("sentence %1 speaks %2-%3, spoken %4-%5")
-                                .arg(item.sentence).arg(item.speechStart).arg(item.speechEnd).arg(spoken->start).arg(spoken->end)));
+                                .arg(item.sentence)
+                                .arg(item.speechStart)
+                                .arg(item.speechEnd)
+                                .arg(spoken->start)
+                                .arg(spoken->end)));
     }
     QCOMPARE(leftOver, 1);
 }
@@ -119,8 +129,8 @@ private Q_SLOTS:
     void aMusicIntroIsNotTheFirstSentencesSpeech()
     {
         QTemporaryDir dir;
-        const ImportFixture fixture
-            = orvalen::test::makeImportFixture(dir.path(), {.sentences = 5, .musicIntroSeconds = 7});
+        const ImportFixture fixture =
+            orvalen::test::makeImportFixture(dir.path(), {.sentences = 5, .musicIntroSeconds = 7});
         QVERIFY2(fixture.ok, qPrintable(fixture.error));
         const std::atomic<bool> cancel{false};
         const ImportOutcome outcome = runImport({fixture.audioPath, fixture.textPath}, cancel);

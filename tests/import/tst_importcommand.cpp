@@ -42,7 +42,7 @@ bool writeSilentWav(const QString &path, quint32 rate, quint32 seconds)
     out << data;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(header) == header.size()
-        && file.write(QByteArray(qsizetype(data), '\0')) == qsizetype(data);
+           && file.write(QByteArray(qsizetype(data), '\0')) == qsizetype(data);
 }
 
 } // namespace
@@ -103,14 +103,23 @@ private Q_SLOTS:
         QTest::addColumn<QString>("textContent"); // written to a file given as --text
         QTest::addColumn<QString>("audio");       // "fixture" or a file name in the folder
         QTest::addColumn<QString>("message");
-        QTest::addRow("empty text") << "\n\n" << "fixture" << "bad.txt: the text is empty";
-        QTest::addRow("broken subtitle") << "1\n00:00:01,000 --> 00:00:0x,000\nHi.\n" << "fixture"
+        QTest::addRow("empty text") << "\n\n"
+                                    << "fixture"
+                                    << "bad.txt: the text is empty";
+        QTest::addRow("broken subtitle") << "1\n00:00:01,000 --> 00:00:0x,000\nHi.\n"
+                                         << "fixture"
                                          << "bad.txt:2: broken subtitle time";
-        QTest::addRow("not audio") << "Hello." << "notes.mp3" << "notes.mp3: cannot decode the audio";
-        QTest::addRow("too long") << "Hello." << "long.wav"
+        QTest::addRow("not audio") << "Hello."
+                                   << "notes.mp3"
+                                   << "notes.mp3: cannot decode the audio";
+        QTest::addRow("too long") << "Hello."
+                                  << "long.wav"
                                   << "long.wav: the audio is longer than 2 h 46 min";
-        QTest::addRow("silence") << "Hello." << "silent.wav" << "silent.wav: no speech found in the audio";
-        QTest::addRow("a moment") << "Hello." << "moment.wav"
+        QTest::addRow("silence") << "Hello."
+                                 << "silent.wav"
+                                 << "silent.wav: no speech found in the audio";
+        QTest::addRow("a moment") << "Hello."
+                                  << "moment.wav"
                                   << "moment.wav: too short to hold a sentence: the audio lasts 0:00.30";
     }
 
@@ -158,8 +167,8 @@ private Q_SLOTS:
     void aFolderIsNotAFile()
     {
         QFETCH(QString, option);
-        QStringList args{"import", "--audio", m_fixture.audioPath, "--text", m_fixture.textPath, "--name", "Folder",
-                         "--dry-run"};
+        QStringList args{"import", "--audio", m_fixture.audioPath, "--text", m_fixture.textPath,
+                         "--name", "Folder",  "--dry-run"};
         args[args.indexOf(option) + 1] = m_dir.path();
         const ToolRun run = tool(args);
         QCOMPARE(run.exitCode, 1);
@@ -246,8 +255,8 @@ private Q_SLOTS:
         if (QFile::exists(kept))
             QFile::rename(kept, file);
         QCOMPARE(run.exitCode, 1);
-        QVERIFY2(run.err.contains(QLatin1String("refused, nothing was changed")) &&
-                     run.err.contains(QLatin1String("learner.db: the file is damaged")),
+        QVERIFY2(run.err.contains(QLatin1String("refused, nothing was changed"))
+                     && run.err.contains(QLatin1String("learner.db: the file is damaged")),
                  qPrintable(run.err));
         QCOMPARE(bytes, garbage);
         QCOMPARE(asides, QStringList());

@@ -55,12 +55,12 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("chinese");
         QTest::addColumn<QList<qint64>>("hints"); // start units, in order
 
-        QTest::addRow("lines with translations")
-            << "Good morning.\t早上好。\r\n\r\nSee you.\n" << TextFormat::Lines
-            << QStringList{"Good morning.", "See you."} << QStringList{"早上好。", ""} << QList<qint64>{};
-        QTest::addRow("translation first") << "早上好。\tGood morning.\n" << TextFormat::Lines
-                                           << QStringList{"Good morning."} << QStringList{"早上好。"}
-                                           << QList<qint64>{};
+        QTest::addRow("lines with translations") << "Good morning.\t早上好。\r\n\r\nSee you.\n"
+                                                 << TextFormat::Lines << QStringList{"Good morning.", "See you."}
+                                                 << QStringList{"早上好。", ""} << QList<qint64>{};
+        QTest::addRow("translation first")
+            << "早上好。\tGood morning.\n"
+            << TextFormat::Lines << QStringList{"Good morning."} << QStringList{"早上好。"} << QList<qint64>{};
         QTest::addRow("paragraph with titles, numbers and quotes")
             << "Mr. Lee paid 3.50 dollars. \"Is that all?\" she asked. Dr. Wang\nsaid yes! Then J. Smith left."
             << TextFormat::Paragraphs
@@ -76,20 +76,20 @@ private Q_SLOTS:
         // Most lines wrapped prose: the translated line stands alone and
         // its Chinese is never read as English.
         QTest::addRow("paragraphs with a translated line")
-            << "One. Two. Three.\nFour, five\nand six. Seven.\nNine.\t九。\n" << TextFormat::Paragraphs
-            << QStringList{"One.", "Two.", "Three.", "Four, five and six.", "Seven.", "Nine."}
+            << "One. Two. Three.\nFour, five\nand six. Seven.\nNine.\t九。\n"
+            << TextFormat::Paragraphs << QStringList{"One.", "Two.", "Three.", "Four, five and six.", "Seven.", "Nine."}
             << QStringList{"", "", "", "", "", "九。"} << QList<qint64>{};
         QTest::addRow("SRT, two lines, bilingual")
             << "1\n00:00:01,500 --> 00:00:03,000\nWhere is\nthe station?\n\n2\n00:01:02,250 --> 00:01:04,000\n"
                "Over there.\n就在那边。\n"
-            << TextFormat::Srt << QStringList{"Where is the station?", "Over there."}
-            << QStringList{"", "就在那边。"} << QList<qint64>{150, 6225};
+            << TextFormat::Srt << QStringList{"Where is the station?", "Over there."} << QStringList{"", "就在那边。"}
+            << QList<qint64>{150, 6225};
         QTest::addRow("VTT with settings and a note")
             << "WEBVTT\n\nNOTE written by hand\n\ncue-1\n00:02.000 --> 00:03.500 align:start\n<b>Hi</b> there.\n"
             << TextFormat::Vtt << QStringList{"Hi there."} << QStringList{""} << QList<qint64>{200};
-        QTest::addRow("LRC with tags")
-            << "[ar:Someone]\n[00:05.20]Second line.\n[00:01.00]First line.\n" << TextFormat::Lrc
-            << QStringList{"First line.", "Second line."} << QStringList{"", ""} << QList<qint64>{100, 520};
+        QTest::addRow("LRC with tags") << "[ar:Someone]\n[00:05.20]Second line.\n[00:01.00]First line.\n"
+                                       << TextFormat::Lrc << QStringList{"First line.", "Second line."}
+                                       << QStringList{"", ""} << QList<qint64>{100, 520};
     }
 
     void sentences()
@@ -120,7 +120,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("error");
-        QTest::addRow("empty") << " \n\t\n" << "lesson.srt: the text is empty";
+        QTest::addRow("empty") << " \n\t\n"
+                               << "lesson.srt: the text is empty";
         QTest::addRow("SRT time out of range")
             << "1\n00:00:01,000 --> 00:00:02,000\nOne.\n\n2\n00:00:61,000 --> 00:01:02,000\nTwo.\n"
             << "lesson.srt:6: broken subtitle time \"00:00:61,000 --> 00:01:02,000\"";
@@ -144,8 +145,8 @@ private Q_SLOTS:
     void wordsAndSimilarity()
     {
         QCOMPARE(wordsOf(QStringLiteral("It's 25 past—well, 1998 is gone.")),
-                 QStringList({"it's", "twenty", "five", "past", "well", "one", "thousand", "nine", "hundred",
-                              "ninety", "eight", "is", "gone"}));
+                 QStringList({"it's", "twenty", "five", "past", "well", "one", "thousand", "nine", "hundred", "ninety",
+                              "eight", "is", "gone"}));
         const QStringList text{"the", "cat", "sat"};
         QCOMPARE(wordSimilarity(text, text), 1.0);
         QCOMPARE(wordSimilarity(text, {"dog", "ran"}), 0.0);

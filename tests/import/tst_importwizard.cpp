@@ -248,8 +248,9 @@ private Q_SLOTS:
             leftOver += reason->text().contains(QStringLiteral("没有文本的一段录音")) ? 1 : 0;
             QCOMPARE(reason->background().style() != Qt::NoBrush, isFlagged);
             QCOMPARE(table->item(row, 4)->background().style() != Qt::NoBrush, isFlagged);
-            QVERIFY(reason->data(Qt::AccessibleTextRole).toString().startsWith(
-                isFlagged ? QStringLiteral("需要看一眼：") : QStringLiteral("没问题")));
+            QVERIFY(reason->data(Qt::AccessibleTextRole)
+                        .toString()
+                        .startsWith(isFlagged ? QStringLiteral("需要看一眼：") : QStringLiteral("没问题")));
         }
         QVERIFY(flagged >= 2); // the sentence the audio leaves out, the one the text does not have
         QVERIFY(leftOver >= 1);
@@ -267,7 +268,7 @@ private Q_SLOTS:
     {
         const QString denied = QString::fromLocal8Bit(std::strerror(EPERM));
         QCOMPARE(orvalen::ui::systemReasonsForLearner(QStringLiteral("/x/import-3.mp3.part: cannot write the copy: ")
-                                                       + denied),
+                                                      + denied),
                  QStringLiteral("/x/import-3.mp3.part: 无法写入录音的副本: 不允许这样操作（没有权限）"));
         QCOMPARE(orvalen::ui::systemReasonsForLearner(QStringLiteral("a.mp3: no speech found in the audio")),
                  QStringLiteral("a.mp3: 录音里没有找到说话声"));
@@ -283,10 +284,18 @@ private Q_SLOTS:
         QTest::addColumn<QString>("audio"); // "fixture", "folder" or "missing"
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("message");
-        QTest::addRow("audio folder") << "folder" << "" << "这是一个文件夹，不是录音文件：";
-        QTest::addRow("text folder") << "fixture" << "folder" << "这是一个文件夹，不是文本文件：";
-        QTest::addRow("text missing") << "fixture" << "missing" << "找不到文本文件：";
-        QTest::addRow("audio missing") << "missing" << "" << "找不到录音文件：";
+        QTest::addRow("audio folder") << "folder"
+                                      << ""
+                                      << "这是一个文件夹，不是录音文件：";
+        QTest::addRow("text folder") << "fixture"
+                                     << "folder"
+                                     << "这是一个文件夹，不是文本文件：";
+        QTest::addRow("text missing") << "fixture"
+                                      << "missing"
+                                      << "找不到文本文件：";
+        QTest::addRow("audio missing") << "missing"
+                                       << ""
+                                       << "找不到录音文件：";
     }
     void wizardNamesWhatIsNoFile()
     {

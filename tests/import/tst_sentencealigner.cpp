@@ -56,7 +56,11 @@ QStringList summary(const ImportItems &items)
 {
     QStringList out;
     for (const ImportItem &item : items)
-        out << QStringLiteral("%1:%2 %3-%4").arg(item.sentence).arg(flagReason(item.flag)).arg(item.start).arg(item.end);
+        out << QStringLiteral("%1:%2 %3-%4")
+                   .arg(item.sentence)
+                   .arg(flagReason(item.flag))
+                   .arg(item.start)
+                   .arg(item.end);
     return out;
 }
 
@@ -74,7 +78,8 @@ private Q_SLOTS:
         const QStringList three{"Open the door please.", "The soup is too hot.", "We will leave at noon."};
         QTest::addRow("all heard, boundaries just before the speech")
             << three
-            << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "the soup is to hot"},
+            << std::vector<Heard>{{100, 300, "open the door please"},
+                                  {400, 600, "the soup is to hot"},
                                   {700, 900, "we will leave at noon"}}
             << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
         QTest::addRow("middle sentence not spoken")
@@ -82,41 +87,47 @@ private Q_SLOTS:
             << QStringList{"0:ok 85-385", "1:sentence not found 385-385", "2:ok 385-650"};
         QTest::addRow("extra speech between")
             << three
-            << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "my cat likes fish"},
-                                  {700, 900, "the soup is too hot"}, {1000, 1200, "we will leave at noon"}}
+            << std::vector<Heard>{{100, 300, "open the door please"},
+                                  {400, 600, "my cat likes fish"},
+                                  {700, 900, "the soup is too hot"},
+                                  {1000, 1200, "we will leave at noon"}}
             << QStringList{"0:ok 85-385", "-1:audio left over 385-685", "1:ok 685-985", "2:ok 985-1250"};
         QTest::addRow("text goes on past the audio")
             << three << std::vector<Heard>{{100, 300, "open the door please"}, {400, 600, "the soup is too hot"}}
             << QStringList{"0:ok 85-385", "1:ok 385-650", "2:text left over 650-650"};
         QTest::addRow("a pause too short for the lead: the boundary in its middle")
             << three
-            << std::vector<Heard>{{100, 300, "open the door please"}, {326, 600, "the soup is too hot"},
+            << std::vector<Heard>{{100, 300, "open the door please"},
+                                  {326, 600, "the soup is too hot"},
                                   {700, 900, "we will leave at noon"}}
             << QStringList{"0:ok 85-313", "1:ok 313-685", "2:ok 685-950"};
-        QTest::addRow("a pause inside a sentence")
-            << three
-            << std::vector<Heard>{{100, 300, "open the door please"}, {400, 480, "the soup"},
-                                  {510, 600, "is too hot"}, {700, 900, "we will leave at noon"}}
-            << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
+        QTest::addRow("a pause inside a sentence") << three
+                                                   << std::vector<Heard>{{100, 300, "open the door please"},
+                                                                         {400, 480, "the soup"},
+                                                                         {510, 600, "is too hot"},
+                                                                         {700, 900, "we will leave at noon"}}
+                                                   << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
         // Music the pauses took for speech: the sentence begins a lead
         // before its first word, wherever its sound began.
         QTest::addRow("sound long before the first sentence's first word")
             << three
-            << std::vector<Heard>{{100, 500, "open the door please", 300}, {600, 800, "the soup is too hot"},
+            << std::vector<Heard>{{100, 500, "open the door please", 300},
+                                  {600, 800, "the soup is too hot"},
                                   {900, 1100, "we will leave at noon"}}
             << QStringList{"0:music or noise before the speech 285-585", "1:ok 585-885", "2:ok 885-1150"};
         QTest::addRow("sound long before a later sentence's first word")
             << three
-            << std::vector<Heard>{{100, 300, "open the door please"}, {400, 700, "the soup is too hot", 500},
+            << std::vector<Heard>{{100, 300, "open the door please"},
+                                  {400, 700, "the soup is too hot", 500},
                                   {800, 1000, "we will leave at noon"}}
             << QStringList{"0:speech at the boundary 85-485", "1:music or noise before the speech 485-785",
                            "2:ok 785-1050"};
         // A first word the recogniser missed leaves a short gap: no flag.
-        QTest::addRow("first word heard a little late")
-            << three
-            << std::vector<Heard>{{100, 300, "open the door please", 160}, {400, 600, "the soup is too hot"},
-                                  {700, 900, "we will leave at noon"}}
-            << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
+        QTest::addRow("first word heard a little late") << three
+                                                        << std::vector<Heard>{{100, 300, "open the door please", 160},
+                                                                              {400, 600, "the soup is too hot"},
+                                                                              {700, 900, "we will leave at noon"}}
+                                                        << QStringList{"0:ok 85-385", "1:ok 385-685", "2:ok 685-950"};
     }
 
     void placing()
@@ -132,10 +143,10 @@ private Q_SLOTS:
     void durationOutOfLine()
     {
         // The second sentence is heard over four times as long as its share.
-        const Case c = makeCase({"Open the door please now.", "Go.", "We will leave at noon today."},
-                                {{100, 300, "open the door please now"}, {400, 1000, "go"},
-                                 {1100, 1300, "we will leave at noon today"}},
-                                1400);
+        const Case c = makeCase(
+            {"Open the door please now.", "Go.", "We will leave at noon today."},
+            {{100, 300, "open the door please now"}, {400, 1000, "go"}, {1100, 1300, "we will leave at noon today"}},
+            1400);
         const ImportItems items = alignSentences(c.text, c.segments, PauseDetector(c.samples));
         QCOMPARE(items.size(), size_t(3));
         QCOMPARE(items[0].flag, ItemFlag::None);

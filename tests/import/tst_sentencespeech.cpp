@@ -114,8 +114,10 @@ private Q_SLOTS:
         }
         const double onset = double(found[1].onset) / 100.0;
         const double end = double(found[1].end) / 100.0;
-        QVERIFY2(std::fabs(onset - f.onset) <= 0.03, qPrintable(QStringLiteral("onset %1 s, put at %2 s").arg(onset).arg(f.onset)));
-        QVERIFY2(std::fabs(end - f.end) <= 0.03, qPrintable(QStringLiteral("end %1 s, put at %2 s").arg(end).arg(f.end)));
+        QVERIFY2(std::fabs(onset - f.onset) <= 0.03,
+                 qPrintable(QStringLiteral("onset %1 s, put at %2 s").arg(onset).arg(f.onset)));
+        QVERIFY2(std::fabs(end - f.end) <= 0.03,
+                 qPrintable(QStringLiteral("end %1 s, put at %2 s").arg(end).arg(f.end)));
         QVERIFY(found[1].onset > f.ends[0] && found[1].end < f.ends[1]);
     }
 

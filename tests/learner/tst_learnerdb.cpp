@@ -99,7 +99,8 @@ void makeGoodFile(const QString &folder, int rows = kGoodFileRows)
     QVERIFY(db.open().usable());
     QSqlQuery q(db.database());
     db.database().transaction();
-    q.prepare(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed) VALUES (?, '900', ?, 'listen', 1.0)"));
+    q.prepare(
+        QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed) VALUES (?, '900', ?, 'listen', 1.0)"));
     for (int i = 0; i < rows; ++i) {
         q.addBindValue(QStringLiteral("2026-12-13T07:%1:00").arg(i % 60, 2, 10, QLatin1Char('0')));
         q.addBindValue(i + 1);
@@ -159,8 +160,10 @@ public:
     explicit OtherProgram(const QString &file)
     {
         sqlite3_open(QFile::encodeName(file).constData(), &m_db);
-        sqlite3_exec(m_db, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
-                           "INSERT INTO key_bindings VALUES ('held', 'x');", nullptr, nullptr, nullptr);
+        sqlite3_exec(m_db,
+                     "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                     "INSERT INTO key_bindings VALUES ('held', 'x');",
+                     nullptr, nullptr, nullptr);
     }
     ~OtherProgram()
     {
@@ -279,7 +282,8 @@ private Q_SLOTS:
     void setsDamagedFileAside_data()
     {
         QTest::addColumn<QByteArray>("bytes");
-        QTest::newRow("not a database") << QByteArray("這不是資料庫 — just some text that is long enough to look like a file\n").repeated(40);
+        QTest::newRow("not a database")
+            << QByteArray("這不是資料庫 — just some text that is long enough to look like a file\n").repeated(40);
         QTemporaryDir scratch;
         QTest::newRow("damaged pages") << damagedDatabase(scratch.path());
     }
@@ -295,7 +299,8 @@ private Q_SLOTS:
         QCOMPARE(s.state, LearnerDbStatus::State::Recreated);
         QVERIFY(db.isOpen());
         QCOMPARE(db.schemaVersion(), latestLearnerVersion());
-        QVERIFY(QRegularExpression(QStringLiteral("learner\\.db\\.damaged-\\d{8}-\\d{4}$")).match(s.setAside).hasMatch());
+        QVERIFY(
+            QRegularExpression(QStringLiteral("learner\\.db\\.damaged-\\d{8}-\\d{4}$")).match(s.setAside).hasMatch());
         QCOMPARE(readAll(s.setAside), bytes);
         QVERIFY(s.message.contains(QDir::toNativeSeparators(s.setAside)));
     }
@@ -311,25 +316,25 @@ private Q_SLOTS:
         QTest::addColumn<QString>("told");
         QTest::newRow("locked") << Fixture::Locked << State::Locked << SqliteTrouble::Locked << false
                                 << QStringLiteral("正被另一个程序占用");
-        QTest::newRow("read-only file") << Fixture::ReadOnlyFile << State::ReadOnly << SqliteTrouble::ReadOnly
-                                        << false << QStringLiteral("现在不能写入（文件或它所在的文件夹不能写入）");
+        QTest::newRow("read-only file") << Fixture::ReadOnlyFile << State::ReadOnly << SqliteTrouble::ReadOnly << false
+                                        << QStringLiteral("现在不能写入（文件或它所在的文件夹不能写入）");
         QTest::newRow("read-only folder") << Fixture::ReadOnlyFolder << State::ReadOnly << SqliteTrouble::ReadOnly
                                           << false << QStringLiteral("现在不能写入（文件或它所在的文件夹不能写入）");
         QTest::newRow("full disk") << Fixture::FullDisk << State::Failed << SqliteTrouble::DiskFull << false
                                    << QStringLiteral("磁盘已满");
-        QTest::newRow("ulimit -f") << Fixture::FileSizeLimit << State::ReadOnly << SqliteTrouble::FileSizeLimit
-                                   << false << QStringLiteral("文件超出了系统允许的大小");
+        QTest::newRow("ulimit -f") << Fixture::FileSizeLimit << State::ReadOnly << SqliteTrouble::FileSizeLimit << false
+                                   << QStringLiteral("文件超出了系统允许的大小");
         QTest::newRow("truncated") << Fixture::Truncated << State::Recreated << SqliteTrouble::Damaged << true
                                    << QStringLiteral("已损坏");
-        QTest::newRow("not a database") << Fixture::NotADatabase << State::Recreated << SqliteTrouble::Damaged
-                                        << true << QStringLiteral("已损坏");
+        QTest::newRow("not a database") << Fixture::NotADatabase << State::Recreated << SqliteTrouble::Damaged << true
+                                        << QStringLiteral("已损坏");
         QTest::newRow("damaged pages, check due") << Fixture::DamagedPagesCheckDue << State::Recreated
                                                   << SqliteTrouble::Damaged << true << QStringLiteral("已损坏");
         QTest::newRow("damaged pages, unclean end") << Fixture::DamagedPagesAfterUncleanEnd << State::Recreated
                                                     << SqliteTrouble::Damaged << true << QStringLiteral("已损坏");
         // Between checks a start reads only the header and the schema.
-        QTest::newRow("damaged pages, checked today") << Fixture::DamagedPagesCheckedToday << State::Opened
-                                                      << SqliteTrouble::None << false << QString();
+        QTest::newRow("damaged pages, checked today")
+            << Fixture::DamagedPagesCheckedToday << State::Opened << SqliteTrouble::None << false << QString();
         QTest::newRow("too new") << Fixture::TooNew << State::TooNew << SqliteTrouble::None << false
                                  << QStringLiteral("较新版本");
     }
@@ -391,7 +396,9 @@ private Q_SLOTS:
             writeAll(file, readAll(file).left(int(QFileInfo(file).size() / 2)));
             break;
         case Fixture::NotADatabase:
-            writeAll(file, QByteArray("這不是資料庫 — just some text that is long enough to look like a file\n").repeated(40));
+            writeAll(
+                file,
+                QByteArray("這不是資料庫 — just some text that is long enough to look like a file\n").repeated(40));
             break;
         case Fixture::DamagedPagesCheckDue:
             forgetLastCheck(folder, QStringLiteral("2020-01-01T00:00:00Z"));
@@ -483,7 +490,8 @@ private Q_SLOTS:
         QCOMPARE(status.state, LearnerDbStatus::State::Recreated);
         QCOMPARE(status.takesRelisted, 2);
         QVERIFY2(status.message.contains(QStringLiteral("2 段录音已重新列出")), qPrintable(status.message));
-        QVERIFY2(status.message.contains(QStringLiteral("练习历史、自编的练习步骤、按键设定、各教材的设置和导入的教材没能带过来")),
+        QVERIFY2(status.message.contains(
+                     QStringLiteral("练习历史、自编的练习步骤、按键设定、各教材的设置和导入的教材没能带过来")),
                  qPrintable(status.message));
         {
             TakeStore store(db.database(), takes);
@@ -616,8 +624,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sql");
         QTest::addColumn<QStringList>("statements");
-        QTest::newRow("two") << "CREATE TABLE a (x);\n CREATE TABLE b (y);" << QStringList{"CREATE TABLE a (x)", "CREATE TABLE b (y)"};
-        QTest::newRow("quoted ;") << "INSERT INTO a VALUES ('x;y'); SELECT \"a;b\"" << QStringList{"INSERT INTO a VALUES ('x;y')", "SELECT \"a;b\""};
+        QTest::newRow("two") << "CREATE TABLE a (x);\n CREATE TABLE b (y);"
+                             << QStringList{"CREATE TABLE a (x)", "CREATE TABLE b (y)"};
+        QTest::newRow("quoted ;") << "INSERT INTO a VALUES ('x;y'); SELECT \"a;b\""
+                                  << QStringList{"INSERT INTO a VALUES ('x;y')", "SELECT \"a;b\""};
         QTest::newRow("empty ones") << ";; ;\n" << QStringList{};
     }
     void splitsStatements()

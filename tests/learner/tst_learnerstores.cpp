@@ -21,9 +21,11 @@ class TestLearnerStores : public QObject {
 
     Recipe own(const QString &name)
     {
-        return {name, {RecipeStep::listen(3, 0.75), RecipeStep::gap(0.5, 2.0), RecipeStep::showText(),
-                       RecipeStep::dictation(), RecipeStep::shadow(1.5, 1.2), RecipeStep::advance()},
-                HidingLevel::FirstLetters, false};
+        return {name,
+                {RecipeStep::listen(3, 0.75), RecipeStep::gap(0.5, 2.0), RecipeStep::showText(),
+                 RecipeStep::dictation(), RecipeStep::shadow(1.5, 1.2), RecipeStep::advance()},
+                HidingLevel::FirstLetters,
+                false};
     }
 
 private Q_SLOTS:
@@ -114,7 +116,8 @@ private Q_SLOTS:
 
         MaterialSettingsStore settings(m_db->database());
         QCOMPARE(settings.load(QStringLiteral("900")), MaterialSettings{});
-        const MaterialSettings s{HidingLevel::ChineseOnly, 0.85, 42, {QStringLiteral("900"), 117}, QStringLiteral("听写")};
+        const MaterialSettings s{
+            HidingLevel::ChineseOnly, 0.85, 42, {QStringLiteral("900"), 117}, QStringLiteral("听写")};
         QVERIFY(settings.save(QStringLiteral("900"), s));
         QCOMPARE(settings.load(QStringLiteral("900")), s);
         QCOMPARE(settings.load(QStringLiteral("import:7")), MaterialSettings{});

@@ -148,11 +148,13 @@ struct Learner {
         take.write("the learner's voice");
         take.close();
         Sql sql(QDir(user).filePath(QStringLiteral("learner.db")));
-        QVERIFY(sql.exec(QStringLiteral("INSERT INTO takes (course, row, path, created, length_ms) VALUES "
-                                        "('900', 2, '900-2-20261201-080000-000.flac', '2026-12-01T08:00:00.000Z', 1500)")));
+        QVERIFY(
+            sql.exec(QStringLiteral("INSERT INTO takes (course, row, path, created, length_ms) VALUES "
+                                    "('900', 2, '900-2-20261201-080000-000.flac', '2026-12-01T08:00:00.000Z', 1500)")));
         QVERIFY(sql.exec(QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed) VALUES "
                                         "('2026-12-01T08:01:00.000Z', '900', 2, 'listen', 1.0)")));
-        QVERIFY(sql.exec(QStringLiteral("INSERT INTO material_settings (material, last_row) VALUES ('900', 2), ('notebook', 1)")));
+        QVERIFY(sql.exec(
+            QStringLiteral("INSERT INTO material_settings (material, last_row) VALUES ('900', 2), ('notebook', 1)")));
     }
 
     void installNewer(const QList<Sentence> &sentences)
@@ -254,7 +256,6 @@ private Q_SLOTS:
         QCOMPARE(takes.takes({QStringLiteral("900"), kNice.id}).size(), 1);
     }
 };
-
 
 QTEST_GUILESS_MAIN(TestSentenceKeyUpgrade)
 #include "tst_sentencekeyupgrade.moc"

@@ -64,20 +64,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("takes");
         QTest::addColumn<qint64>("selected");
         QTest::addColumn<qint64>("justKept");
-        QTest::addColumn<qint64>("inHand");   // with the selection as it was; 0 for none
+        QTest::addColumn<qint64>("inHand"); // with the selection as it was; 0 for none
         QTest::addColumn<qint64>("selectAfter");
 
         QTest::newRow("nothing yet") << "" << qint64(0) << qint64(0) << qint64(0) << qint64(0);
         QTest::newRow("no selection: the newest") << "9 5 2" << qint64(0) << qint64(0) << qint64(9) << qint64(9);
-        QTest::newRow("an older take selected stays in hand") << "9 5 2" << qint64(5) << qint64(0) << qint64(5)
-                                                               << qint64(5);
-        QTest::newRow("a take just kept takes the selection") << "9 5 2" << qint64(5) << qint64(9) << qint64(5)
-                                                               << qint64(9);
+        QTest::newRow("an older take selected stays in hand")
+            << "9 5 2" << qint64(5) << qint64(0) << qint64(5) << qint64(5);
+        QTest::newRow("a take just kept takes the selection")
+            << "9 5 2" << qint64(5) << qint64(9) << qint64(5) << qint64(9);
         QTest::newRow("the selected take was deleted") << "9 2" << qint64(5) << qint64(0) << qint64(9) << qint64(9);
-        QTest::newRow("a take whose file is gone is still in hand") << "9x 5" << qint64(0) << qint64(0) << qint64(9)
-                                                                     << qint64(9);
-        QTest::newRow("kept for another sentence: the list keeps its own") << "4 3" << qint64(3) << qint64(8)
-                                                                            << qint64(3) << qint64(3);
+        QTest::newRow("a take whose file is gone is still in hand")
+            << "9x 5" << qint64(0) << qint64(0) << qint64(9) << qint64(9);
+        QTest::newRow("kept for another sentence: the list keeps its own")
+            << "4 3" << qint64(3) << qint64(8) << qint64(3) << qint64(3);
     }
 
     void takeInHandAndSelection()
@@ -220,10 +220,9 @@ private Q_SLOTS:
         QTest::newRow("no server answered: the choice is tried")
             << SoundSources{} << QStringLiteral("mic") << QStringLiteral("mic")
             << QStringList{QStringLiteral("系统默认"), QStringLiteral("mic（现在不在）")};
-        QTest::newRow("a default the list lacks") << SoundSources{true, two.sources, QStringLiteral("odd")}
-                                                  << QString() << QString()
-                                                  << QStringList{QStringLiteral("系统默认"), QStringLiteral("Built-in"),
-                                                                 QStringLiteral("USB headset")};
+        QTest::newRow("a default the list lacks")
+            << SoundSources{true, two.sources, QStringLiteral("odd")} << QString() << QString()
+            << QStringList{QStringLiteral("系统默认"), QStringLiteral("Built-in"), QStringLiteral("USB headset")};
     }
 
     void microphoneChoice()

@@ -39,12 +39,14 @@ private Q_SLOTS:
         QList<Block> thenQuiet = spoken;
         for (int i = 0; i < 8; ++i)
             thenQuiet << kRoom;
-        QTest::addRow("0.8 s quiet after speech ends the take") << thenQuiet << 0.0 << Verdict::SpeechEnded << 13 << false << false;
+        QTest::addRow("0.8 s quiet after speech ends the take")
+            << thenQuiet << 0.0 << Verdict::SpeechEnded << 13 << false << false;
         QList<Block> shortBreath = spoken;
         shortBreath << kRoom << kRoom << kRoom << kSpeech << kRoom << kRoom;
         QTest::addRow("a short breath does not") << shortBreath << 0.0 << Verdict::Continue << -1 << false << false;
         QList<Block> silentRoom(20, kRoom);
-        QTest::addRow("quiet before any speech does not, but warns") << silentRoom << 0.0 << Verdict::Continue << -1 << false << true;
+        QTest::addRow("quiet before any speech does not, but warns")
+            << silentRoom << 0.0 << Verdict::Continue << -1 << false << true;
         QTest::addRow("time limit") << QList<Block>(30, kSpeech) << 2.0 << Verdict::TimeUp << 20 << false << false;
         QList<Block> clipped = spoken;
         clipped << kClip;

@@ -140,7 +140,8 @@ private Q_SLOTS:
             QVERIFY(runTo(recorder, clock, 1200));
             QCOMPARE(finished.size(), take);
             const auto audio = finished.last()[0].value<TakeAudio>();
-            QVERIFY2(audio.lengthMs() >= 1000 && audio.lengthMs() <= 1150, qPrintable(QString::number(audio.lengthMs())));
+            QVERIFY2(audio.lengthMs() >= 1000 && audio.lengthMs() <= 1150,
+                     qPrintable(QString::number(audio.lengthMs())));
         }
         recorder.prepare();
         QVERIFY(!recorder.start(QStringLiteral("no-such-source"), limit, true, &error));
@@ -204,7 +205,8 @@ private Q_SLOTS:
         const SoundSources listed = listSoundSources();
         QVERIFY(listed.answered);
         QCOMPARE(listed.defaultName, QStringLiteral("microphone"));
-        QVERIFY(listed.sources.contains(SoundSource{QStringLiteral("othermic"), QStringLiteral("Sine source at 880 Hz")}));
+        QVERIFY(
+            listed.sources.contains(SoundSource{QStringLiteral("othermic"), QStringLiteral("Sine source at 880 Hz")}));
 
         QString error;
         const auto first = recordSecond(QString(), &error);

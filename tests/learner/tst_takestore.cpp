@@ -77,10 +77,9 @@ private Q_SLOTS:
             QString error;
             QVERIFY(createTakesSchema(database.db(), &error));
             TakeStore store(database.db(), folder);
-            for (const auto &[course, row, when] : {std::tuple{QStringLiteral("900"), 5, first},
-                                                    std::tuple{QStringLiteral("900"), 5, first.addSecs(60)},
-                                                    std::tuple{QStringLiteral("import:7"), 5, first},
-                                                    std::tuple{QStringLiteral("900"), 6, first}}) {
+            for (const auto &[course, row, when] :
+                 {std::tuple{QStringLiteral("900"), 5, first}, std::tuple{QStringLiteral("900"), 5, first.addSecs(60)},
+                  std::tuple{QStringLiteral("import:7"), 5, first}, std::tuple{QStringLiteral("900"), 6, first}}) {
                 // The id names the sentence; the row (here far from it) is for display.
                 const QString path = store.newTakePath({course, row}, when);
                 QVERIFY(!QFileInfo(path).fileName().contains(QLatin1Char(':')));
@@ -134,7 +133,7 @@ private Q_SLOTS:
         QVERIFY(takes[0].starred && !takes[0].missing);
         QVERIFY(!takes[1].starred && takes[1].missing);
         QCOMPARE(store.lastTake({QStringLiteral("365"), 1})->id, added[1].id); // never a missing one
-        QVERIFY(store.remove(added[0].id, &error)); // a missing file is no obstacle
+        QVERIFY(store.remove(added[0].id, &error));                            // a missing file is no obstacle
         QCOMPARE(store.takes({QStringLiteral("365"), 1}).size(), 1);
     }
 
@@ -178,7 +177,11 @@ private Q_SLOTS:
         const QString earlier = dir.filePath(QStringLiteral("earlier.wav"));
         QString error;
         QVERIFY(writeTakeFile(earlier, tone(0.2), &error));
-        const QByteArray before = [&] { QFile f(earlier); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray before = [&] {
+            QFile f(earlier);
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         // A file system with a few kilobytes left: the loop device is too
         // much for a test, so the file-size limit stands in for it.
         struct rlimit old {};

@@ -109,9 +109,8 @@ void MaterialFolder::insert(const QString &table, const Records &records)
     c.exec(QStringLiteral("BEGIN"));
     {
         QSqlQuery q(c.db());
-        q.prepare(QStringLiteral(
-                      "INSERT INTO %1 (chinese, english, sndbegin, isreaded) VALUES (?, ?, ?, ?)")
-                      .arg(table));
+        q.prepare(
+            QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) VALUES (?, ?, ?, ?)").arg(table));
         for (const Rec &r : records) {
             q.addBindValue(r.chinese);
             q.addBindValue(r.english);
@@ -134,12 +133,10 @@ QStringList MaterialFolder::dump(const QString &table) const
     QStringList out;
     Connection c(dbPath());
     QSqlQuery q(c.db());
-    if (!q.exec(QStringLiteral("SELECT chinese, english, sndbegin, isreaded FROM %1 ORDER BY rowid")
-                    .arg(table)))
+    if (!q.exec(QStringLiteral("SELECT chinese, english, sndbegin, isreaded FROM %1 ORDER BY rowid").arg(table)))
         return {QStringLiteral("<no table>")};
     while (q.next())
-        out << QStringList{fieldText(q.value(0)), fieldText(q.value(1)), fieldText(q.value(2)),
-                           fieldText(q.value(3))}
+        out << QStringList{fieldText(q.value(0)), fieldText(q.value(1)), fieldText(q.value(2)), fieldText(q.value(3))}
                    .join(QLatin1Char('|'));
     return out;
 }
@@ -194,15 +191,12 @@ bool MaterialFolder::makeReadOnly()
 
 QStringList renderRows(const SentenceList &list)
 {
-    const auto pos = [](const std::optional<std::int32_t> &p) {
-        return p ? QString::number(*p) : QString();
-    };
+    const auto pos = [](const std::optional<std::int32_t> &p) { return p ? QString::number(*p) : QString(); };
     QStringList out;
     for (int k = 1; k <= list.count(); ++k) {
         const SentenceRow *r = list.row(k);
-        out << QStringList{r->number, r->chinese, r->english, r->code, pos(r->mark),
-                           pos(r->endMark)}
-                   .join(QLatin1Char('|'));
+        out << QStringList{r->number, r->chinese, r->english, r->code, pos(r->mark), pos(r->endMark)}.join(
+            QLatin1Char('|'));
     }
     return out;
 }

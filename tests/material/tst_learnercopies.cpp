@@ -265,9 +265,11 @@ void TestLearnerCopies::upgradeBringsTheSpeechOfEachSentence()
     QTemporaryDir fresh;
     const QString newer = fresh.filePath(QStringLiteral("cEnglish.mdb"));
     QString why;
-    QVERIFY2(writeCourseDatabase(QString(), newer, Courses{{QStringLiteral("900"), c900},
-                                                           {QStringLiteral("365"), {{QStringLiteral("加油"), QStringLiteral("Go on"), 100, {}, 1}}}},
-                                 &why),
+    QVERIFY2(writeCourseDatabase(
+                 QString(), newer,
+                 Courses{{QStringLiteral("900"), c900},
+                         {QStringLiteral("365"), {{QStringLiteral("加油"), QStringLiteral("Go on"), 100, {}, 1}}}},
+                 &why),
              qPrintable(why));
     QFile::remove(installed.folder.dbPath());
     QVERIFY(QFile::copy(newer, installed.folder.dbPath()));
@@ -301,7 +303,8 @@ void TestLearnerCopies::damagedCopyIsSetAside()
     QCOMPARE(hashOf(copy), hashOf(installed.folder.dbPath()));
     const QStringList aside = QDir(user.path()).entryList({QStringLiteral("cEnglish.mdb.damaged-*")});
     QCOMPARE(aside.size(), 1);
-    QCOMPARE(hashOf(QDir(user.path()).filePath(aside.first())), QCryptographicHash::hash(QByteArray(4096, 'x'), QCryptographicHash::Sha256));
+    QCOMPARE(hashOf(QDir(user.path()).filePath(aside.first())),
+             QCryptographicHash::hash(QByteArray(4096, 'x'), QCryptographicHash::Sha256));
 }
 
 void TestLearnerCopies::damagedCopyIsReplacedWithNoUpgradePending_data()
@@ -311,9 +314,9 @@ void TestLearnerCopies::damagedCopyIsReplacedWithNoUpgradePending_data()
     QTest::addColumn<QStringList>("marksAfter");
     QTest::newRow("not a database") << QStringLiteral("garbage") << QStringLiteral("生句本中的标记读不出来")
                                     << QStringList{};
-    QTest::newRow("a course's table lost") << QStringLiteral("drop en365")
-                                           << QStringLiteral("生句本中还能读出的 1 句标记已保留")
-                                           << QStringList{QStringLiteral("谢谢")};
+    QTest::newRow("a course's table lost")
+        << QStringLiteral("drop en365") << QStringLiteral("生句本中还能读出的 1 句标记已保留")
+        << QStringList{QStringLiteral("谢谢")};
 }
 
 void TestLearnerCopies::damagedCopyIsReplacedWithNoUpgradePending()
@@ -376,7 +379,8 @@ void TestLearnerCopies::mergeOntoAFullDiskSaysSo()
     Installed installed;
     Records many;
     for (int i = 0; i < 300; ++i)
-        many.append({QStringLiteral("句子 %1").arg(i), QStringLiteral("Sentence %1.").arg(i), 100 * (i + 1), i % 7 == 0 ? 1 : 0});
+        many.append({QStringLiteral("句子 %1").arg(i), QStringLiteral("Sentence %1.").arg(i), 100 * (i + 1),
+                     i % 7 == 0 ? 1 : 0});
     installed.install(many, course({"再见=Bye"}));
     QTemporaryDir user;
     const QString copy = QDir(user.path()).filePath(QStringLiteral("cEnglish.mdb"));
@@ -394,7 +398,8 @@ void TestLearnerCopies::mergeOntoAFullDiskSaysSo()
     setrlimit(RLIMIT_FSIZE, &old);
 
     QVERIFY(!merged);
-    QVERIFY2(!error.contains(QStringLiteral("not an SQLite database")) && !error.contains(QStringLiteral("move it away")),
+    QVERIFY2(!error.contains(QStringLiteral("not an SQLite database"))
+                 && !error.contains(QStringLiteral("move it away")),
              qPrintable(error));
     QVERIFY2(error.contains(QStringLiteral("cannot write it: the file-size limit was reached")), qPrintable(error));
     QCOMPARE(hashOf(copy), before);

@@ -71,17 +71,13 @@ private Q_SLOTS:
         QTest::newRow("integer") << QVariant(qlonglong(1234)) << QVariant(1234) << QVariant(true);
         QTest::newRow("zero") << QVariant(qlonglong(0)) << QVariant(0) << QVariant(false);
         QTest::newRow("negative") << QVariant(qlonglong(-1)) << QVariant(-1) << QVariant(true);
-        QTest::newRow("int32 max") << QVariant(qlonglong(2147483647)) << QVariant(2147483647)
-                                   << QVariant(true);
-        QTest::newRow("past int32") << QVariant(qlonglong(2147483648LL)) << QVariant()
-                                    << QVariant(true);
-        QTest::newRow("below int32") << QVariant(qlonglong(-2147483649LL)) << QVariant()
-                                     << QVariant(true);
+        QTest::newRow("int32 max") << QVariant(qlonglong(2147483647)) << QVariant(2147483647) << QVariant(true);
+        QTest::newRow("past int32") << QVariant(qlonglong(2147483648LL)) << QVariant() << QVariant(true);
+        QTest::newRow("below int32") << QVariant(qlonglong(-2147483649LL)) << QVariant() << QVariant(true);
         QTest::newRow("null") << QVariant() << QVariant() << QVariant();
         QTest::newRow("text") << QVariant(QStringLiteral("x")) << QVariant() << QVariant();
         QTest::newRow("empty text") << QVariant(QString()) << QVariant() << QVariant();
-        QTest::newRow("digits as text") << QVariant(QStringLiteral(" 42 ")) << QVariant(42)
-                                        << QVariant(true);
+        QTest::newRow("digits as text") << QVariant(QStringLiteral(" 42 ")) << QVariant(42) << QVariant(true);
         QTest::newRow("whole real") << QVariant(300.0) << QVariant(300) << QVariant(true);
         QTest::newRow("fraction") << QVariant(12.5) << QVariant() << QVariant();
         QTest::newRow("blob") << QVariant(QByteArray("\x01", 1)) << QVariant() << QVariant();
@@ -238,8 +234,7 @@ private Q_SLOTS:
         QTest::newRow("mark") << 2 << true << QStringList{a + "0", b + "1", c + "1"};
         QTest::newRow("mark a marked one") << 3 << true << QStringList{a + "0", b + "0", c + "1"};
         QTest::newRow("unmark") << 3 << false << QStringList{a + "0", b + "0", c + "0"};
-        QTest::newRow("unmark an unmarked one") << 1 << false
-                                                << QStringList{a + "0", b + "0", c + "1"};
+        QTest::newRow("unmark an unmarked one") << 1 << false << QStringList{a + "0", b + "0", c + "1"};
     }
 
     void markStoresTheFlag()
@@ -266,8 +261,9 @@ private Q_SLOTS:
     void markTakesTheFirstOfEqualTexts()
     {
         MaterialFolder folder;
-        folder.addTable("900", {{"好的", "OK", 10, 0}, {"是的", "Yes", 20, 0},
-                                {"好的", "All right", 30, 0}, {"好的", "Fine", 40, 0}});
+        folder.addTable(
+            "900",
+            {{"好的", "OK", 10, 0}, {"是的", "Yes", 20, 0}, {"好的", "All right", 30, 0}, {"好的", "Fine", 40, 0}});
         ScriptedDialogs dialogs;
         MaterialDb db(folder.app, dialogs);
         SentenceList list;
@@ -306,9 +302,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<int>("row");
-        for (const char *setup :
-             {"empty list", "no file", "no table", "no index", "no record", "unknown code",
-              "locked by a writer", "held by a reader", "random bytes", "empty file"})
+        for (const char *setup : {"empty list", "no file", "no table", "no index", "no record", "unknown code",
+                                  "locked by a writer", "held by a reader", "random bytes", "empty file"})
             QTest::newRow(setup) << QString::fromLatin1(setup) << 1;
         QTest::newRow("row 0") << "row past the list" << 0;
         QTest::newRow("row past the end") << "row past the list" << 3;
@@ -436,8 +431,7 @@ private Q_SLOTS:
         QVERIFY(stored);
         QVERIFY(dialogs.calls.isEmpty());
         QCOMPARE(folder.column("en365", "isreaded"), (QVariantList{1, 0, 1}));
-        QCOMPARE(folder.column("en365", "english"),
-                 (QVariantList{"Hello", "Thank you", "Goodbye"}));
+        QCOMPARE(folder.column("en365", "english"), (QVariantList{"Hello", "Thank you", "Goodbye"}));
     }
 };
 

@@ -28,21 +28,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("busyCalls");
 
         QTest::newRow("no records") << Records{} << false << QString() << 0;
-        QTest::newRow("one record") << Records{{"你好", "Hello", 10, 0}} << false
-                                    << "Hello\r\n你好" << 0;
-        QTest::newRow("two records")
-            << Records{{"你好", "Hello", 10, 0}, {"再见", "Goodbye", 20, 0}} << false
-            << "Hello\r\n你好\r\n\r\nGoodbye\r\n再见" << 1;
-        QTest::newRow("null english")
-            << Records{{"你好", QVariant(), 10, 0}, {"再见", "Goodbye", 20, 0}} << false
-            << "\r\n你好\r\n\r\nGoodbye\r\n再见" << 1;
-        QTest::newRow("null chinese last")
-            << Records{{"你好", "Hello", 10, 0}, {QVariant(), "Goodbye", 20, 0}} << false
-            << "Hello\r\n你好\r\n\r\nGoodbye\r\n" << 1;
-        QTest::newRow("notebook only")
-            << Records{{"甲", "A", 10, 0}, {"乙", "B", 20, 1}, {"丙", "C", 30, "x"},
-                       {"丁", "D", 40, 1}}
-            << true << "B\r\n乙\r\n\r\nD\r\n丁" << 1;
+        QTest::newRow("one record") << Records{{"你好", "Hello", 10, 0}} << false << "Hello\r\n你好" << 0;
+        QTest::newRow("two records") << Records{{"你好", "Hello", 10, 0}, {"再见", "Goodbye", 20, 0}} << false
+                                     << "Hello\r\n你好\r\n\r\nGoodbye\r\n再见" << 1;
+        QTest::newRow("null english") << Records{{"你好", QVariant(), 10, 0}, {"再见", "Goodbye", 20, 0}} << false
+                                      << "\r\n你好\r\n\r\nGoodbye\r\n再见" << 1;
+        QTest::newRow("null chinese last") << Records{{"你好", "Hello", 10, 0}, {QVariant(), "Goodbye", 20, 0}} << false
+                                           << "Hello\r\n你好\r\n\r\nGoodbye\r\n"
+                                           << 1;
+        QTest::newRow("notebook only") << Records{{"甲", "A", 10, 0},
+                                                  {"乙", "B", 20, 1},
+                                                  {"丙", "C", 30, "x"},
+                                                  {"丁", "D", 40, 1}}
+                                       << true << "B\r\n乙\r\n\r\nD\r\n丁" << 1;
         QTest::newRow("notebook only, nothing marked")
             << Records{{"甲", "A", 10, 0}, {"乙", "B", 20, 0}} << true << QString() << 1;
     }
@@ -70,8 +68,7 @@ private Q_SLOTS:
         Records records;
         QStringList expected;
         for (int i = 1; i <= 1000; ++i) {
-            records.append({QStringLiteral("句%1").arg(i), QStringLiteral("Sentence %1").arg(i),
-                            i * 10, 0});
+            records.append({QStringLiteral("句%1").arg(i), QStringLiteral("Sentence %1").arg(i), i * 10, 0});
             expected << QStringLiteral("Sentence %1\r\n句%1").arg(i);
         }
         folder.addTable("365", records);
@@ -107,14 +104,11 @@ private Q_SLOTS:
         QTest::addColumn<Records>("en900");
         QTest::addColumn<QString>("text");
         QTest::addColumn<int>("busyCalls");
-        QTest::newRow("both")
-            << Records{{"甲", "A", 10, 1}, {"乙", "B", 20, 0}}
-            << Records{{"子", "X", 5, 0}, {"丑", "Y", 15, 1}}
-            << "A\r\n甲\r\n\r\nY\r\n丑" << 1;
+        QTest::newRow("both") << Records{{"甲", "A", 10, 1}, {"乙", "B", 20, 0}}
+                              << Records{{"子", "X", 5, 0}, {"丑", "Y", 15, 1}} << "A\r\n甲\r\n\r\nY\r\n丑" << 1;
         QTest::newRow("only 900") << Records{} << Records{{"子", "X", 5, 1}} << "X\r\n子" << 0;
         QTest::newRow("only 365") << Records{{"甲", "A", 10, 1}} << Records{} << "A\r\n甲" << 0;
-        QTest::newRow("none") << Records{{"甲", "A", 10, 0}} << Records{{"子", "X", 5, 0}}
-                              << QString() << 1;
+        QTest::newRow("none") << Records{{"甲", "A", 10, 0}} << Records{{"子", "X", 5, 0}} << QString() << 1;
     }
 
     void notebookTextShowsBothMaterials()

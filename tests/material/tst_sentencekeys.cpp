@@ -25,7 +25,10 @@ std::vector<CourseRecord> records(const QStringList &texts)
     for (const QString &t : texts) {
         const bool withId = t.contains(u':');
         const QString body = withId ? t.section(u':', 1) : t;
-        out.push_back({body.section(u'=', 0, 0), body.section(u'=', 1), end += 100, {},
+        out.push_back({body.section(u'=', 0, 0),
+                       body.section(u'=', 1),
+                       end += 100,
+                       {},
                        withId ? t.section(u':', 0, 0).toLongLong() : 0});
     }
     return out;
@@ -151,7 +154,8 @@ private Q_SLOTS:
 
         // Not yet replaced: the rows stand in for the ids.
         const RowKeyLookup before = rowKeysOf(database);
-        QCOMPARE(before(QStringLiteral("900"), 2), std::optional<SentenceKey>(SentenceKey{QStringLiteral("900"), keyOfRowWithoutId(2)}));
+        QCOMPARE(before(QStringLiteral("900"), 2),
+                 std::optional<SentenceKey>(SentenceKey{QStringLiteral("900"), keyOfRowWithoutId(2)}));
 
         QString error;
         QVERIFY2(keepEditionBeforeIds(database, &error), qPrintable(error));
@@ -159,18 +163,24 @@ private Q_SLOTS:
         writeCourses(database, {{QStringLiteral("900"), records({"30:C=c", "10:A=a", "40:E=e"})},
                                 {QStringLiteral("365"), records({"5:D=d"})}});
         // Kept once: a database with ids is never taken for the earlier edition.
-        const QByteArray kept = [&] { QFile f(editionBeforeIdsPath(database)); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+        const QByteArray kept = [&] {
+            QFile f(editionBeforeIdsPath(database));
+            f.open(QIODevice::ReadOnly);
+            return f.readAll();
+        }();
         QVERIFY2(keepEditionBeforeIds(database, &error), qPrintable(error));
         QFile f(editionBeforeIdsPath(database));
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), kept);
 
         const RowKeyLookup keys = rowKeysOf(database);
-        const auto key = [](const char *course, qint64 id) { return std::optional<SentenceKey>(SentenceKey{QString::fromLatin1(course), id}); };
+        const auto key = [](const char *course, qint64 id) {
+            return std::optional<SentenceKey>(SentenceKey{QString::fromLatin1(course), id});
+        };
         QCOMPARE(keys(QStringLiteral("900"), 1), key("900", 10));
         QCOMPARE(keys(QStringLiteral("900"), 3), key("900", 30));
-        QCOMPARE(keys(QStringLiteral("900"), 2), key("900", 0)); // B is gone
-        QCOMPARE(keys(QStringLiteral("900"), 4), key("900", 0)); // there was no row 4
+        QCOMPARE(keys(QStringLiteral("900"), 2), key("900", 0));      // B is gone
+        QCOMPARE(keys(QStringLiteral("900"), 4), key("900", 0));      // there was no row 4
         QCOMPARE(keys(QStringLiteral("notebook"), 1), key("365", 5)); // 每日一句's marks first
         QCOMPARE(keys(QStringLiteral("notebook"), 2), key("900", 0));
     }

@@ -87,8 +87,7 @@ std::optional<bool> ProgramFolder::marked(const QString &code, const QString &ch
     std::optional<bool> result;
     {
         QSqlQuery q(c.db());
-        q.prepare(QStringLiteral("SELECT isreaded FROM en%1 WHERE chinese = ? ORDER BY rowid")
-                      .arg(code));
+        q.prepare(QStringLiteral("SELECT isreaded FROM en%1 WHERE chinese = ? ORDER BY rowid").arg(code));
         q.addBindValue(chinese);
         if (q.exec() && q.next())
             result = q.value(0).toInt() != 0;
@@ -105,8 +104,7 @@ Harness::Harness()
     player.load(first);
 }
 
-void Harness::normalRows(const QString &code,
-                         const std::vector<std::optional<std::int32_t>> &marks)
+void Harness::normalRows(const QString &code, const std::vector<std::optional<std::int32_t>> &marks)
 {
     list.clear();
     list.NotebookMode = false;
@@ -114,8 +112,7 @@ void Harness::normalRows(const QString &code,
     int k = 0;
     for (const auto &mark : marks) {
         ++k;
-        rows.push_back({QString::number(k), chineseOf(code, k), englishOf(code, k), code, mark,
-                        std::nullopt});
+        rows.push_back({QString::number(k), chineseOf(code, k), englishOf(code, k), code, mark, std::nullopt});
     }
     list.append(std::move(rows));
 }
@@ -128,8 +125,7 @@ void Harness::notebookRows(const std::vector<NotebookRow> &rows)
     int k = 0;
     for (const NotebookRow &r : rows) {
         ++k;
-        out.push_back({QString::number(k), chineseOf(r.code, k), englishOf(r.code, k), r.code,
-                       r.begin, r.end});
+        out.push_back({QString::number(k), chineseOf(r.code, k), englishOf(r.code, k), r.code, r.begin, r.end});
     }
     list.append(std::move(out));
 }

@@ -29,7 +29,7 @@ public:
     QString openPath;
     std::int32_t held = 0;
 
-    QSet<QString> failOpen;          // paths whose Open fails (besides missing files)
+    QSet<QString> failOpen; // paths whose Open fails (besides missing files)
     bool failSeek = false;
     QHash<QString, std::int32_t> length; // file length in units; 100000 when not given
     // Reports the new position from inside Seek while playing, the way a

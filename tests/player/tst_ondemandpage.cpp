@@ -82,8 +82,7 @@ void TestOnDemandPage::open_stopsAndShowsPage()
 
 void TestOnDemandPage::comboEntries()
 {
-    QCOMPARE(SentencePlayer::comboEntries(),
-             (QStringList{"生 句 本", "每日英语", "英语九百句"}));
+    QCOMPARE(SentencePlayer::comboEntries(), (QStringList{"生 句 本", "每日英语", "英语九百句"}));
     QCOMPARE(SentencePlayer::comboPrompt(), QStringLiteral("选择播放的内容"));
 }
 
@@ -94,18 +93,14 @@ void TestOnDemandPage::choice_data()
     QTest::addColumn<bool>("notebook");
     QTest::addColumn<int>("materialIndex");
     QTest::addRow("英语九百句") << "英语九百句"
-                           << QStringList{chineseOf(k900, 1), chineseOf(k900, 2),
-                                          chineseOf(k900, 3), chineseOf(k900, 4)}
-                           << false << int(kMaterial900);
-    QTest::addRow("每日英语") << "每日英语"
-                          << QStringList{chineseOf(k365, 1), chineseOf(k365, 2),
-                                         chineseOf(k365, 3), chineseOf(k365, 4),
-                                         chineseOf(k365, 5), chineseOf(k365, 6)}
-                          << false << int(kMaterial365);
-    QTest::addRow("生 句 本") << "生 句 本"
-                          << QStringList{chineseOf(k365, 2), chineseOf(k365, 5),
-                                         chineseOf(k900, 1)}
-                          << true << int(kMaterialNotebook);
+                                << QStringList{chineseOf(k900, 1), chineseOf(k900, 2), chineseOf(k900, 3),
+                                               chineseOf(k900, 4)}
+                                << false << int(kMaterial900);
+    QTest::addRow("每日英语") << "每日英语" << QStringList{chineseOf(k365, 1), chineseOf(k365, 2), chineseOf(k365, 3),
+                                                           chineseOf(k365, 4), chineseOf(k365, 5), chineseOf(k365, 6)}
+                              << false << int(kMaterial365);
+    QTest::addRow("生 句 本") << "生 句 本" << QStringList{chineseOf(k365, 2), chineseOf(k365, 5), chineseOf(k900, 1)}
+                              << true << int(kMaterialNotebook);
     QTest::addRow("no entry") << "选择播放的内容" << QStringList() << false << int(kMaterial365);
 }
 
@@ -184,10 +179,8 @@ void TestOnDemandPage::click_playsOneSentenceAndPauses_data()
     QTest::addColumn<int>("row");
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("endLimit");
-    QTest::addRow("normal row 1 from 0") << "每日英语" << 1
-                                      << QStringList{"Open 365.sec", "Seek 0", "Play"} << 100;
-    QTest::addRow("normal row 4") << "每日英语" << 4
-                               << QStringList{"Open 365.sec", "Seek 300", "Play"} << 400;
+    QTest::addRow("normal row 1 from 0") << "每日英语" << 1 << QStringList{"Open 365.sec", "Seek 0", "Play"} << 100;
+    QTest::addRow("normal row 4") << "每日英语" << 4 << QStringList{"Open 365.sec", "Seek 300", "Play"} << 400;
     QTest::addRow("notebook row 1 from its own Mark")
         << "生 句 本" << 1 << QStringList{"Open 365.sec", "Seek 100", "Play"} << 200;
     QTest::addRow("notebook row in the 900 file")
@@ -320,32 +313,35 @@ void TestOnDemandPage::rangeChecks_data()
     const QString chosen = QStringLiteral("每日英语");
     const QString none = SentencePlayer::comboPrompt();
     using L = QList<MsgAnswer>;
-    QTest::addRow("to blank, No stays") << "1" << "  " << chosen << L{MsgAnswer::No} << kNoRange
-                                        << MsgButtons::YesNo << PlayerPage::Setup;
-    QTest::addRow("from empty, Yes returns") << "" << "3" << chosen << L{MsgAnswer::Yes}
-                                             << kNoRange << MsgButtons::YesNo << PlayerPage::Main;
-    QTest::addRow("no material, OK stays") << "1" << "3" << none << L{MsgAnswer::Ok}
-                                           << kNoMaterial << MsgButtons::OkCancel
-                                           << PlayerPage::Setup;
-    QTest::addRow("no material, Cancel returns") << "1" << "3" << none << L{MsgAnswer::Cancel}
-                                                 << kNoMaterial << MsgButtons::OkCancel
-                                                 << PlayerPage::Main;
-    QTest::addRow("negative start") << "-1" << "2" << chosen << L{} << kNegative
-                                    << MsgButtons::Ok << PlayerPage::Setup;
-    QTest::addRow("start after end") << "5" << "3" << chosen << L{} << kCrLf + kOrder
-                                     << MsgButtons::Ok << PlayerPage::Setup;
-    QTest::addRow("negative and beyond") << "-2" << "99" << chosen << L{}
-                                         << kNegative + kCrLf + kBeyond << MsgButtons::Ok
+    QTest::addRow("to blank, No stays") << "1"
+                                        << "  " << chosen << L{MsgAnswer::No} << kNoRange << MsgButtons::YesNo
+                                        << PlayerPage::Setup;
+    QTest::addRow("from empty, Yes returns")
+        << ""
+        << "3" << chosen << L{MsgAnswer::Yes} << kNoRange << MsgButtons::YesNo << PlayerPage::Main;
+    QTest::addRow("no material, OK stays")
+        << "1"
+        << "3" << none << L{MsgAnswer::Ok} << kNoMaterial << MsgButtons::OkCancel << PlayerPage::Setup;
+    QTest::addRow("no material, Cancel returns")
+        << "1"
+        << "3" << none << L{MsgAnswer::Cancel} << kNoMaterial << MsgButtons::OkCancel << PlayerPage::Main;
+    QTest::addRow("negative start") << "-1"
+                                    << "2" << chosen << L{} << kNegative << MsgButtons::Ok << PlayerPage::Setup;
+    QTest::addRow("start after end") << "5"
+                                     << "3" << chosen << L{} << kCrLf + kOrder << MsgButtons::Ok << PlayerPage::Setup;
+    QTest::addRow("negative and beyond") << "-2"
+                                         << "99" << chosen << L{} << kNegative + kCrLf + kBeyond << MsgButtons::Ok
                                          << PlayerPage::Setup;
-    QTest::addRow("beyond and reversed") << "50" << "7" << chosen << L{}
-                                         << kCrLf + kBeyond + kCrLf + kOrder << MsgButtons::Ok
+    QTest::addRow("beyond and reversed") << "50"
+                                         << "7" << chosen << L{} << kCrLf + kBeyond + kCrLf + kOrder << MsgButtons::Ok
                                          << PlayerPage::Setup;
-    QTest::addRow("end beyond 16 bits: silent") << "-2" << "99999" << chosen << L{} << ""
-                                                << MsgButtons::Ok << PlayerPage::Setup;
-    QTest::addRow("start beyond 16 bits: silent") << "40000" << "3" << chosen << L{} << ""
-                                                  << MsgButtons::Ok << PlayerPage::Setup;
-    QTest::addRow("end 0: silent") << "0" << "0" << chosen << L{} << "" << MsgButtons::Ok
-                                   << PlayerPage::Setup;
+    QTest::addRow("end beyond 16 bits: silent")
+        << "-2"
+        << "99999" << chosen << L{} << "" << MsgButtons::Ok << PlayerPage::Setup;
+    QTest::addRow("start beyond 16 bits: silent") << "40000"
+                                                  << "3" << chosen << L{} << "" << MsgButtons::Ok << PlayerPage::Setup;
+    QTest::addRow("end 0: silent") << "0"
+                                   << "0" << chosen << L{} << "" << MsgButtons::Ok << PlayerPage::Setup;
 }
 
 void TestOnDemandPage::rangeChecks()
@@ -393,10 +389,14 @@ void TestOnDemandPage::range_playsExactlyItsSentences_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("last");
     QTest::addColumn<QString>("seek");
-    QTest::addRow("3 to 3") << "3" << "3" << 3 << 3 << "Seek 200";
-    QTest::addRow("3 to 5") << "3" << "5" << 3 << 5 << "Seek 200";
-    QTest::addRow("2x to 4.5") << "2x" << "4.5" << 2 << 4 << "Seek 100";
-    QTest::addRow("0 plays from row 1") << "0" << "2" << 1 << 2 << "Seek 0";
+    QTest::addRow("3 to 3") << "3"
+                            << "3" << 3 << 3 << "Seek 200";
+    QTest::addRow("3 to 5") << "3"
+                            << "5" << 3 << 5 << "Seek 200";
+    QTest::addRow("2x to 4.5") << "2x"
+                               << "4.5" << 2 << 4 << "Seek 100";
+    QTest::addRow("0 plays from row 1") << "0"
+                                        << "2" << 1 << 2 << "Seek 0";
 }
 
 void TestOnDemandPage::range_playsExactlyItsSentences()
@@ -450,8 +450,7 @@ void TestOnDemandPage::range_notebookAcrossFiles_pausesAtItsLastRow()
     QStringList heard;
     for (int n = 0; n < 2000 && h.component.mode == ScriptedComponent::Mode::Playing; ++n) {
         h.component.advance(1);
-        const QString entry = QFileInfo(h.component.openPath).baseName() + QLatin1Char(':')
-            + h.view.caption;
+        const QString entry = QFileInfo(h.component.openPath).baseName() + QLatin1Char(':') + h.view.caption;
         if (heard.isEmpty() || heard.last() != entry)
             heard << entry;
     }

@@ -127,21 +127,18 @@ struct EngineHarness {
         folder.addTable(k365, sentencesOf(k365, kLengths365, marked365));
         folder.addTable(k900, sentencesOf(k900, kLengths900, marked900));
         ok = writeCourseAudio(folder.audio(k365), k365, kLengths365, blocks)
-            && writeCourseAudio(folder.audio(k900), k900, kLengths900, blocks);
-        QObject::connect(&component, &AudioComponent::PositionChanged, &component,
-                         [this](std::int32_t p) {
-                             notices.append({p, QFileInfo(player.state().CurrentFile).baseName(),
-                                             view.caption, view.text});
-                             if (atPosition)
-                                 atPosition(p);
-                         });
+             && writeCourseAudio(folder.audio(k900), k900, kLengths900, blocks);
+        QObject::connect(&component, &AudioComponent::PositionChanged, &component, [this](std::int32_t p) {
+            notices.append({p, QFileInfo(player.state().CurrentFile).baseName(), view.caption, view.text});
+            if (atPosition)
+                atPosition(p);
+        });
     }
     bool ok = false;
 
     bool waitWhilePlaying()
     {
-        return QTest::qWaitFor([this] { return component.state() != AudioPlayer::State::Playing; },
-                               20000);
+        return QTest::qWaitFor([this] { return component.state() != AudioPlayer::State::Playing; }, 20000);
     }
 
     // The rendered file as runs of consecutive blocks: "365:55-96" holds the
@@ -314,8 +311,7 @@ void TestPlayerEndToEnd::typedRange_playsExactlyItsSentencesAndPauses()
     QCOMPARE(h.component.state(), AudioPlayer::State::Paused);
     // Sentences 3 to 5 run from 55 to 160; the pause comes within 10 ms.
     const QStringList runs = h.rendered();
-    QVERIFY2(runs == QStringList{"365:55-160"} || runs == QStringList{"365:55-161"},
-             qPrintable(runs.join(u' ')));
+    QVERIFY2(runs == QStringList{"365:55-160"} || runs == QStringList{"365:55-161"}, qPrintable(runs.join(u' ')));
     QCOMPARE(h.captions(), (QStringList{"第3句", "第4句", "第5句"}));
 }
 
@@ -331,8 +327,7 @@ void TestPlayerEndToEnd::notebook_playsMarkedSentencesOfBothCoursesInOrder()
     for (const Notice &n : std::as_const(h.notices)) {
         const int row = n.caption.mid(1, n.caption.size() - 2).toInt();
         QCOMPARE(n.file, row <= 2 ? k365 : k900);
-        QCOMPARE(n.text, h.list.row(row)->english + QStringLiteral("\r\n\r\n")
-                             + h.list.row(row)->chinese);
+        QCOMPARE(n.text, h.list.row(row)->english + QStringLiteral("\r\n\r\n") + h.list.row(row)->chinese);
     }
     QCOMPARE(h.player.state().CurrentFile, h.folder.audio(k900));
     QCOMPARE(h.player.state().ResumeSlots[2], 0);
@@ -369,8 +364,8 @@ void TestPlayerEndToEnd::nextAndPrevious_landOnSentenceBeginnings_notebook()
     QVERIFY(h.ok);
     int step = 0;
     h.atPosition = [&](std::int32_t p) {
-        const bool in900 = h.component.state() == AudioPlayer::State::Playing
-            && h.player.state().CurrentFile == h.folder.audio(k900);
+        const bool in900 =
+            h.component.state() == AudioPlayer::State::Playing && h.player.state().CurrentFile == h.folder.audio(k900);
         if (step == 0 && p == 40) {
             ++step;
             h.player.transport(Transport::Next); // row 2, same file

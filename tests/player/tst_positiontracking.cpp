@@ -148,11 +148,12 @@ void TestPositionTracking::showSentenceText()
     QFETCH(bool, rowHasEnglish);
     QFETCH(QString, expected);
     Harness h;
-    SentenceRow row{QStringLiteral("1"), QStringLiteral("C"),
-                    rowHasEnglish ? QStringLiteral("E") : QString(), k365, 100, std::nullopt};
+    SentenceRow row{
+        QStringLiteral("1"), QStringLiteral("C"), rowHasEnglish ? QStringLiteral("E") : QString(), k365, 100,
+        std::nullopt};
     h.list.append(row);
-    h.list.append(SentenceRow{QStringLiteral("2"), QStringLiteral("C2"), QStringLiteral("E2"), k365,
-                              200, std::nullopt});
+    h.list.append(
+        SentenceRow{QStringLiteral("2"), QStringLiteral("C2"), QStringLiteral("E2"), k365, 200, std::nullopt});
     h.view.english = english;
     h.view.chinese = chinese;
     h.view.text = QStringLiteral("old");
@@ -284,8 +285,7 @@ void TestPositionTracking::notebook_playsAcrossFilesWithNotificationsInsideSeek(
     QStringList heard;
     for (int n = 0; n < 2000 && h.component.mode == ScriptedComponent::Mode::Playing; ++n) {
         h.component.advance(1);
-        const QString entry = QFileInfo(h.component.openPath).baseName() + QLatin1Char(':')
-            + h.view.caption;
+        const QString entry = QFileInfo(h.component.openPath).baseName() + QLatin1Char(':') + h.view.caption;
         if (heard.isEmpty() || heard.last() != entry)
             heard << entry;
     }

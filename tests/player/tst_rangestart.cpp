@@ -82,9 +82,8 @@ void TestRangeStart::courseWithoutResumePoint()
     QCOMPARE(h.state().CurrentFile, h.folder.audio(code));
     QCOMPARE(h.view.sliderMax, rows);
     // Played from the file's start: no seek.
-    const QStringList expected = command == 0
-        ? QStringList{"Stop", "Open 365.sec", "Play"}
-        : QStringList{"Stop", "Close", "Open 900.sec", "Play"};
+    const QStringList expected = command == 0 ? QStringList{"Stop", "Open 365.sec", "Play"}
+                                              : QStringList{"Stop", "Close", "Open 900.sec", "Play"};
     QCOMPARE(h.component.calls, expected);
 }
 
@@ -497,8 +496,8 @@ void TestRangeStart::resumeSurvivesClosingAndStartingAgain()
     QCOMPARE(h.component.held, 300);
     h.component.advance(1);
     QCOMPARE(h.view.caption, QStringLiteral("第4句"));
-    QCOMPARE(h.view.text, englishOf(QStringLiteral("365"), 4) + QStringLiteral("\r\n\r\n")
-                              + chineseOf(QStringLiteral("365"), 4));
+    QCOMPARE(h.view.text,
+             englishOf(QStringLiteral("365"), 4) + QStringLiteral("\r\n\r\n") + chineseOf(QStringLiteral("365"), 4));
 }
 
 void TestRangeStart::closing_whenStopped_booksNothing()

@@ -65,8 +65,7 @@ void TestTransport::play_afterPause_data()
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<int>("held");
     QTest::addRow("first sentence resumes") << 50 << QStringList{"Pause", "Play"} << 50;
-    QTest::addRow("fifth sentence restarts it")
-        << 450 << QStringList{"Pause", "Seek 400", "Play"} << 400;
+    QTest::addRow("fifth sentence restarts it") << 450 << QStringList{"Pause", "Seek 400", "Play"} << 400;
 }
 
 void TestTransport::play_afterPause()
@@ -111,7 +110,7 @@ void TestTransport::step_data()
     QTest::addColumn<int>("rangeEnd");
     QTest::addColumn<int>("currentNumber");
     QTest::addColumn<Transport>("action"); // Next or Previous
-    QTest::addColumn<QString>("text"); // the refusal, or empty
+    QTest::addColumn<QString>("text");     // the refusal, or empty
     QTest::addColumn<int>("newNumber");
     QTest::addColumn<QString>("seek");
     // Marks 100 ... 800: sentence k begins at (k - 1) * 100.
@@ -144,8 +143,8 @@ void TestTransport::step()
     h.player.transport(action);
     // A step shows the sentence it landed on at once; a refusal says why.
     const int landed = newNumber + rangeStart - 1;
-    QCOMPARE(h.view.text, text.isEmpty() ? englishOf(k365, landed) + "\r\n\r\n" + chineseOf(k365, landed)
-                                         : kTen + text);
+    QCOMPARE(h.view.text,
+             text.isEmpty() ? englishOf(k365, landed) + "\r\n\r\n" + chineseOf(k365, landed) : kTen + text);
     QCOMPARE(h.state().CurrentNumber, newNumber);
     QCOMPARE(h.component.calls, seek.isEmpty() ? QStringList() : QStringList{seek});
     QVERIFY(h.dialogs.calls.isEmpty());
@@ -160,7 +159,7 @@ void TestTransport::step_whilePausedOrEnded_displayFollows_data()
 {
     QTest::addColumn<bool>("ended"); // the file played to its end, else paused at 250
     QTest::addColumn<Transport>("action");
-    QTest::addColumn<int>("row");    // the row shown, then played
+    QTest::addColumn<int>("row"); // the row shown, then played
     QTest::addColumn<QString>("seek");
     QTest::addRow("paused, next") << false << Transport::Next << 4 << "Seek 300";
     QTest::addRow("paused, previous") << false << Transport::Previous << 2 << "Seek 100";
@@ -306,8 +305,7 @@ void TestTransport::prompt_data()
     QTest::addRow("1") << std::optional<QString>("1") << QStringList{"Seek 0", "Play"} << 1;
     QTest::addRow("0") << std::optional<QString>("0") << QStringList{"Seek 0", "Play"} << 1;
     QTest::addRow("-5") << std::optional<QString>("-5") << QStringList{"Seek 0", "Play"} << 1;
-    QTest::addRow("last row") << std::optional<QString>("6") << QStringList{"Seek 500", "Play"}
-                              << 6;
+    QTest::addRow("last row") << std::optional<QString>("6") << QStringList{"Seek 500", "Play"} << 6;
     QTest::addRow("beyond the list") << std::optional<QString>("7") << QStringList() << 0;
     QTest::addRow("letters") << std::optional<QString>("abc") << QStringList() << 0;
     QTest::addRow("empty") << std::optional<QString>("") << QStringList() << 0;

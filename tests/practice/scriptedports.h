@@ -32,7 +32,11 @@ public:
             m_log << QStringLiteral("cannot play");
             return false;
         }
-        m_log << QStringLiteral("play %1:%2-%3@%4").arg(QFileInfo(path).baseName()).arg(start).arg(end).arg(speedText(speed));
+        m_log << QStringLiteral("play %1:%2-%3@%4")
+                     .arg(QFileInfo(path).baseName())
+                     .arg(start)
+                     .arg(end)
+                     .arg(speedText(speed));
         m_playing = true;
         return true;
     }

@@ -45,7 +45,8 @@ Pcm course()
     for (int k = 0; k < 5; ++k) {
         const double hz = 220.0 * (k + 1);
         for (std::int64_t f = framesAtUnit(begin + 10, kRate); f < framesAtUnit(kMarks[k] - 10, kRate); ++f)
-            pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hz * double(f) / kRate)));
+            pcm[std::size_t(f)] =
+                std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hz * double(f) / kRate)));
         begin = kMarks[k];
     }
     return pcm;
@@ -150,8 +151,8 @@ PracticeMaterial installCourse(MaterialFolder &folder, const SpokenCourse &c)
     const std::vector<import::SentenceSpeech> speech = import::findSentenceSpeech(c.samples, c.ends);
     std::vector<CourseRecord> records;
     for (std::size_t k = 0; k < c.ends.size(); ++k) {
-        CourseRecord r{QStringLiteral("句%1").arg(k + 1), QStringLiteral("Sentence %1.").arg(k + 1), c.ends[k], {},
-                       qint64(k + 1)};
+        CourseRecord r{
+            QStringLiteral("句%1").arg(k + 1), QStringLiteral("Sentence %1.").arg(k + 1), c.ends[k], {}, qint64(k + 1)};
         if (speech[k].found()) {
             r.speechStart = speech[k].onset;
             r.speechEnd = speech[k].end;
@@ -232,8 +233,8 @@ private Q_SLOTS:
 
         QTemporaryDir out;
         const QString drillPath = out.filePath(QStringLiteral("drill.wav"));
-        const Recipe recipe{QStringLiteral("x2"),
-                            {RecipeStep::listen(2), RecipeStep::gap(1.0, 1.0), RecipeStep::advance()}, {}, false};
+        const Recipe recipe{
+            QStringLiteral("x2"), {RecipeStep::listen(2), RecipeStep::gap(1.0, 1.0), RecipeStep::advance()}, {}, false};
         QVERIFY(renderDrill(m, recipe, {2, 3}, drillPath));
 
         Pcm expected;
@@ -294,7 +295,8 @@ private Q_SLOTS:
         QVERIFY2(seconds - runs[0].second <= 0.25,
                  qPrintable(QStringLiteral("%1 s after the speech").arg(seconds - runs[0].second)));
         QVERIFY2(std::fabs(runs[0].second - runs[0].first - speech) <= 0.03,
-                 qPrintable(QStringLiteral("%1 s of a %2 s sentence heard").arg(runs[0].second - runs[0].first).arg(speech)));
+                 qPrintable(
+                     QStringLiteral("%1 s of a %2 s sentence heard").arg(runs[0].second - runs[0].first).arg(speech)));
     }
 
     // "Listen twice, gap": each hearing is followed by the gap, 1 s + 1.2 ×

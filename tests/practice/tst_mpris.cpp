@@ -27,8 +27,8 @@ PracticeMaterial material()
 {
     PracticeMaterial m{QStringLiteral("900"), QStringLiteral("英语900句"), {}};
     for (int row = 1; row <= 3; ++row)
-        m.sentences << PracticeSentence{"900", row, "/c/900.sec", (row - 1) * 100, row * 100,
-                                        QStringLiteral("E%1").arg(row), "中", false, {}};
+        m.sentences << PracticeSentence{
+            "900", row, "/c/900.sec", (row - 1) * 100, row * 100, QStringLiteral("E%1").arg(row), "中", false, {}};
     return m;
 }
 
@@ -91,7 +91,8 @@ private Q_SLOTS:
         QVERIFY(names.toStringList().contains(QString::fromLatin1(PracticeMpris::kService)));
         // A second copy cannot take the name.
         PracticeMpris second(m_controller, {});
-        QVERIFY(!second.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"))));
+        QVERIFY(
+            !second.registerOn(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("second"))));
     }
 
     void playPauseAndStep()
@@ -111,8 +112,8 @@ private Q_SLOTS:
         player(QStringLiteral("Stop"));
         QCOMPARE(status(), QStringLiteral("Stopped"));
         QCOMPARE(m_log, (QStringList{"play 900:0-100@1", "log listen 900:1@1", "pause", "resume", "stop",
-                                     "show 900:2 0", "play 900:100-200@1", "log listen 900:2@1", "stop",
-                                     "show 900:1 0", "play 900:0-100@1", "log listen 900:1@1", "stop"}));
+                                     "show 900:2 0", "play 900:100-200@1", "log listen 900:2@1", "stop", "show 900:1 0",
+                                     "play 900:0-100@1", "log listen 900:1@1", "stop"}));
     }
 
     // A desktop's media widget shows the sentence and the learner's speed,

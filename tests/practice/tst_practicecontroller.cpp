@@ -16,15 +16,23 @@ namespace {
 
 PracticeSentence sentence(const QString &course, int row, std::int32_t start, std::int32_t end, bool marked)
 {
-    return {course, row, QStringLiteral("/courses/%1.sec").arg(course), start, end,
-            QStringLiteral("English %1").arg(row), QStringLiteral("中文 %1").arg(row), marked, {}};
+    return {course,
+            row,
+            QStringLiteral("/courses/%1.sec").arg(course),
+            start,
+            end,
+            QStringLiteral("English %1").arg(row),
+            QStringLiteral("中文 %1").arg(row),
+            marked,
+            {}};
 }
 
 PracticeMaterial course900()
 {
-    return {QStringLiteral("900"), QStringLiteral("英语900句"),
-            {sentence("900", 1, 0, 150, false), sentence("900", 2, 150, 400, true),
-             sentence("900", 3, 400, 700, false), sentence("900", 4, 700, 900, false),
+    return {QStringLiteral("900"),
+            QStringLiteral("英语900句"),
+            {sentence("900", 1, 0, 150, false), sentence("900", 2, 150, 400, true), sentence("900", 3, 400, 700, false),
+             sentence("900", 4, 700, 900, false),
              sentence("900", 5, 900, 900, false), // its end carried: nothing to hear
              sentence("900", 6, 900, 1200, true)}};
 }
@@ -34,7 +42,8 @@ PracticeMaterial course900()
 PracticeMaterial course900Spoken()
 {
     PracticeMaterial m = course900();
-    const std::pair<std::int32_t, std::int32_t> speech[] = {{20, 130}, {200, 350}, {405, 695}, {720, 880}, {0, 0}, {0, 0}};
+    const std::pair<std::int32_t, std::int32_t> speech[] = {{20, 130},  {200, 350}, {405, 695},
+                                                            {720, 880}, {0, 0},     {0, 0}};
     for (int k = 0; k < m.sentences.size(); ++k) {
         m.sentences[k].speechStart = speech[k].first;
         m.sentences[k].speechEnd = speech[k].second;
@@ -44,9 +53,10 @@ PracticeMaterial course900Spoken()
 
 PracticeMaterial course365()
 {
-    return {QStringLiteral("365"), QStringLiteral("每日一句"),
-            {sentence("365", 1, 0, 300, false), sentence("365", 2, 300, 500, false),
-             sentence("365", 3, 500, 800, true)}};
+    return {
+        QStringLiteral("365"),
+        QStringLiteral("每日一句"),
+        {sentence("365", 1, 0, 300, false), sentence("365", 2, 300, 500, false), sentence("365", 3, 500, 800, true)}};
 }
 
 Recipe recipeNamed(const QString &name)
@@ -61,8 +71,10 @@ Recipe recipeNamed(const QString &name)
     if (name == QLatin1String("once"))
         return {name, {RecipeStep::listen(1)}, {}, false};
     if (name == QLatin1String("shadow"))
-        return {name, {RecipeStep::listen(1), RecipeStep::record(1.0, 1.5), RecipeStep::compare(), RecipeStep::advance()},
-                {}, false};
+        return {name,
+                {RecipeStep::listen(1), RecipeStep::record(1.0, 1.5), RecipeStep::compare(), RecipeStep::advance()},
+                {},
+                false};
     return {};
 }
 
@@ -74,8 +86,8 @@ class TestPracticeController : public QObject {
 private Q_SLOTS:
     void conversation_data()
     {
-        QTest::addColumn<QString>("material"); // "900", "900speech" or "notebook"
-        QTest::addColumn<QString>("recipe");   // "" for no drill
+        QTest::addColumn<QString>("material");     // "900", "900speech" or "notebook"
+        QTest::addColumn<QString>("recipe");       // "" for no drill
         QTest::addColumn<QVector<int>>("indices"); // without a drill: the current sentence
         QTest::addColumn<double>("speed");
         QTest::addColumn<int>("hiding");
@@ -83,138 +95,208 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("expected");
 
         QTest::newRow("counts and gaps scaled by length, rows 3-4")
-            << "900" << "x2" << QVector<int>{2, 3} << 1.0 << 0
+            << "900"
+            << "x2" << QVector<int>{2, 3} << 1.0 << 0
             << QStringList{"end", "gap", "end", "gap", "end", "gap", "end", "gap"}
-            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
-                           "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
-                           "show 900:4 0", "play 900:700-900@1", "log listen 900:4@1", "wait 3000",
-                           "play 900:700-900@1", "log listen 900:4@1", "wait 3000", "drill done"};
+            << QStringList{"show 900:3 0",       "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
+                           "play 900:400-700@1", "log listen 900:3@1", "wait 4000",          "show 900:4 0",
+                           "play 900:700-900@1", "log listen 900:4@1", "wait 3000",          "play 900:700-900@1",
+                           "log listen 900:4@1", "wait 3000",          "drill done"};
         QTest::newRow("the speech with its margins, gaps scaled from the speech")
-            << "900speech" << "x2" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap", "end", "gap"}
-            << QStringList{"show 900:2 0", "play 900:188-370@1", "log listen 900:2@1", "wait 2500",
-                           "play 900:188-370@1", "log listen 900:2@1", "wait 2500", "drill done"};
+            << "900speech"
+            << "x2" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap", "end", "gap"}
+            << QStringList{"show 900:2 0",       "play 900:188-370@1", "log listen 900:2@1", "wait 2500",
+                           "play 900:188-370@1", "log listen 900:2@1", "wait 2500",          "drill done"};
         QTest::newRow("margins end at the marks")
-            << "900speech" << "slow" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "gap"}
+            << "900speech"
+            << "slow" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "gap"}
             << QStringList{"show 900:3 0", "play 900:400-700@0.9", "log listen 900:3@0.9", "wait 6940", "drill done"};
         QTest::newRow("speech not known: from mark to mark, gap from the span")
-            << "900speech" << "slow" << QVector<int>{5} << 1.0 << 0 << QStringList{"end", "gap"}
+            << "900speech"
+            << "slow" << QVector<int>{5} << 1.0 << 0 << QStringList{"end", "gap"}
             << QStringList{"show 900:6 0", "play 900:900-1200@0.9", "log listen 900:6@0.9", "wait 7170", "drill done"};
         QTest::newRow("a replay outside a drill plays the speech")
-            << "900speech" << "" << QVector<int>{3} << 1.0 << 0 << QStringList{"enter"}
+            << "900speech"
+            << "" << QVector<int>{3} << 1.0 << 0 << QStringList{"enter"}
             << QStringList{"play 900:708-900@1", "log replay 900:4@1"};
         QTest::newRow("speed per step, gap of the length heard")
-            << "900" << "slow" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap"}
+            << "900"
+            << "slow" << QVector<int>{1} << 1.0 << 0 << QStringList{"end", "gap"}
             << QStringList{"show 900:2 0", "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 6060", "drill done"};
         QTest::newRow("the learner's speed times the step's")
-            << "900" << "slow" << QVector<int>{1} << 0.8 << 0 << QStringList{"end", "gap"}
+            << "900"
+            << "slow" << QVector<int>{1} << 0.8 << 0 << QStringList{"end", "gap"}
             << QStringList{"show 900:2 0", "play 900:150-400@0.7", "log listen 900:2@0.7", "wait 7640", "drill done"};
         QTest::newRow("Esc in a gap; late reports change nothing")
-            << "900" << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"end", "esc", "end", "gap", "space"}
-            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000", "cancel",
-                           "drill stopped", "play 900:400-700@1", "log listen 900:3@1"};
+            << "900"
+            << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"end", "esc", "end", "gap", "space"}
+            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
+                           "cancel",       "drill stopped",      "play 900:400-700@1", "log listen 900:3@1"};
         QTest::newRow("Esc while playing")
-            << "900" << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"esc"}
+            << "900"
+            << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"esc"}
             << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "stop", "drill stopped"};
         QTest::newRow("pause and resume in a gap keeps what is left")
-            << "900" << "x2" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "tick 1500", "space", "space", "gap", "esc"}
-            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000", "cancel", "wait 2500",
-                           "play 900:400-700@1", "log listen 900:3@1", "stop", "drill stopped"};
+            << "900"
+            << "x2" << QVector<int>{2} << 1.0 << 0 << QStringList{"end", "tick 1500", "space", "space", "gap", "esc"}
+            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "wait 4000", "cancel",
+                           "wait 2500",    "play 900:400-700@1", "log listen 900:3@1", "stop",      "drill stopped"};
         QTest::newRow("sound output lost in a drill: it stops, told once; the end after it changes nothing")
-            << "900" << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"lost", "end", "gap"}
-            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "stop", "drill stopped",
-                           "problem"};
+            << "900"
+            << "x2" << QVector<int>{2, 3} << 1.0 << 0 << QStringList{"lost", "end", "gap"}
+            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1",
+                           "stop",         "drill stopped",      "problem"};
         QTest::newRow("sound output lost outside a drill")
-            << "900" << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"space", "lost", "end", "space"}
-            << QStringList{"play 900:150-400@1", "log listen 900:2@1", "stop", "problem", "play 900:150-400@1",
-                           "log listen 900:2@1"};
+            << "900"
+            << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"space", "lost", "end", "space"}
+            << QStringList{"play 900:150-400@1", "log listen 900:2@1", "stop", "problem",
+                           "play 900:150-400@1", "log listen 900:2@1"};
         QTest::newRow("pause and resume a play")
-            << "900" << "once" << QVector<int>{0} << 1.0 << 0 << QStringList{"space", "space", "end"}
+            << "900"
+            << "once" << QVector<int>{0} << 1.0 << 0 << QStringList{"space", "space", "end"}
             << QStringList{"play 900:0-150@1", "log listen 900:1@1", "pause", "resume", "drill done"};
         QTest::newRow("notebook across both courses")
-            << "notebook" << "once" << QVector<int>{0, 1, 2} << 1.0 << 0 << QStringList{"end", "end", "end"}
-            << QStringList{"play 365:500-800@1", "log listen 365:3@1", "show 900:2 0", "play 900:150-400@1",
-                           "log listen 900:2@1", "show 900:6 0", "play 900:900-1200@1", "log listen 900:6@1", "drill done"};
-        QTest::newRow("end of range; a sentence without audio is passed")
-            << "900" << "once" << QVector<int>{3, 4, 5} << 1.0 << 0 << QStringList{"end", "end", "end"}
-            << QStringList{"show 900:4 0", "play 900:700-900@1", "log listen 900:4@1", "show 900:5 0", "show 900:6 0",
+            << "notebook"
+            << "once" << QVector<int>{0, 1, 2} << 1.0 << 0 << QStringList{"end", "end", "end"}
+            << QStringList{"play 365:500-800@1",  "log listen 365:3@1", "show 900:2 0",
+                           "play 900:150-400@1",  "log listen 900:2@1", "show 900:6 0",
                            "play 900:900-1200@1", "log listen 900:6@1", "drill done"};
+        QTest::newRow("end of range; a sentence without audio is passed")
+            << "900"
+            << "once" << QVector<int>{3, 4, 5} << 1.0 << 0 << QStringList{"end", "end", "end"}
+            << QStringList{"show 900:4 0", "play 900:700-900@1",  "log listen 900:4@1", "show 900:5 0",
+                           "show 900:6 0", "play 900:900-1200@1", "log listen 900:6@1", "drill done"};
         // The dictation is logged at the speed it was heard at; the text
         // then stays for a while (twice the length and 2 s).
         QTest::newRow("听写: three slower plays, dictation, the text")
-            << "900" << "听写" << QVector<int>{1} << 1.0 << 3
+            << "900"
+            << "听写" << QVector<int>{1} << 1.0 << 3
             << QStringList{"end", "gap", "end", "gap", "end", "gap", "dict 80", "gap"}
-            << QStringList{"show 900:2 3", "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780",
-                           "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780",
-                           "play 900:150-400@0.9", "log listen 900:2@0.9", "wait 3780", "dictation 900:2",
-                           "log dictation 900:2@0.9 =80", "stop", "show 900:2 0", "wait 7000", "show 900:2 3",
+            << QStringList{"show 900:2 3",
+                           "play 900:150-400@0.9",
+                           "log listen 900:2@0.9",
+                           "wait 3780",
+                           "play 900:150-400@0.9",
+                           "log listen 900:2@0.9",
+                           "wait 3780",
+                           "play 900:150-400@0.9",
+                           "log listen 900:2@0.9",
+                           "wait 3780",
+                           "dictation 900:2",
+                           "log dictation 900:2@0.9 =80",
+                           "stop",
+                           "show 900:2 0",
+                           "wait 7000",
+                           "show 900:2 3",
                            "drill done"};
         QTest::newRow("背诵: Chinese only, a gap to say it, then listen")
-            << "900" << "背诵" << QVector<int>{1} << 1.0 << 0 << QStringList{"gap", "end"}
-            << QStringList{"show 900:2 2", "wait 5750", "play 900:150-400@1", "log listen 900:2@1", "show 900:2 0",
-                           "drill done"};
+            << "900"
+            << "背诵" << QVector<int>{1} << 1.0 << 0 << QStringList{"gap", "end"}
+            << QStringList{"show 900:2 2",       "wait 5750",    "play 900:150-400@1",
+                           "log listen 900:2@1", "show 900:2 0", "drill done"};
         QTest::newRow("Enter in a drill: heard again, then the step again")
-            << "900" << "x2" << QVector<int>{2} << 1.0 << 0 << QStringList{"enter", "end", "end", "gap", "end", "gap"}
-            << QStringList{"show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "stop", "play 900:400-700@1",
-                           "log replay 900:3@1", "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
-                           "play 900:400-700@1", "log listen 900:3@1", "wait 4000", "drill done"};
+            << "900"
+            << "x2" << QVector<int>{2} << 1.0 << 0 << QStringList{"enter", "end", "end", "gap", "end", "gap"}
+            << QStringList{"show 900:3 0",       "play 900:400-700@1", "log listen 900:3@1", "stop",
+                           "play 900:400-700@1", "log replay 900:3@1", "play 900:400-700@1", "log listen 900:3@1",
+                           "wait 4000",          "play 900:400-700@1", "log listen 900:3@1", "wait 4000",
+                           "drill done"};
         QTest::newRow("Right and Left step through the drill's sentences")
-            << "900" << "x2" << QVector<int>{1, 2, 3} << 1.0 << 0 << QStringList{"right", "left", "left", "esc"}
-            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "stop", "show 900:3 0",
-                           "play 900:400-700@1", "log listen 900:3@1", "stop", "show 900:2 0", "play 900:150-400@1",
-                           "log listen 900:2@1", "stop", "drill stopped"};
+            << "900"
+            << "x2" << QVector<int>{1, 2, 3} << 1.0 << 0 << QStringList{"right", "left", "left", "esc"}
+            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "stop",
+                           "show 900:3 0", "play 900:400-700@1", "log listen 900:3@1", "stop",
+                           "show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "stop",
+                           "drill stopped"};
         QTest::newRow("audio that cannot be played ends the drill")
-            << "900" << "x2" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"failnext", "right"}
-            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "stop", "show 900:3 0",
-                           "cannot play", "problem", "drill stopped"};
+            << "900"
+            << "x2" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"failnext", "right"}
+            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1",
+                           "stop",         "show 900:3 0",       "cannot play",
+                           "problem",      "drill stopped"};
         QTest::newRow("Space plays, pauses, resumes outside a drill")
-            << "900" << "" << QVector<int>{2} << 1.0 << 0 << QStringList{"space", "space", "space", "end", "space"}
-            << QStringList{"play 900:400-700@1", "log listen 900:3@1", "pause", "resume", "play 900:400-700@1",
-                           "log listen 900:3@1"};
+            << "900"
+            << "" << QVector<int>{2} << 1.0 << 0 << QStringList{"space", "space", "space", "end", "space"}
+            << QStringList{"play 900:400-700@1", "log listen 900:3@1", "pause", "resume",
+                           "play 900:400-700@1", "log listen 900:3@1"};
         QTest::newRow("Right while playing plays the next; Up and Down")
-            << "900" << "" << QVector<int>{2} << 1.0 << 0 << QStringList{"space", "up", "right", "down", "down", "esc"}
-            << QStringList{"play 900:400-700@1", "log listen 900:3@1", "shows speed 1.05", "speed 1.05", "stop",
-                           "show 900:4 0", "play 900:700-900@1.05", "log listen 900:4@1.05", "shows speed 1", "speed 1",
-                           "shows speed 0.95", "speed 0.95", "stop"};
+            << "900"
+            << "" << QVector<int>{2} << 1.0 << 0 << QStringList{"space", "up", "right", "down", "down", "esc"}
+            << QStringList{"play 900:400-700@1",
+                           "log listen 900:3@1",
+                           "shows speed 1.05",
+                           "speed 1.05",
+                           "stop",
+                           "show 900:4 0",
+                           "play 900:700-900@1.05",
+                           "log listen 900:4@1.05",
+                           "shows speed 1",
+                           "speed 1",
+                           "shows speed 0.95",
+                           "speed 0.95",
+                           "stop"};
         QTest::newRow("Right when idle only shows; none past the last")
-            << "900" << "" << QVector<int>{4} << 1.0 << 0 << QStringList{"right", "right", "enter"}
+            << "900"
+            << "" << QVector<int>{4} << 1.0 << 0 << QStringList{"right", "right", "enter"}
             << QStringList{"show 900:6 0", "play 900:900-1200@1", "log replay 900:6@1"};
         QTest::newRow("speed stops at 1.5 and 0.5")
-            << "900" << "" << QVector<int>{0} << 1.5 << 0 << QStringList{"up"} << QStringList{};
+            << "900"
+            << "" << QVector<int>{0} << 1.5 << 0 << QStringList{"up"} << QStringList{};
         QTest::newRow("dictation outside a drill: D plays the sentence")
-            << "900" << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"d", "space", "dict 50", "space"}
-            << QStringList{"dictation 900:2", "play 900:150-400@1", "log listen 900:2@1", "log dictation 900:2@1 =50",
-                           "stop", "play 900:150-400@1", "log listen 900:2@1"};
+            << "900"
+            << "" << QVector<int>{1} << 1.0 << 0 << QStringList{"d", "space", "dict 50", "space"}
+            << QStringList{"dictation 900:2",
+                           "play 900:150-400@1",
+                           "log listen 900:2@1",
+                           "log dictation 900:2@1 =50",
+                           "stop",
+                           "play 900:150-400@1",
+                           "log listen 900:2@1"};
         QTest::newRow("in a dictation Enter plays it again, Right goes on without it")
-            << "900" << "" << QVector<int>{1} << 0.8 << 0 << QStringList{"d", "enter", "check 75", "right", "enter"}
-            << QStringList{"dictation 900:2", "play 900:150-400@0.8", "log listen 900:2@0.8", "play 900:150-400@0.8",
-                           "log replay 900:2@0.8", "log dictation 900:2@0.8 =75", "stop", "show 900:3 0",
-                           "play 900:400-700@0.8", "log replay 900:3@0.8"};
+            << "900"
+            << "" << QVector<int>{1} << 0.8 << 0 << QStringList{"d", "enter", "check 75", "right", "enter"}
+            << QStringList{"dictation 900:2",
+                           "play 900:150-400@0.8",
+                           "log listen 900:2@0.8",
+                           "play 900:150-400@0.8",
+                           "log replay 900:2@0.8",
+                           "log dictation 900:2@0.8 =75",
+                           "stop",
+                           "show 900:3 0",
+                           "play 900:400-700@0.8",
+                           "log replay 900:3@0.8"};
         QTest::newRow("record after each sentence, then compare, then on")
-            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0
+            << "900"
+            << "shadow" << QVector<int>{1, 2} << 1.0 << 0
             << QStringList{"end", "taken", "taken", "end", "taken", "taken"}
-            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
-                           "compare 900:2", "show 900:3 0", "play 900:400-700@1", "log listen 900:3@1",
-                           "record 900:3 max 5500", "compare 900:3", "drill done"};
+            << QStringList{"show 900:2 0",          "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
+                           "compare 900:2",         "show 900:3 0",       "play 900:400-700@1", "log listen 900:3@1",
+                           "record 900:3 max 5500", "compare 900:3",      "drill done"};
         QTest::newRow("a take's time follows the learner's speed")
-            << "900" << "shadow" << QVector<int>{1} << 0.5 << 0 << QStringList{"end", "taken", "taken"}
-            << QStringList{"show 900:2 0", "play 900:150-400@0.5", "log listen 900:2@0.5", "record 900:2 max 8500",
-                           "compare 900:2", "drill done"};
+            << "900"
+            << "shadow" << QVector<int>{1} << 0.5 << 0 << QStringList{"end", "taken", "taken"}
+            << QStringList{"show 900:2 0",          "play 900:150-400@0.5", "log listen 900:2@0.5",
+                           "record 900:2 max 8500", "compare 900:2",        "drill done"};
         QTest::newRow("no microphone and no take: the drill goes on")
-            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"nomic", "end", "end"}
-            << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
-                           "compare 900:2", "show 900:3 0", "play 900:400-700@1", "log listen 900:3@1",
-                           "record 900:3 max 5500", "compare 900:3", "drill done"};
+            << "900"
+            << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"nomic", "end", "end"}
+            << QStringList{"show 900:2 0",          "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
+                           "compare 900:2",         "show 900:3 0",       "play 900:400-700@1", "log listen 900:3@1",
+                           "record 900:3 max 5500", "compare 900:3",      "drill done"};
         QTest::newRow("shadowing: the take records while the model plays, timed at its own speed")
-            << "900" << "同步跟读" << QVector<int>{1, 2} << 0.5 << 0 << QStringList{"taken", "taken", "taken", "taken"}
-            << QStringList{"show 900:2 0", "shadow 900:2 max 4500", "log listen 900:2@1", "compare 900:2",
-                           "show 900:3 0", "shadow 900:3 max 5100", "log listen 900:3@1", "compare 900:3",
-                           "drill done"};
+            << "900"
+            << "同步跟读" << QVector<int>{1, 2} << 0.5 << 0 << QStringList{"taken", "taken", "taken", "taken"}
+            << QStringList{"show 900:2 0",       "shadow 900:2 max 4500", "log listen 900:2@1",
+                           "compare 900:2",      "show 900:3 0",          "shadow 900:3 max 5100",
+                           "log listen 900:3@1", "compare 900:3",         "drill done"};
         QTest::newRow("Esc while a take records; a late end changes nothing")
-            << "900" << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"end", "esc", "taken", "space"}
+            << "900"
+            << "shadow" << QVector<int>{1, 2} << 1.0 << 0 << QStringList{"end", "esc", "taken", "space"}
             << QStringList{"show 900:2 0", "play 900:150-400@1", "log listen 900:2@1", "record 900:2 max 4750",
-                           "cancel take", "drill stopped", "play 900:150-400@1", "log listen 900:2@1"};
+                           "cancel take",  "drill stopped",      "play 900:150-400@1", "log listen 900:2@1"};
         QTest::newRow("H cycles the hiding levels")
-            << "900" << "" << QVector<int>{0} << 1.0 << 0 << QStringList{"h", "h", "h", "h"}
+            << "900"
+            << "" << QVector<int>{0} << 1.0 << 0 << QStringList{"h", "h", "h", "h"}
             << QStringList{"show 900:1 1", "show 900:1 2", "show 900:1 3", "show 900:1 0"};
     }
 

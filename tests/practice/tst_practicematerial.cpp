@@ -18,7 +18,12 @@ QStringList spans(const PracticeMaterial &m)
 {
     QStringList out;
     for (const PracticeSentence &s : m.sentences)
-        out << QStringLiteral("%1:%2 %3-%4%5").arg(s.course).arg(s.row).arg(s.start).arg(s.end).arg(s.marked ? " *" : "");
+        out << QStringLiteral("%1:%2 %3-%4%5")
+                   .arg(s.course)
+                   .arg(s.row)
+                   .arg(s.start)
+                   .arg(s.end)
+                   .arg(s.marked ? " *" : "");
     return out;
 }
 
@@ -43,8 +48,8 @@ private Q_SLOTS:
         QCOMPARE(all.size(), 3);
         QCOMPARE(all[0].key, QStringLiteral("900"));
         QCOMPARE(all[0].title, QStringLiteral("英语900句"));
-        QCOMPARE(spans(all[0]), (QStringList{"900:1 0-120", "900:2 120-300 *", "900:3 300-300", "900:4 300-520",
-                                             "900:5 520-700 *"}));
+        QCOMPARE(spans(all[0]),
+                 (QStringList{"900:1 0-120", "900:2 120-300 *", "900:3 300-300", "900:4 300-520", "900:5 520-700 *"}));
         QCOMPARE(all[0].sentences[1].audioPath, folder.app.file(u"source/900.sec"));
         QCOMPARE(all[0].sentences[3].english, QStringLiteral("Goodbye."));
         QCOMPARE(all[0].sentences[3].chinese, QStringLiteral("再见"));
@@ -77,8 +82,8 @@ private Q_SLOTS:
         }
         all.push_back(mine);
         refreshNotebook(all);
-        QCOMPARE(spans(all[2]), (QStringList{"365:1 0-90 *", "900:1 0-120 *", "import:4:1 0-100 *",
-                                             "import:4:3 200-300 *"}));
+        QCOMPARE(spans(all[2]),
+                 (QStringList{"365:1 0-90 *", "900:1 0-120 *", "import:4:1 0-100 *", "import:4:3 200-300 *"}));
     }
 
     // The usage note of each record reaches its sentence, also where two
@@ -86,8 +91,9 @@ private Q_SLOTS:
     void notesReachTheirSentences()
     {
         MaterialFolder folder;
-        folder.addTable(QStringLiteral("900"),
-                        {{"谢谢", "Thank you.", 300, 0}, {"再见", "Goodbye.", 520, 0}, {"谢谢", "Thanks again.", 700, 0}});
+        folder.addTable(
+            QStringLiteral("900"),
+            {{"谢谢", "Thank you.", 300, 0}, {"再见", "Goodbye.", 520, 0}, {"谢谢", "Thanks again.", 700, 0}});
         {
             Connection c(folder.dbPath());
             QVERIFY(c.exec(QStringLiteral("UPDATE en900 SET note = '更随意' WHERE english = 'Thanks again.'")));

@@ -54,11 +54,13 @@ PracticeSentence sentence(const QString &course, int row, std::int32_t start, st
 
 QVector<PracticeMaterial> materials()
 {
-    PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+    PracticeMaterial c900{QStringLiteral("900"),
+                          QStringLiteral("英语900句"),
                           {sentence("900", 1, 0, 150, "Good morning.", "早上好。"),
                            sentence("900", 2, 150, 400, "Where is the station?", "车站在哪里？", true),
                            sentence("900", 3, 400, 700, "Thank you very much.", "非常感谢。")}};
-    PracticeMaterial c365{QStringLiteral("365"), QStringLiteral("每日一句"),
+    PracticeMaterial c365{QStringLiteral("365"),
+                          QStringLiteral("每日一句"),
                           {sentence("365", 1, 0, 300, "Take it easy.", "别紧张。", true)}};
     c365.sentences[0].note = QStringLiteral("安慰人时说");
     return {c900, c365, notebookOf({c365, c900})};
@@ -70,8 +72,7 @@ struct Rig {
     {
         db.open();
         window = std::make_unique<PracticeWindow>(PracticeWindowParts{
-            engine, clock, dialogs, QStringLiteral("Orvalen 测试"), &db,
-            [this](const PracticeSentence &s, bool mark) {
+            engine, clock, dialogs, QStringLiteral("Orvalen 测试"), &db, [this](const PracticeSentence &s, bool mark) {
                 marks << QStringLiteral("%1:%2 %3").arg(s.course).arg(s.row).arg(mark);
                 return true;
             }});
@@ -523,7 +524,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        PracticeMaterial c365{QStringLiteral("365"), QStringLiteral("每日一句"),
+        PracticeMaterial c365{QStringLiteral("365"),
+                              QStringLiteral("每日一句"),
                               {sentence("365", 1, 0, 100, "One.", "一。"), sentence("365", 2, 100, 200, "Two.", "二。"),
                                sentence("365", 3, 200, 300, "Three.", "三。")}};
         for (int i = 0; i < 3; ++i)
@@ -549,7 +551,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+        PracticeMaterial c900{QStringLiteral("900"),
+                              QStringLiteral("英语900句"),
                               {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。"),
                                sentence("900", 3, 200, 300, "Three.", "三。")}};
         for (int i = 0; i < 3; ++i)
@@ -559,7 +562,8 @@ private Q_SLOTS:
         pane->setFocus();
         rig.key(Qt::Key_Right);
         rig.key(Qt::Key_M); // sentence 2 marked: a card due today
-        QVERIFY2(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句")), qPrintable(rig.window->windowTitle() + rig.marks.join(u',')));
+        QVERIFY2(rig.window->windowTitle().contains(QStringLiteral("今日待复习 1 句")),
+                 qPrintable(rig.window->windowTitle() + rig.marks.join(u',')));
         rig.key(Qt::Key_F6);
         auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));
         QCOMPARE(picker->currentText(), QStringLiteral("今日（2 句）")); // the marked one, then 3 after it
@@ -583,9 +587,11 @@ private Q_SLOTS:
     void todayFollowsTheReviewSettings()
     {
         QTemporaryDir dir;
-        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+        PracticeMaterial c900{QStringLiteral("900"),
+                              QStringLiteral("英语900句"),
                               {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。"),
-                               sentence("900", 3, 200, 300, "Three.", "三。"), sentence("900", 4, 300, 400, "Four.", "四。")}};
+                               sentence("900", 3, 200, 300, "Three.", "三。"),
+                               sentence("900", 4, 300, 400, "Four.", "四。")}};
         for (int i = 0; i < 4; ++i)
             c900.sentences[i].id = 11 + i;
         {
@@ -641,8 +647,10 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
-                              {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。")}};
+        PracticeMaterial c900{
+            QStringLiteral("900"),
+            QStringLiteral("英语900句"),
+            {sentence("900", 1, 0, 100, "One.", "一。"), sentence("900", 2, 100, 200, "Two.", "二。")}};
         c900.sentences[0].id = 11;
         c900.sentences[1].id = 12;
         rig.window->setMaterials({c900});
@@ -652,7 +660,8 @@ private Q_SLOTS:
         rig.key(Qt::Key_S);
         QVERIFY(!rig.window->windowTitle().contains(QStringLiteral("待复习")));
         rig.key(Qt::Key_F6);
-        QCOMPARE(rig.find<QComboBox>(QStringLiteral("materialPicker"))->currentText(), QStringLiteral("今日（1 句）")); // 2, new
+        QCOMPARE(rig.find<QComboBox>(QStringLiteral("materialPicker"))->currentText(),
+                 QStringLiteral("今日（1 句）")); // 2, new
         rig.window->chooseMaterial(0);
         rig.window->controller().select(0);
         rig.pane()->setFocus();
@@ -691,7 +700,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        PracticeMaterial c900{QStringLiteral("900"), QStringLiteral("英语900句"),
+        PracticeMaterial c900{QStringLiteral("900"),
+                              QStringLiteral("英语900句"),
                               {sentence("900", 1, 0, 100, "Where is the station?", "车站在哪里？"),
                                sentence("900", 2, 100, 200, "Thank you very much.", "非常感谢。")}};
         c900.sentences[0].id = 11;
@@ -737,7 +747,8 @@ private Q_SLOTS:
         QVERIFY(progress->isVisible());
         QSignalSpy shown(progress, &ProgressWindow::figuresShown);
         QVERIFY(shown.wait(20000));
-        auto *courses = qobject_cast<QBarCategoryAxis *>(progress->chartViews()[1]->chart()->axes(Qt::Vertical).value(0));
+        auto *courses =
+            qobject_cast<QBarCategoryAxis *>(progress->chartViews()[1]->chart()->axes(Qt::Vertical).value(0));
         QVERIFY(courses);
         QCOMPARE(courses->categories(), (QStringList{QStringLiteral("每日一句"), QStringLiteral("英语900句")}));
         QCOMPARE(rig.window->openProgress(), progress);
@@ -811,7 +822,8 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        PracticeMaterial imported{QStringLiteral("import:1"), QStringLiteral("Gypsy songs"),
+        PracticeMaterial imported{QStringLiteral("import:1"),
+                                  QStringLiteral("Gypsy songs"),
                                   {sentence("import:1", 1, 0, 100, "Jumpy puppy, quiet gray sky.", ""),
                                    sentence("import:1", 2, 100, 200, "Good morning.", "早上好，一起去跑步吧。"),
                                    sentence("import:1", 3, 200, 300, "Why?", "")}};
@@ -827,8 +839,9 @@ private Q_SLOTS:
             layout.beginLayout();
             QTextLine line = layout.createLine();
             layout.endLayout();
-            QVERIFY2(line.height() <= height,
-                     qPrintable(QStringLiteral("row %1: %2 px in a row of %3").arg(row + 1).arg(line.height()).arg(height)));
+            QVERIFY2(
+                line.height() <= height,
+                qPrintable(QStringLiteral("row %1: %2 px in a row of %3").arg(row + 1).arg(line.height()).arg(height)));
         }
         // The picker's list too, though its texts differ in script.
         auto *picker = rig.find<QComboBox>(QStringLiteral("materialPicker"));

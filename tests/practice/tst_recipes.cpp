@@ -12,7 +12,6 @@
 using namespace orvalen;
 using Kind = DrillAction::Kind;
 
-
 class TestRecipes : public QObject {
     Q_OBJECT
 
@@ -22,20 +21,24 @@ private Q_SLOTS:
         QTest::addColumn<Recipe>("recipe");
         QTest::addColumn<QStringList>("mentions");
         const auto r = [](QVector<RecipeStep> steps) { return Recipe{QStringLiteral("r"), steps, {}, false}; };
-        QTest::newRow("fine") << r({RecipeStep::listen(2), RecipeStep::gap(0, 0), RecipeStep::advance()}) << QStringList{};
+        QTest::newRow("fine") << r({RecipeStep::listen(2), RecipeStep::gap(0, 0), RecipeStep::advance()})
+                              << QStringList{};
         QTest::newRow("no steps") << r({}) << QStringList{"至少要有一个步骤"};
         QTest::newRow("count 0") << r({RecipeStep::listen(0)}) << QStringList{"第1步", "遍数"};
-        QTest::newRow("negative seconds") << r({RecipeStep::listen(1), RecipeStep::gap(-0.5, 1)}) << QStringList{"第2步", "负数"};
+        QTest::newRow("negative seconds")
+            << r({RecipeStep::listen(1), RecipeStep::gap(-0.5, 1)}) << QStringList{"第2步", "负数"};
         QTest::newRow("negative factor") << r({RecipeStep::gap(1, -1)}) << QStringList{"第1步", "负数"};
         QTest::newRow("speed 0.45") << r({RecipeStep::listen(1, 0.45)}) << QStringList{"0.5 到 1.5"};
         QTest::newRow("speed 1.55") << r({RecipeStep::listen(1, 1.55)}) << QStringList{"0.5 到 1.5"};
-        QTest::newRow("edges 0.5 and 1.5") << r({RecipeStep::listen(1, 0.5), RecipeStep::listen(1, 1.5)}) << QStringList{};
-        QTest::newRow("record and compare") << r({RecipeStep::listen(1), RecipeStep::record(1, 1.2), RecipeStep::compare()})
-                                            << QStringList{};
+        QTest::newRow("edges 0.5 and 1.5")
+            << r({RecipeStep::listen(1, 0.5), RecipeStep::listen(1, 1.5)}) << QStringList{};
+        QTest::newRow("record and compare")
+            << r({RecipeStep::listen(1), RecipeStep::record(1, 1.2), RecipeStep::compare()}) << QStringList{};
         QTest::newRow("record with no time") << r({RecipeStep::record(0, 0)}) << QStringList{"第1步", "录音要有时间"};
         QTest::newRow("record negative") << r({RecipeStep::record(2, -1)}) << QStringList{"第1步", "负数"};
         QTest::newRow("shadow with no time") << r({RecipeStep::shadow(0, 0)}) << QStringList{"第1步", "录音要有时间"};
-        QTest::newRow("no name") << Recipe{QStringLiteral("  "), {RecipeStep::advance()}, {}, false} << QStringList{"名字"};
+        QTest::newRow("no name") << Recipe{QStringLiteral("  "), {RecipeStep::advance()}, {}, false}
+                                 << QStringList{"名字"};
     }
     void validation()
     {
@@ -54,28 +57,35 @@ private Q_SLOTS:
         QTest::addColumn<QVector<DrillAction>>("plan");
         QTest::addColumn<int>("hiding"); // -1: the learner's own
         QTest::newRow("跟读") << 0 << "跟读"
-                            << QVector<DrillAction>{{Kind::Play, 0, 1, 2, 1.0}, {Kind::Gap, 1, 1, 2, 1.0, 1.0, 1.2},
-                                                    {Kind::Play, 0, 2, 2, 1.0}, {Kind::Gap, 1, 2, 2, 1.0, 1.0, 1.2},
-                                                    {Kind::Advance, 2}}
-                            << -1;
-        QTest::newRow("听写") << 1 << "听写"
-                            << QVector<DrillAction>{{Kind::Play, 0, 1, 3, 0.9}, {Kind::Gap, 1, 1, 3, 0.9, 1.0, 1.0},
-                                                    {Kind::Play, 0, 2, 3, 0.9}, {Kind::Gap, 1, 2, 3, 0.9, 1.0, 1.0},
-                                                    {Kind::Play, 0, 3, 3, 0.9}, {Kind::Gap, 1, 3, 3, 0.9, 1.0, 1.0},
-                                                    {Kind::Dictation, 2}, {Kind::ShowText, 3}, {Kind::Advance, 4}}
-                            << -1;
-        QTest::newRow("背诵") << 2 << "背诵"
-                            << QVector<DrillAction>{{Kind::Gap, 0, 1, 1, 1.0, 2.0, 1.5}, {Kind::Play, 1, 1, 1, 1.0},
-                                                    {Kind::Advance, 2}}
-                            << int(HidingLevel::ChineseOnly);
-        QTest::newRow("跟读录音") << 3 << "跟读录音"
-                              << QVector<DrillAction>{{Kind::Play, 0, 1, 1, 1.0}, {Kind::Record, 1, 1, 1, 1.0, 1.0, 1.5},
-                                                      {Kind::Compare, 2}, {Kind::Advance, 3}}
-                              << -1;
-        QTest::newRow("同步跟读") << 4 << "同步跟读"
-                              << QVector<DrillAction>{{Kind::Shadow, 0, 1, 1, 1.0, 1.5, 1.2}, {Kind::Compare, 1},
+                              << QVector<DrillAction>{{Kind::Play, 0, 1, 2, 1.0},
+                                                      {Kind::Gap, 1, 1, 2, 1.0, 1.0, 1.2},
+                                                      {Kind::Play, 0, 2, 2, 1.0},
+                                                      {Kind::Gap, 1, 2, 2, 1.0, 1.0, 1.2},
                                                       {Kind::Advance, 2}}
                               << -1;
+        QTest::newRow("听写") << 1 << "听写"
+                              << QVector<DrillAction>{{Kind::Play, 0, 1, 3, 0.9}, {Kind::Gap, 1, 1, 3, 0.9, 1.0, 1.0},
+                                                      {Kind::Play, 0, 2, 3, 0.9}, {Kind::Gap, 1, 2, 3, 0.9, 1.0, 1.0},
+                                                      {Kind::Play, 0, 3, 3, 0.9}, {Kind::Gap, 1, 3, 3, 0.9, 1.0, 1.0},
+                                                      {Kind::Dictation, 2},       {Kind::ShowText, 3},
+                                                      {Kind::Advance, 4}}
+                              << -1;
+        QTest::newRow("背诵") << 2 << "背诵"
+                              << QVector<DrillAction>{{Kind::Gap, 0, 1, 1, 1.0, 2.0, 1.5},
+                                                      {Kind::Play, 1, 1, 1, 1.0},
+                                                      {Kind::Advance, 2}}
+                              << int(HidingLevel::ChineseOnly);
+        QTest::newRow("跟读录音") << 3 << "跟读录音"
+                                  << QVector<DrillAction>{{Kind::Play, 0, 1, 1, 1.0},
+                                                          {Kind::Record, 1, 1, 1, 1.0, 1.0, 1.5},
+                                                          {Kind::Compare, 2},
+                                                          {Kind::Advance, 3}}
+                                  << -1;
+        QTest::newRow("同步跟读") << 4 << "同步跟读"
+                                  << QVector<DrillAction>{{Kind::Shadow, 0, 1, 1, 1.0, 1.5, 1.2},
+                                                          {Kind::Compare, 1},
+                                                          {Kind::Advance, 2}}
+                                  << -1;
     }
     void builtInRecipes()
     {
@@ -126,11 +136,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("masked");
-        QTest::newRow("plain") << "Nice to meet you." << "N___ t_ m___ y__.";
-        QTest::newRow("apostrophe") << "I'm fine, don't worry!" << "I'_ f___, d__'_ w____!";
-        QTest::newRow("curly quotes") << "“Hello,” she said." << "“H____,” s__ s___.";
-        QTest::newRow("hyphen and digits") << "A well-known 24-hour shop" << "A w___-k____ 2_-h___ s___";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("plain") << "Nice to meet you."
+                               << "N___ t_ m___ y__.";
+        QTest::newRow("apostrophe") << "I'm fine, don't worry!"
+                                    << "I'_ f___, d__'_ w____!";
+        QTest::newRow("curly quotes") << "“Hello,” she said."
+                                      << "“H____,” s__ s___.";
+        QTest::newRow("hyphen and digits") << "A well-known 24-hour shop"
+                                           << "A w___-k____ 2_-h___ s___";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void firstLetters()
     {

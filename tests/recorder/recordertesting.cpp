@@ -93,12 +93,11 @@ double rms(const Pcm &pcm, std::int64_t from, std::int64_t to)
 
 QByteArray oneNoteMidi()
 {
-    const QByteArray track = QByteArray::fromHex(
-        "00ff510307a120" // tempo: 120 beats a minute
-        "00c000"         // piano
-        "00904564"       // A4 on
-        "8740804540"     // 960 ticks (1 s) later: off
-        "00ff2f00");     // end of track
+    const QByteArray track = QByteArray::fromHex("00ff510307a120"          // tempo: 120 beats a minute
+                                                 "00c000"                  // piano
+                                                 "00904564"                // A4 on
+                                                 "8740804540"              // 960 ticks (1 s) later: off
+                                                 "00ff2f00");              // end of track
     QByteArray midi = QByteArray::fromHex("4d546864000000060000000101e0"); // MThd, 480 ticks a beat
     midi += "MTrk";
     const quint32 n = quint32(track.size());

@@ -57,7 +57,8 @@ void TestRecorderBar::init()
     mid.write(oneNoteMidi());
     MciDevice::Setup setup;
     setup.recoveryFolder = recovery_->path();
-    if (!haveSoundServer() || QTest::currentTestFunction() == QByteArrayLiteral("record_withoutMicrophone_tellsTheLearner"))
+    if (!haveSoundServer()
+        || QTest::currentTestFunction() == QByteArrayLiteral("record_withoutMicrophone_tellsTheLearner"))
         setup.input = QAudioDevice();
     mm_ = std::make_unique<MciDevice>(setup);
     bar_ = std::make_unique<RecorderBar>(*mm_, dialogs_, QStringLiteral("Orvalen"));
@@ -109,15 +110,42 @@ void TestRecorderBar::buttons_followTheDevice_data()
     QTest::addColumn<QString>("command");
     QTest::addColumn<QString>("expected");
 
-    QTest::addRow("nothing open") << "" << "" << "" << "-----";
-    QTest::addRow("wave stopped") << "WaveAudio" << "one.wav" << "" << "TP--R";
-    QTest::addRow("wave playing") << "WaveAudio" << "one.wav" << "play" << "T-SsR";
-    QTest::addRow("wave paused") << "WaveAudio" << "one.wav" << "pause" << "TP-sR";
-    QTest::addRow("wave stopped again") << "WaveAudio" << "one.wav" << "stop" << "TP--R";
-    QTest::addRow("empty wave: only record") << "WaveAudio" << "empty.wav" << "" << "----R";
-    QTest::addRow("six channels: no record") << "WaveAudio" << "six.wav" << "" << "TP---";
-    QTest::addRow("midi: no record") << "Sequencer" << "tune.mid" << "" << "TP---";
-    QTest::addRow("closed again") << "WaveAudio" << "one.wav" << "close" << "-----";
+    QTest::addRow("nothing open") << ""
+                                  << ""
+                                  << ""
+                                  << "-----";
+    QTest::addRow("wave stopped") << "WaveAudio"
+                                  << "one.wav"
+                                  << ""
+                                  << "TP--R";
+    QTest::addRow("wave playing") << "WaveAudio"
+                                  << "one.wav"
+                                  << "play"
+                                  << "T-SsR";
+    QTest::addRow("wave paused") << "WaveAudio"
+                                 << "one.wav"
+                                 << "pause"
+                                 << "TP-sR";
+    QTest::addRow("wave stopped again") << "WaveAudio"
+                                        << "one.wav"
+                                        << "stop"
+                                        << "TP--R";
+    QTest::addRow("empty wave: only record") << "WaveAudio"
+                                             << "empty.wav"
+                                             << ""
+                                             << "----R";
+    QTest::addRow("six channels: no record") << "WaveAudio"
+                                             << "six.wav"
+                                             << ""
+                                             << "TP---";
+    QTest::addRow("midi: no record") << "Sequencer"
+                                     << "tune.mid"
+                                     << ""
+                                     << "TP---";
+    QTest::addRow("closed again") << "WaveAudio"
+                                  << "one.wav"
+                                  << "close"
+                                  << "-----";
 }
 
 void TestRecorderBar::buttons_followTheDevice()

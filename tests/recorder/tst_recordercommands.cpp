@@ -172,18 +172,30 @@ void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters_dat
     QTest::addColumn<QString>("file");
     QTest::addColumn<QString>("deviceType");
 
-    QTest::addRow("wav") << "a.wav" << "WAVEAUDIO";
-    QTest::addRow("WAV") << "B.WAV" << "WAVEAUDIO";
-    QTest::addRow("mixed case wav") << "c.wAv" << "WAVEAUDIO";
-    QTest::addRow("mid") << "d.mid" << "SEQUENCER";
-    QTest::addRow("MID") << "E.MID" << "SEQUENCER";
-    QTest::addRow("avi") << "f.avi" << "AVIVIDEO";
-    QTest::addRow("Avi") << "g.Avi" << "AVIVIDEO";
-    QTest::addRow("dat") << "h.dat" << "DAT";
-    QTest::addRow("DAT") << "I.DAT" << "DAT";
-    QTest::addRow("mp3 keeps the type") << "j.mp3" << "WaveAudio";
-    QTest::addRow("two letters keep the type") << "k.cd" << "WaveAudio";
-    QTest::addRow("no extension keeps the type") << "midi" << "WaveAudio";
+    QTest::addRow("wav") << "a.wav"
+                         << "WAVEAUDIO";
+    QTest::addRow("WAV") << "B.WAV"
+                         << "WAVEAUDIO";
+    QTest::addRow("mixed case wav") << "c.wAv"
+                                    << "WAVEAUDIO";
+    QTest::addRow("mid") << "d.mid"
+                         << "SEQUENCER";
+    QTest::addRow("MID") << "E.MID"
+                         << "SEQUENCER";
+    QTest::addRow("avi") << "f.avi"
+                         << "AVIVIDEO";
+    QTest::addRow("Avi") << "g.Avi"
+                         << "AVIVIDEO";
+    QTest::addRow("dat") << "h.dat"
+                         << "DAT";
+    QTest::addRow("DAT") << "I.DAT"
+                         << "DAT";
+    QTest::addRow("mp3 keeps the type") << "j.mp3"
+                                        << "WaveAudio";
+    QTest::addRow("two letters keep the type") << "k.cd"
+                                               << "WaveAudio";
+    QTest::addRow("no extension keeps the type") << "midi"
+                                                 << "WaveAudio";
 }
 
 void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters()
@@ -212,7 +224,11 @@ void TestRecorderCommands::cancelledDialogs_changeNothing()
     rec_->OpenRecording();
     QVERIFY(mm_->isOpen());
     QVERIFY(mm_->setCommand("seek700"));
-    const QByteArray before = [&] { QFile f(path("other.wav")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray before = [&] {
+        QFile f(path("other.wav"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     const QString type = mm_->DeviceType;
     dialogs_.clear();
 
@@ -283,9 +299,12 @@ void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName_data()
     QTest::addColumn<QString>("reason");
     // The tests run as root, who may write into any folder: these fail for
     // everyone.
-    QTest::addRow("folder that does not exist") << "gone/take.wav" << "不存在";
-    QTest::addRow("folder that is a file") << "Recorder.wav/take.wav" << "不存在";
-    QTest::addRow("target is a folder") << "." << "";
+    QTest::addRow("folder that does not exist") << "gone/take.wav"
+                                                << "不存在";
+    QTest::addRow("folder that is a file") << "Recorder.wav/take.wav"
+                                           << "不存在";
+    QTest::addRow("target is a folder") << "."
+                                        << "";
 }
 
 void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName()
@@ -315,14 +334,19 @@ void TestRecorderCommands::saveRecordingAs_whenWritingFails_leavesTheOldFileWhol
     dialogs_.fileAnswers.push_back(path("other.wav")); // 350 KB
     rec_->OpenRecording();
     QVERIFY(mm_->isOpen());
-    const QByteArray old = [&] { QFile f(path("Recorder.wav")); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+    const QByteArray old = [&] {
+        QFile f(path("Recorder.wav"));
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
     dialogs_.fileAnswers.push_back(path("Recorder.wav"));
     {
         const FileSizeLimit full(100 * 1024);
         rec_->SaveRecordingAs();
     }
     QCOMPARE(dialogs_.messages().size(), 1);
-    QVERIFY2(dialogs_.messages().front().contains(QStringLiteral("写入文件时出错")), qPrintable(dialogs_.messages().front()));
+    QVERIFY2(dialogs_.messages().front().contains(QStringLiteral("写入文件时出错")),
+             qPrintable(dialogs_.messages().front()));
     QFile f(path("Recorder.wav"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
@@ -449,8 +473,7 @@ void TestRecorderCommands::badInput_data()
     QTest::addRow("zero bytes") << "empty.wav" << QByteArray("") << false << "文件是空的";
     QTest::addRow("text renamed") << "notes.wav" << QByteArray("Remember to practise.\n") << false
                                   << "不是可以识别的 WAV";
-    QTest::addRow("text renamed .mid") << "notes.mid" << QByteArray("Remember to practise.\n")
-                                       << false << "不是 MIDI";
+    QTest::addRow("text renamed .mid") << "notes.mid" << QByteArray("Remember to practise.\n") << false << "不是 MIDI";
     QTest::addRow("chinese and spaces") << "我的 录音 1.wav" << QByteArray() << true << "";
     QTest::addRow("missing file") << "nowhere.wav" << QByteArray("-") << false << "文件不存在";
 }
@@ -547,11 +570,13 @@ void TestRecorderCommands::soundTrack_ofVideoAndVcdFiles_plays_data()
     QTest::addColumn<QString>("deviceType");
 
     const QStringList sine{"-f", "lavfi", "-i", "sine=frequency=330:duration=1.5:sample_rate=22050"};
-    QTest::addRow("avi with pictures")
-        << "影片 1.AVI"
-        << sine + QStringList{"-f", "lavfi", "-i", "color=c=blue:s=32x32:d=1.5:r=10", "-c:v", "mjpeg",
-                              "-c:a", "pcm_s16le", "-shortest"}
-        << "AVIVIDEO";
+    QTest::addRow("avi with pictures") << "影片 1.AVI"
+                                       << sine + QStringList{"-f",       "lavfi",
+                                                             "-i",       "color=c=blue:s=32x32:d=1.5:r=10",
+                                                             "-c:v",     "mjpeg",
+                                                             "-c:a",     "pcm_s16le",
+                                                             "-shortest"}
+                                       << "AVIVIDEO";
     QTest::addRow("vcd mpeg file") << "track.dat" << sine + QStringList{"-c:a", "mp2", "-f", "mpeg"} << "DAT";
 }
 
@@ -679,7 +704,6 @@ void TestRecorderCommands::openWave_opensThePlayerOnlyToSound()
         QCOMPARE(calls.size(), 1);
     }
 }
-
 
 // Saving and rendering a MIDI file run on a worker while the caller's event
 // loop goes on: the worker waits for a timer of the caller's thread to fire

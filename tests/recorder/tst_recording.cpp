@@ -119,7 +119,8 @@ void TestRecording::record_twoSeconds_savesTheTone()
     QVERIFY(mm_->setCommand("stop"));
     // The take ends where it stood when stopped.
     const int take = mm_->Position().value_or(0);
-    QVERIFY2(take >= beforeStop && take <= beforeStop + 300, qPrintable(QStringLiteral("%1 then %2").arg(beforeStop).arg(take)));
+    QVERIFY2(take >= beforeStop && take <= beforeStop + 300,
+             qPrintable(QStringLiteral("%1 then %2").arg(beforeStop).arg(take)));
     QCOMPARE(mm_->Length().value_or(0), take + 500);
 
     dialogs_.fileAnswers.push_back(path("我的 录音.wav"));
@@ -386,7 +387,8 @@ void TestRecording::diskFillsWhileRecording_nothingIsLost()
     }
     QVERIFY(mm_->hasUnsavedTake());
     const int takeMs = mm_->Length().value_or(0) - int(fileFrames * 1000 / rate);
-    QVERIFY2(takeMs >= 1500 && takeMs >= recorded - 100, qPrintable(QStringLiteral("%1 of %2").arg(takeMs).arg(recorded)));
+    QVERIFY2(takeMs >= 1500 && takeMs >= recorded - 100,
+             qPrintable(QStringLiteral("%1 of %2").arg(takeMs).arg(recorded)));
     const int asked = dialogs_.calls.size();
     rec_->SaveRecording();
     QCOMPARE(dialogs_.calls.size(), asked);

@@ -54,13 +54,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("rule");
         QTest::addColumn<QDate>("date");
         const QList<std::pair<const char *, QList<QDate>>> festivals = {
-            {"lunar:1-1", {QDate(2026, 2, 17), QDate(2027, 2, 6), QDate(2028, 1, 26), QDate(2029, 2, 13), QDate(2030, 2, 3)}},
-            {"lunar:1-15", {QDate(2026, 3, 3), QDate(2027, 2, 20), QDate(2028, 2, 9), QDate(2029, 2, 27), QDate(2030, 2, 17)}},
-            {"lunar:5-5", {QDate(2026, 6, 19), QDate(2027, 6, 9), QDate(2028, 5, 28), QDate(2029, 6, 16), QDate(2030, 6, 5)}},
-            {"lunar:7-7", {QDate(2026, 8, 19), QDate(2027, 8, 8), QDate(2028, 8, 26), QDate(2029, 8, 16), QDate(2030, 8, 5)}},
-            {"lunar:8-15", {QDate(2026, 9, 25), QDate(2027, 9, 15), QDate(2028, 10, 3), QDate(2029, 9, 22), QDate(2030, 9, 12)}},
-            {"lunar:9-9", {QDate(2026, 10, 18), QDate(2027, 10, 8), QDate(2028, 10, 26), QDate(2029, 10, 16), QDate(2030, 10, 5)}},
-            {"lunar:12-last", {QDate(2026, 2, 16), QDate(2027, 2, 5), QDate(2028, 1, 25), QDate(2029, 2, 12), QDate(2030, 2, 2)}},
+            {"lunar:1-1",
+             {QDate(2026, 2, 17), QDate(2027, 2, 6), QDate(2028, 1, 26), QDate(2029, 2, 13), QDate(2030, 2, 3)}},
+            {"lunar:1-15",
+             {QDate(2026, 3, 3), QDate(2027, 2, 20), QDate(2028, 2, 9), QDate(2029, 2, 27), QDate(2030, 2, 17)}},
+            {"lunar:5-5",
+             {QDate(2026, 6, 19), QDate(2027, 6, 9), QDate(2028, 5, 28), QDate(2029, 6, 16), QDate(2030, 6, 5)}},
+            {"lunar:7-7",
+             {QDate(2026, 8, 19), QDate(2027, 8, 8), QDate(2028, 8, 26), QDate(2029, 8, 16), QDate(2030, 8, 5)}},
+            {"lunar:8-15",
+             {QDate(2026, 9, 25), QDate(2027, 9, 15), QDate(2028, 10, 3), QDate(2029, 9, 22), QDate(2030, 9, 12)}},
+            {"lunar:9-9",
+             {QDate(2026, 10, 18), QDate(2027, 10, 8), QDate(2028, 10, 26), QDate(2029, 10, 16), QDate(2030, 10, 5)}},
+            {"lunar:12-last",
+             {QDate(2026, 2, 16), QDate(2027, 2, 5), QDate(2028, 1, 25), QDate(2029, 2, 12), QDate(2030, 2, 2)}},
             {"term:冬至", {QDate(2026, 12, 22), QDate(2027, 12, 22), QDate(2028, 12, 21)}},
             {"term:清明", {QDate(2026, 4, 5), QDate(2027, 4, 5), QDate(2028, 4, 4)}},
             {"term:立秋", {QDate(2026, 8, 7), QDate(2027, 8, 8), QDate(2028, 8, 7)}},
@@ -167,12 +174,15 @@ private Q_SLOTS:
             db.setDatabaseName(dir.filePath(QStringLiteral("course.db")));
             QVERIFY(db.open());
             QSqlQuery q(db);
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT, sentence_id INTEGER NULL)")));
+            QVERIFY(
+                q.exec(QStringLiteral("CREATE TABLE en365 (chinese TEXT, english TEXT, sentence_id INTEGER NULL)")));
             // Ids need not follow the rows: a line inserted later has a high one.
             for (const qint64 id : {1, 2, 500, 3, 4})
                 QVERIFY(q.exec(QStringLiteral("INSERT INTO en365 VALUES ('中', 'en', %1)").arg(id)));
-            QVERIFY(q.exec(QStringLiteral("CREATE TABLE sentence_calendar (sentence_id INTEGER PRIMARY KEY, rule TEXT NOT NULL)")));
-            QVERIFY(q.exec(QStringLiteral("INSERT INTO sentence_calendar VALUES (500, 'lunar:1-1'), (4, 'term:冬至'), (9, 'lunar:8-15')")));
+            QVERIFY(q.exec(QStringLiteral(
+                "CREATE TABLE sentence_calendar (sentence_id INTEGER PRIMARY KEY, rule TEXT NOT NULL)")));
+            QVERIFY(q.exec(QStringLiteral(
+                "INSERT INTO sentence_calendar VALUES (500, 'lunar:1-1'), (4, 'term:冬至'), (9, 'lunar:8-15')")));
             const QList<TaggedRow> tags = readCalendarTags(db, QStringLiteral("en365"));
             QCOMPARE(tags.size(), 2); // a tag of a sentence the course lacks is passed over
             QCOMPARE(tags[0].row, 5);

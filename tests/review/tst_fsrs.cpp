@@ -15,7 +15,10 @@ namespace {
 
 const QDateTime kStart(QDate(2022, 12, 29), QTime(12, 30), QTimeZone::utc());
 
-bool near(double a, double b, double within) { return std::abs(a - b) <= within; }
+bool near(double a, double b, double within)
+{
+    return std::abs(a - b) <= within;
+}
 
 } // namespace
 
@@ -44,7 +47,8 @@ private Q_SLOTS:
         QFETCH(int, days);
         QFETCH(CardState, state);
         QVERIFY2(near(c.memory.stability, stability, 1e-9), qPrintable(QString::number(c.memory.stability, 'g', 12)));
-        QVERIFY2(near(c.memory.difficulty, difficulty, 1e-6), qPrintable(QString::number(c.memory.difficulty, 'g', 12)));
+        QVERIFY2(near(c.memory.difficulty, difficulty, 1e-6),
+                 qPrintable(QString::number(c.memory.difficulty, 'g', 12)));
         QCOMPARE(c.scheduledDays, days);
         QCOMPARE(c.state, state);
         QCOMPARE(c.reps, 1);
@@ -54,9 +58,9 @@ private Q_SLOTS:
     // Each card reviewed the moment it falls due, the intervals it gets.
     void intervalHistory()
     {
-        const QList<Rating> ratings = {Rating::Good, Rating::Good, Rating::Good, Rating::Good,  Rating::Good,
+        const QList<Rating> ratings = {Rating::Good, Rating::Good,  Rating::Good,  Rating::Good, Rating::Good,
                                        Rating::Good, Rating::Again, Rating::Again, Rating::Good, Rating::Good,
-                                       Rating::Good, Rating::Good, Rating::Good};
+                                       Rating::Good, Rating::Good,  Rating::Good};
         const QList<int> expected = {0, 4, 14, 44, 125, 328, 0, 0, 7, 16, 34, 71, 142};
         const Fsrs fsrs;
         CardSchedule card;
@@ -86,8 +90,10 @@ private Q_SLOTS:
             card = rate(fsrs, card, rating, now);
         }
         QCOMPARE(card.state, CardState::Review);
-        QVERIFY2(near(card.memory.stability, 48.4848, 5e-5), qPrintable(QString::number(card.memory.stability, 'g', 10)));
-        QVERIFY2(near(card.memory.difficulty, 7.0866, 5e-5), qPrintable(QString::number(card.memory.difficulty, 'g', 10)));
+        QVERIFY2(near(card.memory.stability, 48.4848, 5e-5),
+                 qPrintable(QString::number(card.memory.stability, 'g', 10)));
+        QVERIFY2(near(card.memory.difficulty, 7.0866, 5e-5),
+                 qPrintable(QString::number(card.memory.difficulty, 'g', 10)));
     }
 
     void retrievabilityAtStabilityIsTheRetention()
@@ -99,8 +105,8 @@ private Q_SLOTS:
             QVERIFY(fsrs.retrievability(2 * s, s) < 0.9);
         }
         QCOMPARE(Fsrs(FsrsParameters{.desiredRetention = 0.9}).intervalDays(10.2), 10);
-        QCOMPARE(Fsrs().intervalDays(0.2), 1);         // never less than a day
-        QCOMPARE(Fsrs().intervalDays(1e9), 36500);     // nor more than the maximum
+        QCOMPARE(Fsrs().intervalDays(0.2), 1);     // never less than a day
+        QCOMPARE(Fsrs().intervalDays(1e9), 36500); // nor more than the maximum
         QVERIFY(Fsrs(FsrsParameters{.desiredRetention = 0.8}).intervalDays(10) > 10);
     }
 
@@ -146,9 +152,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("days");
         const QTimeZone shanghai("Asia/Shanghai");
         QTest::newRow("same minute") << kStart << kStart << 0;
-        QTest::newRow("late evening to early morning")
-            << QDateTime(QDate(2026, 3, 1), QTime(23, 50), shanghai) << QDateTime(QDate(2026, 3, 2), QTime(0, 10), shanghai)
-            << 1;
+        QTest::newRow("late evening to early morning") << QDateTime(QDate(2026, 3, 1), QTime(23, 50), shanghai)
+                                                       << QDateTime(QDate(2026, 3, 2), QTime(0, 10), shanghai) << 1;
         QTest::newRow("stored in UTC, counted in Shanghai")
             << QDateTime(QDate(2026, 3, 1), QTime(15, 50), QTimeZone::utc())
             << QDateTime(QDate(2026, 3, 2), QTime(0, 10), shanghai) << 1;
@@ -168,7 +173,8 @@ private Q_SLOTS:
     void aClockSetBackIsASameDayReview()
     {
         const Fsrs fsrs;
-        CardSchedule card = rate(fsrs, rate(fsrs, CardSchedule{}, Rating::Good, kStart), Rating::Good, kStart.addSecs(600));
+        CardSchedule card =
+            rate(fsrs, rate(fsrs, CardSchedule{}, Rating::Good, kStart), Rating::Good, kStart.addSecs(600));
         const CardSchedule back = rate(fsrs, card, Rating::Good, kStart.addDays(-3));
         QVERIFY(std::isfinite(back.memory.stability) && back.memory.stability > 0);
         QCOMPARE(back.memory.stability, fsrs.next(card.memory, 0, Rating::Good).stability);

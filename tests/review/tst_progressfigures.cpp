@@ -23,7 +23,10 @@ QDateTime local(int y, int m, int d, int h, int min, int s = 0)
     return QDateTime(QDate(y, m, d), QTime(h, min, s), kBeijing);
 }
 
-QString utc(const QDateTime &t) { return t.toUTC().toString(Qt::ISODateWithMs); }
+QString utc(const QDateTime &t)
+{
+    return t.toUTC().toString(Qt::ISODateWithMs);
+}
 
 bool exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 {
@@ -37,16 +40,18 @@ bool exec(QSqlDatabase db, const QString &sql, const QVariantList &binds)
 bool logPractice(QSqlDatabase db, const QDateTime &at, const QString &kind = QStringLiteral("listen"),
                  QVariant result = QVariant(QMetaType(QMetaType::Double)))
 {
-    return exec(db, QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result, sentence) "
-                                   "VALUES (?, '900', 1, ?, 1.0, ?, 1)"),
+    return exec(db,
+                QStringLiteral("INSERT INTO practice_log (at, course, row, kind, speed, result, sentence) "
+                               "VALUES (?, '900', 1, ?, 1.0, ?, 1)"),
                 {utc(at), kind, result});
 }
 
 bool card(QSqlDatabase db, int sentence, int state, double stability, const QDateTime &due, bool suspended = false,
           const QString &course = QStringLiteral("900"))
 {
-    return exec(db, QStringLiteral("INSERT INTO review_cards (course, sentence, added, state, due, stability, suspended) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+    return exec(db,
+                QStringLiteral("INSERT INTO review_cards (course, sentence, added, state, due, stability, suspended) "
+                               "VALUES (?, ?, ?, ?, ?, ?, ?)"),
                 {course, sentence, utc(due.addDays(-60)), state, utc(due), stability, suspended ? 1 : 0});
 }
 
@@ -76,9 +81,9 @@ private Q_SLOTS:
             << QList<QDate>{QDate(2027, 2, 28), QDate(2027, 3, 1)} << QDate(2027, 3, 1) << 2 << 2;
         QTest::addRow("today not yet practised")
             << QList<QDate>{QDate(2026, 5, 9), QDate(2026, 5, 10)} << QDate(2026, 5, 11) << 2 << 2;
-        QTest::addRow("a day missed")
-            << QList<QDate>{QDate(2026, 5, 1), QDate(2026, 5, 2), QDate(2026, 5, 3), QDate(2026, 5, 10)}
-            << QDate(2026, 5, 12) << 0 << 3;
+        QTest::addRow("a day missed") << QList<QDate>{QDate(2026, 5, 1), QDate(2026, 5, 2), QDate(2026, 5, 3),
+                                                      QDate(2026, 5, 10)}
+                                      << QDate(2026, 5, 12) << 0 << 3;
         QTest::addRow("unordered, twice")
             << QList<QDate>{QDate(2026, 5, 3), QDate(2026, 5, 1), QDate(2026, 5, 2), QDate(2026, 5, 2)}
             << QDate(2026, 5, 3) << 3 << 3;
@@ -109,14 +114,17 @@ private Q_SLOTS:
         // 29 February: 07:30 in Beijing is still the 28th in UTC; a review
         // in the same minute counts once, a reset not at all.
         QVERIFY(logPractice(db, local(2028, 2, 29, 7, 30, 0)));
-        QVERIFY(exec(db, QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
-                                        "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
+        QVERIFY(exec(db,
+                     QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
+                                    "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
                      {utc(local(2028, 2, 29, 7, 30, 30)), 3}));
-        QVERIFY(exec(db, QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
-                                        "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
+        QVERIFY(exec(db,
+                     QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
+                                    "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
                      {utc(local(2028, 2, 29, 7, 45, 0)), 0}));
-        QVERIFY(exec(db, QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
-                                        "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
+        QVERIFY(exec(db,
+                     QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
+                                    "scheduled_days, stability, difficulty) VALUES (?, '900', 1, ?, 0, 0, 0, 1, 5)"),
                      {utc(local(2028, 2, 29, 7, 50, 0)), 4}));
         // 1 March, and a year and a half before (outside the calendar, in the longest run).
         QVERIFY(logPractice(db, local(2028, 3, 1, 21, 0, 0)));
@@ -125,12 +133,12 @@ private Q_SLOTS:
         QVERIFY(logPractice(db, local(2028, 3, 9, 9, 0, 0))); // dated in the future: no minute, no run
 
         const QDateTime now = local(2028, 3, 2, 6, 0);
-        QVERIFY(card(db, 1, 2, 30.0, now.addDays(-3)));      // known, overdue: due today
+        QVERIFY(card(db, 1, 2, 30.0, now.addDays(-3)));        // known, overdue: due today
         QVERIFY(card(db, 2, 2, 21.0, now.addSecs(17 * 3600))); // learning (21 is not over 21), due today 23:00
-        QVERIFY(card(db, 3, 1, 0.5, now.addDays(1)));         // learning, tomorrow
-        QVERIFY(card(db, 4, 0, 0, now.addDays(29)));          // new, the 30th day
-        QVERIFY(card(db, 5, 2, 40.0, now.addDays(30)));       // known, past the 30 days
-        QVERIFY(card(db, 6, 2, 40.0, now.addDays(2), true));  // suspended: not due
+        QVERIFY(card(db, 3, 1, 0.5, now.addDays(1)));          // learning, tomorrow
+        QVERIFY(card(db, 4, 0, 0, now.addDays(29)));           // new, the 30th day
+        QVERIFY(card(db, 5, 2, 40.0, now.addDays(30)));        // known, past the 30 days
+        QVERIFY(card(db, 6, 2, 40.0, now.addDays(2), true));   // suspended: not due
         QVERIFY(card(db, 7, 2, 40.0, now, false, QStringLiteral("gone"))); // its course is gone
 
         ProgressCalculator calc(db, [now] { return now; });
@@ -142,8 +150,9 @@ private Q_SLOTS:
         QCOMPARE(f.currentRun, 3); // today not yet: the run up to yesterday
         QCOMPARE(f.longestRun, 5);
         QCOMPARE(f.accuracy, (QList<AccuracyDay>{{QDate(2028, 2, 28), 90.0, 2}}));
-        QCOMPARE(f.courses, (QList<CourseProgress>{{QStringLiteral("365"), 366, 366, 0, 0},
-                                                   {QStringLiteral("900"), 10, 5, 2, 3}})); // a suspended card is still known
+        QCOMPARE(f.courses,
+                 (QList<CourseProgress>{{QStringLiteral("365"), 366, 366, 0, 0},
+                                        {QStringLiteral("900"), 10, 5, 2, 3}})); // a suspended card is still known
         QCOMPARE(f.dueByDay.size(), 30);
         QCOMPARE(f.dueByDay[0], 3); // overdue, later today, and the gone course's card
         QCOMPARE(f.dueByDay[1], 1);

@@ -48,9 +48,13 @@ struct Rig {
     {
         QVERIFY(learner.open().usable());
         fillLog(learner.database());
-        window = std::make_unique<ProgressWindow>(ProgressWindowParts{
-            learner.path(), {{QStringLiteral("900"), 20}}, {{QStringLiteral("900"), QStringLiteral("英语900句")}},
-            dialogs, QStringLiteral("Orvalen 测试"), [] { return kNow; }});
+        window =
+            std::make_unique<ProgressWindow>(ProgressWindowParts{learner.path(),
+                                                                 {{QStringLiteral("900"), 20}},
+                                                                 {{QStringLiteral("900"), QStringLiteral("英语900句")}},
+                                                                 dialogs,
+                                                                 QStringLiteral("Orvalen 测试"),
+                                                                 [] { return kNow; }});
         window->show();
         QSignalSpy shown(window.get(), &ProgressWindow::figuresShown);
         QVERIFY(shown.wait(20000));
@@ -72,7 +76,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("minutes");
         QTest::addColumn<int>("level");
-        for (const auto &[m, l] : std::initializer_list<std::pair<int, int>>{{0, 0}, {1, 1}, {5, 1}, {6, 2}, {15, 2}, {16, 3}, {30, 3}, {31, 4}, {600, 4}})
+        for (const auto &[m, l] : std::initializer_list<std::pair<int, int>>{
+                 {0, 0}, {1, 1}, {5, 1}, {6, 2}, {15, 2}, {16, 3}, {30, 3}, {31, 4}, {600, 4}})
             QTest::addRow("%d minutes", m) << m << l;
     }
     void minutesShadeTheCalendar()

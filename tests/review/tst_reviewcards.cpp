@@ -59,16 +59,16 @@ private Q_SLOTS:
             QVERIFY(q.exec(QStringLiteral("DROP TABLE review_cards")));
             QVERIFY(q.exec(QStringLiteral("DROP TABLE imported_speech")));
             QVERIFY(q.exec(QStringLiteral("PRAGMA user_version = 4")));
-            for (const char *sql : {
-                     "INSERT INTO practice_log (at, course, row, kind, speed, result, sentence) VALUES "
-                     "('2026-03-01T08:00:00.000Z', '900', 3, 'listen', 1.0, NULL, 103),"
-                     "('2026-03-01T08:01:00.000Z', '900', 4, 'dictation', 1.0, 80, 104),"
-                     "('2026-02-01T08:01:00.000Z', '900', 4, 'dictation', 0.8, 60, 104),"
-                     "('2026-03-01T08:02:00.000Z', '365', 9, 'dictation', 1.0, 100, NULL)",
-                     "INSERT INTO imported_course (id, name, audio_path, created) VALUES (7, 'talk', '/a.mp3', '2026')",
-                     "INSERT INTO imported_sentence (course_id, row, start_pos, end_pos, english, marked, sentence_id) "
-                     "VALUES (7, 1, 0, 10, 'Hi.', 1, 21), (7, 2, 10, 20, 'Bye.', 0, 22)",
-                     "INSERT INTO key_bindings VALUES ('play', 'Space')"})
+            for (const char *sql :
+                 {"INSERT INTO practice_log (at, course, row, kind, speed, result, sentence) VALUES "
+                  "('2026-03-01T08:00:00.000Z', '900', 3, 'listen', 1.0, NULL, 103),"
+                  "('2026-03-01T08:01:00.000Z', '900', 4, 'dictation', 1.0, 80, 104),"
+                  "('2026-02-01T08:01:00.000Z', '900', 4, 'dictation', 0.8, 60, 104),"
+                  "('2026-03-01T08:02:00.000Z', '365', 9, 'dictation', 1.0, 100, NULL)",
+                  "INSERT INTO imported_course (id, name, audio_path, created) VALUES (7, 'talk', '/a.mp3', '2026')",
+                  "INSERT INTO imported_sentence (course_id, row, start_pos, end_pos, english, marked, sentence_id) "
+                  "VALUES (7, 1, 0, 10, 'Hi.', 1, 21), (7, 2, 10, 20, 'Bye.', 0, 22)",
+                  "INSERT INTO key_bindings VALUES ('play', 'Space')"})
                 QVERIFY2(q.exec(QString::fromLatin1(sql)), sql);
             logBefore = rows(db.database(), QStringLiteral("SELECT * FROM practice_log ORDER BY id"));
         }
@@ -81,8 +81,9 @@ private Q_SLOTS:
         QCOMPARE(rows(db.database(), QStringLiteral("SELECT count(*) FROM imported_sentence")), QStringList{"2"});
         // The dictated sentence from its first dictation, the marked imported
         // one; not the one only listened to, nor a log line without its key.
-        QCOMPARE(rows(db.database(), QStringLiteral("SELECT course, sentence, state FROM review_cards ORDER BY course")),
-                 (QStringList{"900|104|0", "import:7|21|0"}));
+        QCOMPARE(
+            rows(db.database(), QStringLiteral("SELECT course, sentence, state FROM review_cards ORDER BY course")),
+            (QStringList{"900|104|0", "import:7|21|0"}));
         ReviewCards cards(db.database());
         QCOMPARE(cards.card({QStringLiteral("900"), 104})->added,
                  QDateTime(QDate(2026, 2, 1), QTime(8, 1), QTimeZone::utc()));
@@ -114,7 +115,7 @@ private Q_SLOTS:
         EnrollingJournal journal(log, cards, [] { return kMonday; });
         const PracticeEvent e{QStringLiteral("import:3"), 2, kind, 1.0, std::nullopt, sentence, inDrill};
         journal.record(e);
-        journal.record(e); // once is enough for a card
+        journal.record(e);              // once is enough for a card
         QCOMPARE(log.events.size(), 2); // the practice log has every event
         QCOMPARE(rows(db.database(), QStringLiteral("SELECT count(*) FROM review_cards")).value(0),
                  card ? QStringLiteral("1") : QStringLiteral("0"));
@@ -200,7 +201,8 @@ private Q_SLOTS:
                 for (const ReviewCard &c : cards.dueBy(endOfDay)) {
                     const QDateTime at = std::max(morning, c.schedule.due);
                     const bool lapse = c.key == lapsing && day == 30 && c.schedule.state == CardState::Review;
-                    const std::optional<ReviewCard> after = cards.review(c.key, lapse ? Rating::Again : Rating::Good, at);
+                    const std::optional<ReviewCard> after =
+                        cards.review(c.key, lapse ? Rating::Again : Rating::Good, at);
                     QVERIFY(after);
                     if (c.key == good && after->schedule.state == CardState::Review)
                         intervals << after->schedule.scheduledDays;

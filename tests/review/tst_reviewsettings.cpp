@@ -54,7 +54,8 @@ private Q_SLOTS:
             QVERIFY(db.open().usable());
             Preferences prefs(db.database());
             QCOMPARE(readReviewSettings([&](const QString &k) { return prefs.value(k); }), ReviewSettings{});
-            QVERIFY(writeReviewSettings(chosen, [&](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }));
+            QVERIFY(
+                writeReviewSettings(chosen, [&](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }));
         }
         LearnerDb db(dir.path());
         QVERIFY(db.open().usable());

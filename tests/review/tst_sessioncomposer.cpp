@@ -16,7 +16,10 @@ namespace {
 
 const QDateTime kNow(QDate(2026, 5, 10), QTime(9, 0), QTimeZone::utc());
 
-SentenceKey key(const QString &course, qint64 id) { return {course, id}; }
+SentenceKey key(const QString &course, qint64 id)
+{
+    return {course, id};
+}
 
 ReviewCard dueCard(const SentenceKey &k, int daysOverdue)
 {
@@ -62,9 +65,8 @@ private Q_SLOTS:
         QTest::newRow("over the limit: the most overdue, the rest later")
             << QList<ReviewCard>{dueCard(key("900", 1), 1), dueCard(key("900", 2), 5), dueCard(key("900", 3), 3)} << 2
             << 0 << QList<SentenceKey>{} << 0 << "d:900/2 d:900/3 s:365/130" << 1 << 0;
-        QTest::newRow("limit used up earlier today")
-            << QList<ReviewCard>{dueCard(key("900", 1), 1)} << 10 << 10 << QList<SentenceKey>{} << 0 << "s:365/130"
-            << 1 << 0;
+        QTest::newRow("limit used up earlier today") << QList<ReviewCard>{dueCard(key("900", 1), 1)} << 10 << 10
+                                                     << QList<SentenceKey>{} << 0 << "s:365/130" << 1 << 0;
         QTest::newRow("a card of a deleted course is kept aside")
             << QList<ReviewCard>{dueCard(key("import:9", 1), 3), dueCard(key("900", 1), 1)} << 50 << 0
             << QList<SentenceKey>{} << 0 << "d:900/1 s:365/130" << 0 << 1;

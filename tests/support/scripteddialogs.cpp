@@ -5,8 +5,7 @@
 
 namespace orvalen::test {
 
-MsgAnswer ScriptedDialogs::message(const QString &text, const QString &caption,
-                                   MsgButtons buttons, MsgIcon icon)
+MsgAnswer ScriptedDialogs::message(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon)
 {
     calls.append({Call::Message, text, caption, buttons, icon, {}, false});
     if (!messageAnswers.empty()) {
@@ -17,11 +16,9 @@ MsgAnswer ScriptedDialogs::message(const QString &text, const QString &caption,
     return buttons == MsgButtons::YesNo ? MsgAnswer::Yes : MsgAnswer::Ok;
 }
 
-std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QString &caption,
-                                              const QString &defaultText)
+std::optional<QString> ScriptedDialogs::input(const QString &prompt, const QString &caption, const QString &defaultText)
 {
-    calls.append({Call::Input, prompt, caption, MsgButtons::OkCancel, MsgIcon::None, defaultText,
-                  false});
+    calls.append({Call::Input, prompt, caption, MsgButtons::OkCancel, MsgIcon::None, defaultText, false});
     if (inputAnswers.empty())
         return std::nullopt;
     auto a = inputAnswers.front();
@@ -39,11 +36,9 @@ std::optional<QString> ScriptedDialogs::openFile(const QString &title, const QSt
     return a;
 }
 
-std::optional<QString> ScriptedDialogs::saveFile(const QString &title, const QString &filter,
-                                                 bool confirmOverwrite)
+std::optional<QString> ScriptedDialogs::saveFile(const QString &title, const QString &filter, bool confirmOverwrite)
 {
-    calls.append({Call::SaveFile, title, filter, MsgButtons::OkCancel, MsgIcon::None, {},
-                  confirmOverwrite});
+    calls.append({Call::SaveFile, title, filter, MsgButtons::OkCancel, MsgIcon::None, {}, confirmOverwrite});
     if (fileAnswers.empty())
         return std::nullopt;
     auto a = fileAnswers.front();

@@ -33,13 +33,10 @@ public:
     std::deque<std::optional<QString>> fileAnswers;
     QList<Call> calls;
 
-    MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons,
-                      MsgIcon icon) override;
-    std::optional<QString> input(const QString &prompt, const QString &caption,
-                                 const QString &defaultText) override;
+    MsgAnswer message(const QString &text, const QString &caption, MsgButtons buttons, MsgIcon icon) override;
+    std::optional<QString> input(const QString &prompt, const QString &caption, const QString &defaultText) override;
     std::optional<QString> openFile(const QString &title, const QString &filter) override;
-    std::optional<QString> saveFile(const QString &title, const QString &filter,
-                                    bool confirmOverwrite) override;
+    std::optional<QString> saveFile(const QString &title, const QString &filter, bool confirmOverwrite) override;
 
     // Texts of the message boxes shown so far, in order.
     QStringList messages() const;

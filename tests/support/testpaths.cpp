@@ -12,8 +12,7 @@ namespace orvalen::test {
 // ctest passes both folders in the environment; the program itself reads none.
 QString programDir()
 {
-    return appDirFromFolder(QDir::toNativeSeparators(qEnvironmentVariable("ORVALEN_PROGRAM_DIR")),
-                            nativeSeparator());
+    return appDirFromFolder(QDir::toNativeSeparators(qEnvironmentVariable("ORVALEN_PROGRAM_DIR")), nativeSeparator());
 }
 
 QString sourceDir()

@@ -56,7 +56,8 @@ public:
     explicit ScriptedCapture(QStringList &log) : m_log(log) {}
     bool start(const QString &source, double maxSeconds, QString *error) override
     {
-        m_log << QStringLiteral("capture %1 max %2").arg(source.isEmpty() ? QStringLiteral("default") : source)
+        m_log << QStringLiteral("capture %1 max %2")
+                     .arg(source.isEmpty() ? QStringLiteral("default") : source)
                      .arg(maxSeconds);
         if (!microphone) {
             *error = QStringLiteral("没有找到麦克风");
@@ -181,10 +182,14 @@ public:
     {
         QStringList listed;
         for (const TakeInfo &t : takes)
-            listed << QStringLiteral("#%1 %2%3%4").arg(t.id).arg(secondsText(t.lengthMs))
+            listed << QStringLiteral("#%1 %2%3%4")
+                          .arg(t.id)
+                          .arg(secondsText(t.lengthMs))
                           .arg(t.starred ? QStringLiteral("★") : QString())
                           .arg(t.missing ? QStringLiteral(" gone") : QString());
-        m_log << QStringLiteral("list [%1] #%2%3").arg(listed.join(QStringLiteral(", "))).arg(selected)
+        m_log << QStringLiteral("list [%1] #%2%3")
+                     .arg(listed.join(QStringLiteral(", ")))
+                     .arg(selected)
                      .arg(hasAudio ? QString() : QStringLiteral(" no audio"));
     }
     // An empty message clears the line; only what the learner reads is logged.
@@ -195,8 +200,9 @@ public:
     }
     void showRecording(bool recording, bool whileListening) override
     {
-        m_log << (recording ? (whileListening ? QStringLiteral("recording under the model") : QStringLiteral("recording"))
-                            : QStringLiteral("recording off"));
+        m_log << (recording
+                      ? (whileListening ? QStringLiteral("recording under the model") : QStringLiteral("recording"))
+                      : QStringLiteral("recording off"));
     }
     void showLevel(double, bool, bool) override {}
     void showMicrophones(const QList<MicrophoneEntry> &entries, const QString &chosen) override

@@ -76,8 +76,7 @@ public:
     void showMicrophones(const QList<MicrophoneEntry> &, const QString &) override {}
     void showAnalysing(bool) override {}
     void showComparison(const std::shared_ptr<const Comparison> &, const ShadowingSentence &, const QString &) override
-    {
-    }
+    {}
 
 private:
     QStringList &m_log;
@@ -106,43 +105,64 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("events");
         QTest::addColumn<QStringList>("expected");
 
-        QTest::newRow("record step: ends once the take is kept")
-            << false << QStringList{"record 17", "auto", "written"}
-            << QStringList{"capture default max 3", "say 正在录音……说完停一下会自动结束。", "record: yes", "prepare capture", "keep 1.5 s",
-                           "step ended"};
+        QTest::newRow("record step: ends once the take is kept") << false << QStringList{"record 17", "auto", "written"}
+                                                                 << QStringList{"capture default max 3",
+                                                                                "say 正在录音……说完停一下会自动结束。",
+                                                                                "record: yes",
+                                                                                "prepare capture",
+                                                                                "keep 1.5 s",
+                                                                                "step ended"};
         QTest::newRow("record step under the model: the model is the drill's, not the learner's")
             << false << QStringList{"shadow 17", "auto", "written", "end"}
-            << QStringList{"capture default max 3", "play model 0-250", "say 原声开始播放，跟着说……", "record: yes",
-                           "prepare capture", "keep 1.5 s", "step ended"};
+            << QStringList{"capture default max 3",
+                           "play model 0-250",
+                           "say 原声开始播放，跟着说……",
+                           "record: yes",
+                           "prepare capture",
+                           "keep 1.5 s",
+                           "step ended"};
         QTest::newRow("record step of a sentence not on show, or with no microphone: refused")
             << false << QStringList{"record 18", "nomic", "record 17"}
             << QStringList{"record: no", "capture default max 3", "say 没有找到麦克风", "record: no"};
         QTest::newRow("compare step: the model, the take at its loudness, then the step ends")
             << true << QStringList{"compare 17", "compared", "end", "end"}
-            << QStringList{"say 正在分析……", "compare #1 with 17", "compare: yes", "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "play model 0-250",
-                           "play matched 0-999999", "step ended"};
+            << QStringList{"say 正在分析……",   "compare #1 with 17",
+                           "compare: yes",     "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "play model 0-250", "play matched 0-999999",
+                           "step ended"};
         QTest::newRow("compare step without a take, or of another sentence: refused")
             << false << QStringList{"compare 17", "compare 18"} << QStringList{"compare: no", "compare: no"};
         QTest::newRow("the learner's own T ends a drill first")
             << true << QStringList{"T", "end"} << QStringList{"stop drill", "play #1 0-999999"};
         QTest::newRow("a take that cannot be played: told, the comparison goes on to its end")
             << true << QStringList{"compare 17", "compared", "failnext", "end"}
-            << QStringList{"say 正在分析……", "compare #1 with 17", "compare: yes", "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "play model 0-250", "cannot play",
-                           "say 这遍录音无法播放，文件可能已损坏。", "step ended"};
+            << QStringList{"say 正在分析……",
+                           "compare #1 with 17",
+                           "compare: yes",
+                           "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "play model 0-250",
+                           "cannot play",
+                           "say 这遍录音无法播放，文件可能已损坏。",
+                           "step ended"};
         QTest::newRow("something else plays meanwhile: its end is not the comparison's")
             << true << QStringList{"compare 17", "compared", "other", "end"}
-            << QStringList{"say 正在分析……", "compare #1 with 17", "compare: yes", "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "play model 0-250",
-                           "play other 0-100"};
+            << QStringList{"say 正在分析……",   "compare #1 with 17",
+                           "compare: yes",     "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "play model 0-250", "play other 0-100"};
         QTest::newRow("Esc in the record step keeps what was said, and ends the step without a word")
             << false << QStringList{"record 17", "cancel", "written"}
-            << QStringList{"capture default max 3", "say 正在录音……说完停一下会自动结束。", "record: yes", "capture stop", "prepare capture",
-                           "keep 1.5 s"};
+            << QStringList{"capture default max 3", "say 正在录音……说完停一下会自动结束。",
+                           "record: yes",           "capture stop",
+                           "prepare capture",       "keep 1.5 s"};
         QTest::newRow("Esc in the compare step stops the playing; its end changes nothing")
             << true << QStringList{"compare 17", "compared", "cancel", "end"}
-            << QStringList{"say 正在分析……", "compare #1 with 17", "compare: yes", "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "play model 0-250", "stop"};
+            << QStringList{"say 正在分析……",   "compare #1 with 17",
+                           "compare: yes",     "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "play model 0-250", "stop"};
         QTest::newRow("once detached nothing is reported")
             << false << QStringList{"record 17", "detach", "auto", "written"}
-            << QStringList{"capture default max 3", "say 正在录音……说完停一下会自动结束。", "record: yes", "prepare capture", "keep 1.5 s"};
+            << QStringList{"capture default max 3", "say 正在录音……说完停一下会自动结束。", "record: yes",
+                           "prepare capture", "keep 1.5 s"};
     }
 
     void conversation()
@@ -172,9 +192,9 @@ private Q_SLOTS:
             ScriptedWork work(log, names);
             ScriptedEngine engine(log, names);
             SaidView view(log);
-            PracticeTakeHost host(engine, store,
-                                  {[&log] { log << QStringLiteral("stop drill"); },
-                                   [&log] { log << QStringLiteral("step ended"); }, {}});
+            PracticeTakeHost host(
+                engine, store,
+                {[&log] { log << QStringLiteral("stop drill"); }, [&log] { log << QStringLiteral("step ended"); }, {}});
             engine.aboutToPlay = [&host] { host.engineAboutToPlay(); };
             TakeSession session(store, capture, work, host, clock);
             host.setSession(&session);
@@ -202,8 +222,9 @@ private Q_SLOTS:
                                 ? QStringLiteral("record: yes")
                                 : QStringLiteral("record: no"));
                 else if (e.startsWith(QLatin1String("compare ")))
-                    log << (host.compareTake(practiceSentence(arg.toLongLong(), model)) ? QStringLiteral("compare: yes")
-                                                                                        : QStringLiteral("compare: no"));
+                    log << (host.compareTake(practiceSentence(arg.toLongLong(), model))
+                                ? QStringLiteral("compare: yes")
+                                : QStringLiteral("compare: no"));
                 else if (e == QLatin1String("cancel"))
                     host.cancelTakeStep();
                 else if (e == QLatin1String("detach"))

@@ -47,36 +47,70 @@ private Q_SLOTS:
 
         QTest::newRow("R, R: recorded, kept on a worker, listed and selected, settled")
             << 0 << QStringList{"R", "R", "written"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "capture stop", "recording off", "prepare capture", "keep 1.5 s",
-                           "list [#1 1.5] #1", "takes changed", "settled"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording",
+                           "say 正在录音……说完停一下会自动结束。",
+                           "capture stop",
+                           "recording off",
+                           "prepare capture",
+                           "keep 1.5 s",
+                           "list [#1 1.5] #1",
+                           "takes changed",
+                           "settled"};
         QTest::newRow("the take just kept is selected: T plays it and C compares it")
             << 2 << QStringList{"select 1", "say 2.5", "R", "R", "written", "T", "C"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "capture stop", "recording off", "prepare capture", "keep 2.5 s",
-                           "list [#3 2.5, #2 1.0, #1 1.0] #3", "takes changed", "settled", "play #3@0",
-                           "say 正在分析……", "analysing", "compare #3 with 17"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording",
+                           "say 正在录音……说完停一下会自动结束。",
+                           "capture stop",
+                           "recording off",
+                           "prepare capture",
+                           "keep 2.5 s",
+                           "list [#3 2.5, #2 1.0, #1 1.0] #3",
+                           "takes changed",
+                           "settled",
+                           "play #3@0",
+                           "say 正在分析……",
+                           "analysing",
+                           "compare #3 with 17"};
         QTest::newRow("a take selected by hand is the one T and C act on")
             << 2 << QStringList{"select 1", "T", "C"}
             << QStringList{"play #1@0", "say 正在分析……", "analysing", "compare #1 with 17"};
         QTest::newRow("too short: told so, not kept")
-            << 0 << QStringList{"say 0.1", "R", "R"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "capture stop", "recording off", "prepare capture", "say " + refusalMessage(TakeRefusal::TooShort),
-                           "settled"};
+            << 0 << QStringList{"say 0.1", "R", "R"} << QStringList{"stop",
+                                                                    "capture default max 7",
+                                                                    "recording",
+                                                                    "say 正在录音……说完停一下会自动结束。",
+                                                                    "capture stop",
+                                                                    "recording off",
+                                                                    "prepare capture",
+                                                                    "say " + refusalMessage(TakeRefusal::TooShort),
+                                                                    "settled"};
         QTest::newRow("no speech in it: the worker does not write it, the learner is told")
             << 0 << QStringList{"R", "auto", "nospeech"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "recording off", "prepare capture", "keep 1.5 s",
-                           "say " + refusalMessage(TakeRefusal::NoSpeech), "settled"};
+            << QStringList{"stop",          "capture default max 7",
+                           "recording",     "say 正在录音……说完停一下会自动结束。",
+                           "recording off", "prepare capture",
+                           "keep 1.5 s",    "say " + refusalMessage(TakeRefusal::NoSpeech),
+                           "settled"};
         QTest::newRow("the file cannot be written: told why, nothing listed")
             << 0 << QStringList{"R", "auto", "unwritten"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "recording off", "prepare capture", "keep 1.5 s", "say 磁盘已满", "settled"};
+            << QStringList{
+                   "stop",          "capture default max 7", "recording",  "say 正在录音……说完停一下会自动结束。",
+                   "recording off", "prepare capture",       "keep 1.5 s", "say 磁盘已满",
+                   "settled"};
         QTest::newRow("the microphone refuses: told why, settled")
             << 0 << QStringList{"R", "refuse"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "recording off", "prepare capture", "say 麦克风没有送来任何声音", "settled"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording",
+                           "say 正在录音……说完停一下会自动结束。",
+                           "recording off",
+                           "prepare capture",
+                           "say 麦克风没有送来任何声音",
+                           "settled"};
         QTest::newRow("no microphone: told why, nothing records")
             << 0 << QStringList{"nomic", "R", "T"}
             << QStringList{"stop", "capture default max 7", "say 没有找到麦克风", "say 这句还没有录音。"};
@@ -84,62 +118,101 @@ private Q_SLOTS:
         // holds from before is cut.
         QTest::newRow("under the model: a stop by hand stops both, the take lined up by the latency")
             << 0 << QStringList{"L", "heard 400", "tick 1500", "L", "written"}
-            << QStringList{"stop", "capture default max 7", "recording under the model", "play model@0",
-                           "say 原声开始播放，跟着说……", "capture stop", "recording off", "stop", "prepare capture",
-                           "keep 1.1 s", "list [#1 1.1] #1", "takes changed", "settled"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording under the model",
+                           "play model@0",
+                           "say 原声开始播放，跟着说……",
+                           "capture stop",
+                           "recording off",
+                           "stop",
+                           "prepare capture",
+                           "keep 1.1 s",
+                           "list [#1 1.1] #1",
+                           "takes changed",
+                           "settled"};
         QTest::newRow("under the model: an automatic stop lets the model play on; settled at its end")
             << 0 << QStringList{"say 0.6", "L", "auto", "written", "end"}
-            << QStringList{"stop", "capture default max 7", "recording under the model", "play model@0",
-                           "say 原声开始播放，跟着说……", "recording off", "prepare capture", "keep 0.6 s",
-                           "list [#1 0.6] #1", "takes changed", "settled"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording under the model",
+                           "play model@0",
+                           "say 原声开始播放，跟着说……",
+                           "recording off",
+                           "prepare capture",
+                           "keep 0.6 s",
+                           "list [#1 0.6] #1",
+                           "takes changed",
+                           "settled"};
         QTest::newRow("the model ends before the take is kept: settled once it is")
             << 0 << QStringList{"L", "auto", "end", "written"}
-            << QStringList{"stop", "capture default max 7", "recording under the model", "play model@0",
-                           "say 原声开始播放，跟着说……", "recording off", "prepare capture", "keep 1.5 s",
-                           "list [#1 1.5] #1", "takes changed", "settled"};
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording under the model",
+                           "play model@0",
+                           "say 原声开始播放，跟着说……",
+                           "recording off",
+                           "prepare capture",
+                           "keep 1.5 s",
+                           "list [#1 1.5] #1",
+                           "takes changed",
+                           "settled"};
         QTest::newRow("a new take before the last one settled: the old settle is not the new one's")
             << 0 << QStringList{"L", "auto", "written", "R"}
-            << QStringList{"stop", "capture default max 7", "recording under the model", "play model@0",
-                           "say 原声开始播放，跟着说……", "recording off", "prepare capture", "keep 1.5 s",
-                           "list [#1 1.5] #1", "takes changed", "stop", "capture default max 7", "recording",
+            << QStringList{"stop",
+                           "capture default max 7",
+                           "recording under the model",
+                           "play model@0",
+                           "say 原声开始播放，跟着说……",
+                           "recording off",
+                           "prepare capture",
+                           "keep 1.5 s",
+                           "list [#1 1.5] #1",
+                           "takes changed",
+                           "stop",
+                           "capture default max 7",
+                           "recording",
                            "say 正在录音……说完停一下会自动结束。"};
         QTest::newRow("C: the model, then the take at the model's loudness, then ended; clicks play from there")
             << 1 << QStringList{"C", "compared", "end", "end", "click model 120", "click #1 30"}
-            << QStringList{"say 正在分析……", "analysing", "compare #1 with 17", "analysed", "comparison of 17",
-                           "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "shown", "play model@0",
-                           "play matched@0", "compare ended", "play model@120", "play #1@30"};
+            << QStringList{"say 正在分析……", "analysing",        "compare #1 with 17",
+                           "analysed",       "comparison of 17", "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "shown",          "play model@0",     "play matched@0",
+                           "compare ended",  "play model@120",   "play #1@30"};
         QTest::newRow("C with no take: told, ended after the call")
             << 0 << QStringList{"C"} << QStringList{"say 这句还没有可以对比的录音。", "compare ended"};
         QTest::newRow("C that cannot be made: told why, ended")
             << 1 << QStringList{"C", "comparefail"}
-            << QStringList{"say 正在分析……", "analysing", "compare #1 with 17", "analysed", "say 无法对比：坏文件",
-                           "compare ended"};
+            << QStringList{"say 正在分析……",       "analysing",    "compare #1 with 17", "analysed",
+                           "say 无法对比：坏文件", "compare ended"};
         QTest::newRow("the learner moves on while it is analysed: nothing shown or played")
             << 1 << QStringList{"C", "sentence 18", "compared"}
-            << QStringList{"say 正在分析……", "analysing", "compare #1 with 17", "list [] #0", "prepare capture",
-                           "analyse model 18", "analysed", "compare ended"};
+            << QStringList{"say 正在分析……",  "analysing",        "compare #1 with 17", "list [] #0",
+                           "prepare capture", "analyse model 18", "analysed",           "compare ended"};
         QTest::newRow("a take whose file is gone: listed, never played or compared")
             << 1 << QStringList{"lose", "T", "C"}
             << QStringList{"say 这遍录音的文件不见了，无法播放。", "say 这遍录音的文件不见了，无法播放。",
                            "compare ended"};
         QTest::newRow("deleting the take being compared stops it and ends the comparison")
             << 1 << QStringList{"C", "compared", "delete"}
-            << QStringList{"say 正在分析……", "analysing", "compare #1 with 17", "analysed", "comparison of 17",
-                           "say 先放原声，再放你的录音（音量已调 3.0 dB）。", "shown", "play model@0", "stop",
-                           "compare ended", "list [] #0", "takes changed"};
+            << QStringList{"say 正在分析……", "analysing",        "compare #1 with 17",
+                           "analysed",       "comparison of 17", "say 先放原声，再放你的录音（音量已调 3.0 dB）。",
+                           "shown",          "play model@0",     "stop",
+                           "compare ended",  "list [] #0",       "takes changed"};
         QTest::newRow("a star, on and off")
             << 1 << QStringList{"star", "star"}
             << QStringList{"list [#1 1.0★] #1", "takes changed", "list [#1 1.0] #1", "takes changed"};
         QTest::newRow("moving on while a take records: it stops and is kept for its own sentence")
             << 0 << QStringList{"R", "sentence 18", "written", "sentence 17"}
-            << QStringList{"stop", "capture default max 7", "recording", "say 正在录音……说完停一下会自动结束。",
-                           "capture stop", "recording off", "prepare capture", "keep 1.5 s", "list [] #0",
-                           "prepare capture", "analyse model 18", "takes changed", "settled",
-                           "list [#1 1.5] #1", "prepare capture", "analyse model 17"};
+            << QStringList{
+                   "stop",         "capture default max 7", "recording",        "say 正在录音……说完停一下会自动结束。",
+                   "capture stop", "recording off",         "prepare capture",  "keep 1.5 s",
+                   "list [] #0",   "prepare capture",       "analyse model 18", "takes changed",
+                   "settled",      "list [#1 1.5] #1",      "prepare capture",  "analyse model 17"};
         QTest::newRow("the chosen microphone records; the choice is told")
             << 0 << QStringList{"microphones", "choose usb", "R"}
-            << QStringList{"microphones 3, chosen ''", "chosen usb", "stop", "capture usb max 7", "recording",
-                           "say 正在录音……说完停一下会自动结束。"};
+            << QStringList{"microphones 3, chosen ''", "chosen usb", "stop",
+                           "capture usb max 7",        "recording",  "say 正在录音……说完停一下会自动结束。"};
         QTest::newRow("a sentence without audio: nothing records or is prepared")
             << 0 << QStringList{"silent sentence", "R"} << QStringList{"list [] #0 no audio"};
         QTest::newRow("Esc stops the take playing; nothing ends twice")

@@ -114,8 +114,7 @@ private Q_SLOTS:
         QVERIFY(about->windowFlags() & Qt::FramelessWindowHint);
         QCOMPARE(about->size(), twipsSize(6825, 3480));
         const QVersionNumber built = builtVersion(); // as the build gave it
-        const QString caption =
-            versionCaption(built.majorVersion(), built.minorVersion(), built.microVersion());
+        const QString caption = versionCaption(built.majorVersion(), built.minorVersion(), built.microVersion());
         QCOMPARE(about->lblVersion()->text(), caption);
         QCOMPARE(about->windowTitle(), caption);
         QCOMPARE(about->lblTitle()->text(), QStringLiteral("Orvalen"));
@@ -205,9 +204,8 @@ private Q_SLOTS:
         h.window->hooks.CollectSettings = [] { return SavedSettings{1, 99, {9, 9, 9}}; };
         QVERIFY(h.showActive());
         h.window->mnuAbout_Click();
-        QTimer::singleShot(0, h.window.get(), [&] {
-            QTest::mouseClick(h.window->aboutWindow()->Command1(), Qt::LeftButton);
-        });
+        QTimer::singleShot(0, h.window.get(),
+                           [&] { QTest::mouseClick(h.window->aboutWindow()->Command1(), Qt::LeftButton); });
         QTimer::singleShot(3000, h.window.get(), [] { QCoreApplication::exit(1); }); // watchdog
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(storedSettings(h.iniPath()), before);
@@ -258,8 +256,7 @@ private Q_SLOTS:
         const QUrl mail = m_catcher.opened[0];
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
         QCOMPARE(mail.path(), QString::fromLatin1(contact::kSupportMail));
-        QCOMPARE(QUrlQuery(mail).queryItemValue("subject", QUrl::FullyDecoded),
-                 QStringLiteral("'Orvalen问题反馈'"));
+        QCOMPARE(QUrlQuery(mail).queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("'Orvalen问题反馈'"));
         const QByteArray encoded = mail.toEncoded();
         QVERIFY2(encoded.contains("subject="), encoded);
         QVERIFY2(encoded.contains("Orvalen%E9%97%AE%E9%A2%98%E5%8F%8D%E9%A6%88"), encoded);
@@ -282,8 +279,7 @@ private Q_SLOTS:
         QCOMPARE(first->size(), frmBrowser::sizeOnScreen(first->screen()->availableGeometry().size()));
         QCOMPARE(first->minimumSize(), first->maximumSize()); // edges cannot be dragged
         QCOMPARE(first->brwWebBrowser()->geometry(),
-                 QRect(QPoint(twips(120), twips(120)),
-                       first->size() - QSize(twips(200), twips(200))));
+                 QRect(QPoint(twips(120), twips(120)), first->size() - QSize(twips(200), twips(200))));
         QCOMPARE(shownPage(first), QFileInfo(h.folder.app.file(u"help/readme.html")).absoluteFilePath());
         QVERIFY(first->brwWebBrowser()->toPlainText().contains(QStringLiteral("帮助")));
 
@@ -384,7 +380,8 @@ private Q_SLOTS:
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen:configfile=") + config);
-        env.insert(QStringLiteral("ORVALEN_SCREEN_CHILD"), designed ? QStringLiteral("designed") : QStringLiteral("fitted"));
+        env.insert(QStringLiteral("ORVALEN_SCREEN_CHILD"),
+                   designed ? QStringLiteral("designed") : QStringLiteral("fitted"));
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("webViewOnThisScreen")});
@@ -418,7 +415,6 @@ private Q_SLOTS:
     }
 };
 
-
 // The child's half of webViewFitsTheScreen, run in a process of its own on
 // the screen the parent describes; a test class of its own so that the
 // parent's run neither lists nor skips it.
@@ -434,22 +430,19 @@ private Q_SLOTS:
         QVERIFY(view);
         QVERIFY(QTest::qWaitForWindowExposed(view));
         const QRect free = view->screen()->availableGeometry();
-        QVERIFY2(free.contains(view->frameGeometry()),
-                 qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
-                                .arg(view->frameGeometry().x())
-                                .arg(view->frameGeometry().y())
-                                .arg(view->frameGeometry().width())
-                                .arg(view->frameGeometry().height())
-                                .arg(free.width())
-                                .arg(free.height())));
+        QVERIFY2(free.contains(view->frameGeometry()), qPrintable(QStringLiteral("frame %1,%2 %3x%4 on %5x%6")
+                                                                      .arg(view->frameGeometry().x())
+                                                                      .arg(view->frameGeometry().y())
+                                                                      .arg(view->frameGeometry().width())
+                                                                      .arg(view->frameGeometry().height())
+                                                                      .arg(free.width())
+                                                                      .arg(free.height())));
         if (expect == QLatin1String("designed"))
             QCOMPARE(view->size(), twipsSize(11955, 8025));
         else
-            QVERIFY(view->width() < twipsSize(11955, 8025).width()
-                    || view->height() < twipsSize(11955, 8025).height());
+            QVERIFY(view->width() < twipsSize(11955, 8025).width() || view->height() < twipsSize(11955, 8025).height());
         QCOMPARE(view->brwWebBrowser()->size(), frmBrowser::browserSize(view->size()));
     }
-
 };
 
 int main(int argc, char **argv)

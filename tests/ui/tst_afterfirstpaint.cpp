@@ -49,10 +49,13 @@ private Q_SLOTS:
         int runs = 0;
         int paintsSeen = -1;
         // A fallback far beyond the wait: the paint itself must start it.
-        runAfterFirstPaint(&w.top, [&] {
-            ++runs;
-            paintsSeen = w.page->paints;
-        }, 60000);
+        runAfterFirstPaint(
+            &w.top,
+            [&] {
+                ++runs;
+                paintsSeen = w.page->paints;
+            },
+            60000);
         QTRY_COMPARE(runs, 1);
         QVERIFY(paintsSeen >= 1);
 
@@ -70,10 +73,13 @@ private Q_SLOTS:
         int runs = 0;
         int paintsSeen = -1;
         w.top.winId(); // a native window that is not shown yet
-        runAfterFirstPaint(&w.top, [&] {
-            ++runs;
-            paintsSeen = w.page->paints;
-        }, 60000);
+        runAfterFirstPaint(
+            &w.top,
+            [&] {
+                ++runs;
+                paintsSeen = w.page->paints;
+            },
+            60000);
         QTest::qWait(50);
         QCOMPARE(runs, 0);
         w.top.show();
@@ -86,7 +92,8 @@ private Q_SLOTS:
     {
         Window w;
         int runs = 0;
-        runAfterFirstPaint(&w.top, [&] { ++runs; }, 30);
+        runAfterFirstPaint(
+            &w.top, [&] { ++runs; }, 30);
         QCOMPARE(runs, 0);
         QTRY_COMPARE(runs, 1);
         QTest::qWait(60);
@@ -99,7 +106,8 @@ private Q_SLOTS:
         {
             Window w;
             w.top.show();
-            runAfterFirstPaint(&w.top, [&] { ++runs; }, 30);
+            runAfterFirstPaint(
+                &w.top, [&] { ++runs; }, 30);
         }
         QTest::qWait(100);
         QCOMPARE(runs, 0);

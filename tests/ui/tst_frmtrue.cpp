@@ -33,11 +33,9 @@ using namespace orvalen::test;
 
 namespace {
 
-QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint local, Qt::MouseButton button,
-                  Qt::MouseButtons buttons)
+QMouseEvent mouse(QEvent::Type type, QWidget *w, QPoint local, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-    return QMouseEvent(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons,
-                       Qt::NoModifier);
+    return QMouseEvent(type, QPointF(local), QPointF(w->mapToGlobal(local)), button, buttons, Qt::NoModifier);
 }
 
 // Glyph 0 is the empty box of a font that lacks the character.
@@ -177,8 +175,10 @@ private Q_SLOTS:
             QTest::newRow(tag) << names << QString::fromLatin1(arrangement);
         };
         add("title row", {"Label4", "Label3", "Command1(0)", "Command1(1)", "Command1(2)"}, "row");
-        add("player row", {"Label2", "Image2(0)", "Image2(1)", "Image2(2)", "Image2(3)", "Image2(4)", "Image2(5)",
-                           "Slider2", "IsDisEng", "Image2(6)"}, "row");
+        add("player row",
+            {"Label2", "Image2(0)", "Image2(1)", "Image2(2)", "Image2(3)", "Image2(4)", "Image2(5)", "Slider2",
+             "IsDisEng", "Image2(6)"},
+            "row");
         add("recorder row", {"lb", "MM", "sl", "IsDisChn", "Image2(7)"}, "row");
         add("page's bottom row", {"Combo1", "Label1(0)", "Text1(0)", "Text1(1)", "Image1(0)", "Image1(2)", "Image1(1)"},
             "row");
@@ -239,7 +239,8 @@ private Q_SLOTS:
             const QRect inWindow(w->mapTo(h.window.get(), QPoint()), w->size());
             QVERIFY2(QRect(QPoint(), w->parentWidget()->size()).adjusted(-1, -1, 1, 1).contains(w->geometry()),
                      qPrintable(w->objectName() + QStringLiteral(" outside ") + w->parentWidget()->objectName()));
-            QVERIFY2(window.adjusted(-1, -1, 1, 1).contains(inWindow), qPrintable(w->objectName() + QStringLiteral(" outside the window")));
+            QVERIFY2(window.adjusted(-1, -1, 1, 1).contains(inWindow),
+                     qPrintable(w->objectName() + QStringLiteral(" outside the window")));
         }
         QVERIFY(placed.size() >= 30);
         // A label's place may run under its neighbour where its text does not.
@@ -331,9 +332,12 @@ private Q_SLOTS:
         MainWindowHarness h;
         std::vector<SentenceRow> added;
         for (int k = 1; k <= rows; ++k)
-            added.push_back({QString::number(k), QStringLiteral("你和你的家人好吗？ %1").arg(k),
-                             QStringLiteral("How are you and your family?"), QStringLiteral("900"),
-                             k * 100, {}});
+            added.push_back({QString::number(k),
+                             QStringLiteral("你和你的家人好吗？ %1").arg(k),
+                             QStringLiteral("How are you and your family?"),
+                             QStringLiteral("900"),
+                             k * 100,
+                             {}});
         h.window->sentenceList().append(std::move(added));
         QVERIFY(h.showActive());
         h.window->showSetupPage();
@@ -359,10 +363,9 @@ private Q_SLOTS:
         QTest::addColumn<QString>("caption");
         QTest::addColumn<QKeySequence>("shortcut");
 
-        const auto row = [](const char *name, const char *menu, const char *caption,
-                            QKeySequence keys = {}) {
-            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(menu)
-                                << QString::fromUtf8(caption) << keys;
+        const auto row = [](const char *name, const char *menu, const char *caption, QKeySequence keys = {}) {
+            QTest::newRow(name) << QString::fromUtf8(name) << QString::fromUtf8(menu) << QString::fromUtf8(caption)
+                                << keys;
         };
         row("mnuHelp", "mnuMain", "系统帮助(&H)", QKeySequence(Qt::Key_F1));
         row("mnuAbout", "mnuMain", "关于软件(&A)", QKeySequence(Qt::CTRL | Qt::Key_F1));
@@ -415,9 +418,8 @@ private Q_SLOTS:
         QStringList names;
         for (QAction *a : h.window->menu().mnuMain->actions())
             names << a->objectName() + (a->isSeparator() ? QStringLiteral("-") : QString());
-        QCOMPARE(names, QStringList({"mnuHelp", "mnuAbout", "mnuOral", "mnuText", "mnuMaterial",
-                                     "mnuRecSet", "mnuNot-", "mnuOnTop", "mnuFeedBack", "mnuPractice",
-                                     "mnuExit"}));
+        QCOMPARE(names, QStringList({"mnuHelp", "mnuAbout", "mnuOral", "mnuText", "mnuMaterial", "mnuRecSet", "mnuNot-",
+                                     "mnuOnTop", "mnuFeedBack", "mnuPractice", "mnuExit"}));
         QCOMPARE(h.window->menu().mnuMain->title(), QStringLiteral("主菜单"));
         QVERIFY(h.window->menu().mnuOnTop->isCheckable());
     }
@@ -521,8 +523,7 @@ private Q_SLOTS:
         QApplication::sendEvent(title, &press);
         auto move = mouse(QEvent::MouseMove, title, grip + QPoint(30, 20), Qt::NoButton, Qt::LeftButton);
         QApplication::sendEvent(title, &move);
-        auto release = mouse(QEvent::MouseButtonRelease, title, grip + QPoint(30, 20), Qt::LeftButton,
-                             Qt::NoButton);
+        auto release = mouse(QEvent::MouseButtonRelease, title, grip + QPoint(30, 20), Qt::LeftButton, Qt::NoButton);
         QApplication::sendEvent(title, &release);
         QCOMPARE(h.window->pos(), start + QPoint(30, 20));
         // Moving without a held button does nothing.
@@ -610,8 +611,8 @@ private Q_SLOTS:
         QVERIFY(h.showActive());
         QMenu *menu = h.window->menu().mnuMain;
         // Wherever the focus is on the main page, a text box included.
-        for (QWidget *focus : {static_cast<QWidget *>(h.window->ui.Image2[3]),
-                               static_cast<QWidget *>(h.window->ui.Text2)}) {
+        for (QWidget *focus :
+             {static_cast<QWidget *>(h.window->ui.Image2[3]), static_cast<QWidget *>(h.window->ui.Text2)}) {
             focus->setFocus();
             QTest::keyClick(focus, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
             QTRY_VERIFY2(menu->isVisible(), qPrintable(focus->objectName()));
@@ -654,8 +655,7 @@ private Q_SLOTS:
     {
         MainWindowHarness h;
         h.window->setText2(QStringLiteral("\r\n          你并没有打开或者播放文件啊!"));
-        QCOMPARE(h.window->ui.Text2->toPlainText(),
-                 QStringLiteral("\n          你并没有打开或者播放文件啊!"));
+        QCOMPARE(h.window->ui.Text2->toPlainText(), QStringLiteral("\n          你并没有打开或者播放文件啊!"));
         QCOMPARE(h.window->ui.Text2->document()->blockCount(), 2);
     }
 
@@ -741,8 +741,7 @@ private Q_SLOTS:
             QTest::mouseClick(w.ui.Image1[1], Qt::LeftButton);
         }
         QCOMPARE(h.events, QStringList({"close recorder", "collect", "end"}));
-        const QStringList saved{"AudioFile=1", "CurRecord=42", "endRec(0)=7", "endRec(1)=8",
-                                "endRec(2)=9"};
+        const QStringList saved{"AudioFile=1", "CurRecord=42", "endRec(0)=7", "endRec(1)=8", "endRec(2)=9"};
         QCOMPARE(atEnd, saved); // saved before the program ends
         QVERIFY(!w.isVisible());
         w.close(); // a second close runs nothing again
@@ -756,8 +755,7 @@ private Q_SLOTS:
         h.window->close();
         // Nothing collected: the values loaded at start-up (the defaults) go back.
         QCOMPARE(storedSettings(h.iniPath()),
-                 QStringList({"AudioFile=3", "CurRecord=1", "endRec(0)=1", "endRec(1)=1",
-                              "endRec(2)=1"}));
+                 QStringList({"AudioFile=3", "CurRecord=1", "endRec(0)=1", "endRec(1)=1", "endRec(2)=1"}));
         QCOMPARE(h.endCalls, 1);
     }
 };

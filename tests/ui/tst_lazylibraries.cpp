@@ -51,31 +51,29 @@ void TestLazyLibraries::loadedOnFirstCall_data()
     QTest::addColumn<QByteArray>("soname");
     QTest::addColumn<std::function<void()>>("call");
 
-    QTest::addRow("FFmpeg") << QByteArray("libavcodec.so.")
-                            << std::function<void()>([] {
-                                   QCOMPARE(QByteArray(avcodec_get_name(AV_CODEC_ID_MP3)), QByteArray("mp3"));
-                                   char text[64] = {};
-                                   QCOMPARE(av_strerror(AVERROR_EOF, text, sizeof text), 0);
-                                   QCOMPARE(QByteArray(text), QByteArray("End of file"));
-                               });
+    QTest::addRow("FFmpeg") << QByteArray("libavcodec.so.") << std::function<void()>([] {
+        QCOMPARE(QByteArray(avcodec_get_name(AV_CODEC_ID_MP3)), QByteArray("mp3"));
+        char text[64] = {};
+        QCOMPARE(av_strerror(AVERROR_EOF, text, sizeof text), 0);
+        QCOMPARE(QByteArray(text), QByteArray("End of file"));
+    });
     QTest::addRow("aubio") << QByteArray("libaubio.so.") << std::function<void()>([] {
         fvec_t *frame = new_fvec(512);
         QVERIFY(frame);
         QCOMPARE(frame->length, uint_t(512));
         del_fvec(frame);
     });
-    QTest::addRow("FluidSynth") << QByteArray("libfluidsynth.so.")
-                                << std::function<void()>([] {
-                                       QTemporaryFile notMidi;
-                                       QVERIFY(notMidi.open());
-                                       notMidi.write("RIFF....WAVE");
-                                       notMidi.flush();
-                                       QVERIFY(!fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
-                                       notMidi.resize(0);
-                                       notMidi.write(QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60", 14));
-                                       notMidi.flush();
-                                       QVERIFY(fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
-                                   });
+    QTest::addRow("FluidSynth") << QByteArray("libfluidsynth.so.") << std::function<void()>([] {
+        QTemporaryFile notMidi;
+        QVERIFY(notMidi.open());
+        notMidi.write("RIFF....WAVE");
+        notMidi.flush();
+        QVERIFY(!fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
+        notMidi.resize(0);
+        notMidi.write(QByteArray("MThd\0\0\0\6\0\0\0\1\0\x60", 14));
+        notMidi.flush();
+        QVERIFY(fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
+    });
 }
 
 void TestLazyLibraries::loadedOnFirstCall()

@@ -55,13 +55,15 @@ struct Rig {
 
     bool openWindow(std::unique_ptr<AudioOutput> practiceOutput = {})
     {
-        folder.addTable(QStringLiteral("900"), {{"一", "One.", 300, 0}, {"二", "Two.", 600, 1}, {"三", "Three.", 900, 0}});
+        folder.addTable(QStringLiteral("900"),
+                        {{"一", "One.", 300, 0}, {"二", "Two.", 600, 1}, {"三", "Three.", 900, 0}});
         folder.addTable(QStringLiteral("365"), {{"早", "Morning.", 400, 1}});
         const QString audio = folder.app.file(u"source/900.sec");
         if (!QDir().mkpath(folder.app.file(u"source"))
             || !writeSound(audio, makeSignal(10.0, 16000, 1), 16000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
             return false;
-        main = std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
+        main =
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         if (!main->Open(audio))
             return false;
         return reopen(std::move(practiceOutput));
@@ -73,9 +75,9 @@ struct Rig {
         launcher.reset();
         launcher = std::make_unique<PracticeLauncher>(
             folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
-            std::make_unique<AudioPlayer>(practiceOutput ? std::move(practiceOutput)
-                                                         : std::make_unique<WavFileOutput>(
-                                                               work.filePath(QStringLiteral("practice.wav")))));
+            std::make_unique<AudioPlayer>(
+                practiceOutput ? std::move(practiceOutput)
+                               : std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
         launcher->startUp(); // not set to open at start
         if (launcher->window() || !launcher->learnerDb().isOpen())
             return false;
@@ -88,9 +90,10 @@ struct Rig {
     bool relaunch()
     {
         launcher.reset();
-        launcher = std::make_unique<PracticeLauncher>(
-            folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
-            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("practice.wav")))));
+        launcher =
+            std::make_unique<PracticeLauncher>(folder.app, dialogs, *main, work.filePath(QStringLiteral("learner")),
+                                               std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(
+                                                   work.filePath(QStringLiteral("practice.wav")))));
         launcher->startUp();
         launcher->open();
         return QTest::qWaitFor([this] { return launcher->materialsLoaded(); });
@@ -328,10 +331,19 @@ private Q_SLOTS:
         auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
         QVERIFY(wizard);
         const QString audio = rig.folder.app.file(u"source/900.sec");
-        import::NewCourse course{QStringLiteral("我的录音"), audio, false,
-                                 {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}},
-                                  {2, 0, 0, QStringLiteral("Not heard."), QString(), false, QStringLiteral("sentence not found")},
-                                  {3, 300, 450, QStringLiteral("Bye."), QStringLiteral("再见。"), false, {}}}};
+        import::NewCourse course{
+            QStringLiteral("我的录音"),
+            audio,
+            false,
+            { {1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}},
+              {2, 0, 0, QStringLiteral("Not heard."), QString(), false, QStringLiteral("sentence not found")},
+              { 3,
+                300,
+                450,
+                QStringLiteral("Bye."),
+                QStringLiteral("再见。"),
+                false,
+                {} } }};
         Q_EMIT wizard->courseAccepted(course);
         QTRY_COMPARE(window.materials().size(), 4);
         const PracticeMaterial &mine = window.materials()[3];
@@ -368,7 +380,9 @@ private Q_SLOTS:
         QVERIFY(wizard);
         const QString audio = rig.folder.app.file(u"source/900.sec");
         Q_EMIT wizard->courseAccepted(import::NewCourse{
-            QStringLiteral("我的录音"), audio, false,
+            QStringLiteral("我的录音"),
+            audio,
+            false,
             {{1, 100, 250, QStringLiteral("Hello there."), QString(), false, QStringLiteral("speech at the boundary")},
              {2, 250, 450, QStringLiteral("Bye."), QString(), false, {}}}});
         QTRY_COMPARE(window.materials().size(), 4);
@@ -408,7 +422,9 @@ private Q_SLOTS:
             QVERIFY(other.open());
             import::LibraryStore tool(other, QString());
             const auto id = tool.addCourse(import::NewCourse{
-                QStringLiteral("命令行"), audio, false,
+                QStringLiteral("命令行"),
+                audio,
+                false,
                 {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
             QVERIFY2(id, qPrintable(tool.error()));
             other.close();
@@ -447,9 +463,11 @@ private Q_SLOTS:
         Q_EMIT window.importRequested();
         auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
         QVERIFY(wizard);
-        Q_EMIT wizard->courseAccepted(import::NewCourse{
-            QStringLiteral("讲座"), audio, false,
-            {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
+        Q_EMIT wizard->courseAccepted(
+            import::NewCourse{QStringLiteral("讲座"),
+                              audio,
+                              false,
+                              {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}});
         QTRY_COMPARE(window.materials().size(), 4);
         QTRY_VERIFY(PacketScanCache::instance().stored(audio));
     }
@@ -465,9 +483,9 @@ private Q_SLOTS:
         damaged.close();
         AudioPlayer main(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         ScriptedDialogs dialogs;
-        PracticeLauncher launcher(folder.app, dialogs, main, work.filePath(QStringLiteral("learner")),
-                                  std::make_unique<AudioPlayer>(
-                                      std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("p.wav")))));
+        PracticeLauncher launcher(
+            folder.app, dialogs, main, work.filePath(QStringLiteral("learner")),
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("p.wav")))));
         launcher.startUp();
         QCOMPARE(dialogs.messages().size(), 1);
         QVERIFY(dialogs.messages()[0].contains(QStringLiteral("已损坏")));
@@ -497,16 +515,17 @@ private Q_SLOTS:
         sqlite3 *other = nullptr;
         if (locked) {
             sqlite3_open(QFile::encodeName(learner + QStringLiteral("/learner.db")).constData(), &other);
-            QCOMPARE(sqlite3_exec(other, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
-                                         "INSERT INTO key_bindings VALUES ('held', 'x')",
+            QCOMPARE(sqlite3_exec(other,
+                                  "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; "
+                                  "INSERT INTO key_bindings VALUES ('held', 'x')",
                                   nullptr, nullptr, nullptr),
                      SQLITE_OK);
         }
         AudioPlayer main(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("main.wav"))));
         ScriptedDialogs dialogs;
-        PracticeLauncher launcher(folder.app, dialogs, main, learner,
-                                  std::make_unique<AudioPlayer>(
-                                      std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("p.wav")))));
+        PracticeLauncher launcher(
+            folder.app, dialogs, main, learner,
+            std::make_unique<AudioPlayer>(std::make_unique<WavFileOutput>(work.filePath(QStringLiteral("p.wav")))));
         launcher.learnerDb().setBusyTimeout(50);
         if (!locked)
             launcher.learnerDb().setWritableCheck([](const QString &path) { return !path.endsWith(u"learner.db"); });

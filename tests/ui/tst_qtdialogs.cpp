@@ -43,13 +43,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("qt");
-        QTest::newRow("open a recording")
-            << "所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"
-            << "所有声音文件(*.wav *.mid *.avi *.dat)";
-        QTest::newRow("save a recording") << "声音文件(*.wav)|*.wav" << "声音文件(*.wav)";
-        QTest::newRow("two entries") << "A|*.a|B|*.b; *.c" << "A (*.a);;B (*.b *.c)";
-        QTest::newRow("patterns only") << "*.wav" << "*.wav";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("open a recording") << "所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"
+                                          << "所有声音文件(*.wav *.mid *.avi *.dat)";
+        QTest::newRow("save a recording") << "声音文件(*.wav)|*.wav"
+                                          << "声音文件(*.wav)";
+        QTest::newRow("two entries") << "A|*.a|B|*.b; *.c"
+                                     << "A (*.a);;B (*.b *.c)";
+        QTest::newRow("patterns only") << "*.wav"
+                                       << "*.wav";
+        QTest::newRow("empty") << ""
+                               << "";
     }
 
     void fileFilter()
@@ -67,22 +70,22 @@ private Q_SLOTS:
         QTest::addColumn<QMessageBox::Icon>("qtIcon");
         QTest::addColumn<MsgAnswer>("answer");
 
-        QTest::newRow("ok, no icon") << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok)
-                                     << QMessageBox::NoIcon << MsgAnswer::Ok;
+        QTest::newRow("ok, no icon") << MsgButtons::Ok << MsgIcon::None << int(QMessageBox::Ok) << QMessageBox::NoIcon
+                                     << MsgAnswer::Ok;
         QTest::newRow("stop icon") << MsgButtons::Ok << MsgIcon::Critical << int(QMessageBox::Ok)
                                    << QMessageBox::Critical << MsgAnswer::Ok;
-        QTest::newRow("ok of ok/cancel") << MsgButtons::OkCancel << MsgIcon::None
-                                         << int(QMessageBox::Ok) << QMessageBox::NoIcon << MsgAnswer::Ok;
+        QTest::newRow("ok of ok/cancel") << MsgButtons::OkCancel << MsgIcon::None << int(QMessageBox::Ok)
+                                         << QMessageBox::NoIcon << MsgAnswer::Ok;
         QTest::newRow("cancel") << MsgButtons::OkCancel << MsgIcon::None << int(QMessageBox::Cancel)
                                 << QMessageBox::NoIcon << MsgAnswer::Cancel;
-        QTest::newRow("escape is cancel") << MsgButtons::OkCancel << MsgIcon::None << 0
-                                          << QMessageBox::NoIcon << MsgAnswer::Cancel;
-        QTest::newRow("yes") << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes)
-                             << QMessageBox::Question << MsgAnswer::Yes;
-        QTest::newRow("no") << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No)
-                            << QMessageBox::NoIcon << MsgAnswer::No;
-        QTest::newRow("escape is no") << MsgButtons::YesNo << MsgIcon::None << 0
-                                      << QMessageBox::NoIcon << MsgAnswer::No;
+        QTest::newRow("escape is cancel")
+            << MsgButtons::OkCancel << MsgIcon::None << 0 << QMessageBox::NoIcon << MsgAnswer::Cancel;
+        QTest::newRow("yes") << MsgButtons::YesNo << MsgIcon::Question << int(QMessageBox::Yes) << QMessageBox::Question
+                             << MsgAnswer::Yes;
+        QTest::newRow("no") << MsgButtons::YesNo << MsgIcon::None << int(QMessageBox::No) << QMessageBox::NoIcon
+                            << MsgAnswer::No;
+        QTest::newRow("escape is no") << MsgButtons::YesNo << MsgIcon::None << 0 << QMessageBox::NoIcon
+                                      << MsgAnswer::No;
     }
 
     void messageBox()

@@ -24,8 +24,7 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (watched == m_label && event->type() == QEvent::Paint
-            && (seen.isEmpty() || seen.last() != m_label->text()))
+        if (watched == m_label && event->type() == QEvent::Paint && (seen.isEmpty() || seen.last() != m_label->text()))
             seen << m_label->text();
         return false;
     }
@@ -57,9 +56,8 @@ private Q_SLOTS:
 
         QTest::newRow("one record") << Records{{"你好", "Hello", 10, 0}} << "Hello\n你好" << false;
         QTest::newRow("no records") << Records{} << QString() << false;
-        QTest::newRow("null english")
-            << Records{{"你好", QVariant(), 10, 0}, {"再见", "Goodbye", 20, 0}}
-            << "\n你好\n\nGoodbye\n再见" << true;
+        QTest::newRow("null english") << Records{{"你好", QVariant(), 10, 0}, {"再见", "Goodbye", 20, 0}}
+                                      << "\n你好\n\nGoodbye\n再见" << true;
     }
 
     void materialText()
@@ -115,8 +113,7 @@ private Q_SLOTS:
         h.folder.addTable("365", Records{{"甲", "A", 10, 0}});
         h.folder.addTable("900", Records{{"丙", "C", 10, 0}});
         h.window->menu().mnuTxt[2]->trigger();
-        QCOMPARE(h.window->ui.Text2->toPlainText(),
-                 QStringLiteral("\n          ") + emptyNotebookMessage());
+        QCOMPARE(h.window->ui.Text2->toPlainText(), QStringLiteral("\n          ") + emptyNotebookMessage());
         QVERIFY(emptyNotebookMessage().startsWith(QStringLiteral("生句本是空的")));
         QCOMPARE(h.window->ui.Label3->text(), h.folder.app.AppTitle);
     }

@@ -54,8 +54,7 @@ bool writeTone(const QString &path, int units)
     out.writeRawData("RIFF", 4);
     out << quint32(36 + dataBytes);
     out.writeRawData("WAVEfmt ", 8);
-    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2)
-        << quint16(2) << quint16(16);
+    out << quint32(16) << quint16(1) << quint16(1) << quint32(kRate) << quint32(kRate * 2) << quint16(2) << quint16(16);
     out.writeRawData("data", 4);
     out << dataBytes;
     for (int i = 0; i < units * kFramesPerUnit; ++i)
@@ -124,8 +123,7 @@ void TestTrainer::notebook_playsEveryMarkedRowAcrossBothFiles()
     });
 
     w.menu().mnuBook->trigger();
-    QVERIFY(QTest::qWaitFor(
-        [&] { return trainer.audioPlayer().state() != AudioPlayer::State::Playing; }, 20000));
+    QVERIFY(QTest::qWaitFor([&] { return trainer.audioPlayer().state() != AudioPlayer::State::Playing; }, 20000));
 
     const QString row1 = QStringLiteral("第1句 365 en 5\n\n365 中 5");
     const QString row2 = QStringLiteral("第2句 900 en 1\n\n900 中 1");
@@ -352,14 +350,14 @@ void TestTrainer::cutShortCourseFile_isNamed()
     QVERIFY(writeTone(folder.audio(QStringLiteral("365")), 350));
     QTemporaryDir scratch;
     ScriptedDialogs dialogs;
-    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
+    const std::unique_ptr<Trainer> wired =
+        wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("out.wav")));
     Trainer &trainer = *wired;
     trainer.window().load();
     trainer.window().menu().mnu365->trigger();
     QTRY_VERIFY_WITH_TIMEOUT(trainer.audioPlayer().state() == AudioPlayer::State::Stopped, 20000);
-    QCOMPARE(dialogs.messages(),
-             QStringList{QStringLiteral("声音文件“%1”在第4句处提前结束，文件可能不完整或已损坏。")
-                             .arg(QDir::toNativeSeparators(folder.audio(QStringLiteral("365"))))});
+    QCOMPARE(dialogs.messages(), QStringList{QStringLiteral("声音文件“%1”在第4句处提前结束，文件可能不完整或已损坏。")
+                                                 .arg(QDir::toNativeSeparators(folder.audio(QStringLiteral("365"))))});
 }
 
 void TestTrainer::lostSoundOutput_isToldOnce()
@@ -367,7 +365,8 @@ void TestTrainer::lostSoundOutput_isToldOnce()
     ProgramFolder folder;
     QTemporaryDir scratch;
     ScriptedDialogs dialogs;
-    const std::unique_ptr<Trainer> wired = wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("o.wav")));
+    const std::unique_ptr<Trainer> wired =
+        wiredTrainer(folder, scratch, dialogs, scratch.filePath(QStringLiteral("o.wav")));
     Trainer &trainer = *wired;
     trainer.window().load();
     dialogs.calls.clear();

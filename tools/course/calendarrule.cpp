@@ -13,9 +13,9 @@ namespace {
 // The 24 solar terms, from the start of spring.
 const QStringList &solarTerms()
 {
-    static const QStringList terms = QString::fromUtf8(
-        "立春 雨水 惊蛰 春分 清明 谷雨 立夏 小满 芒种 夏至 小暑 大暑 "
-        "立秋 处暑 白露 秋分 寒露 霜降 立冬 小雪 大雪 冬至 小寒 大寒").split(u' ');
+    static const QStringList terms = QString::fromUtf8("立春 雨水 惊蛰 春分 清明 谷雨 立夏 小满 芒种 夏至 小暑 大暑 "
+                                                       "立秋 处暑 白露 秋分 寒露 霜降 立冬 小雪 大雪 冬至 小寒 大寒")
+                                         .split(u' ');
     return terms;
 }
 
@@ -31,7 +31,8 @@ QString calendarRuleProblem(const QString &rule)
     if (kind == QLatin1String("term")) {
         if (!solarTerms().contains(value))
             return QStringLiteral("unknown solar term \"%1\" in the date rule; a term is one of the 24 "
-                                  "by its Chinese name, e.g. term:冬至").arg(value);
+                                  "by its Chinese name, e.g. term:冬至")
+                .arg(value);
         return {};
     }
     if (kind != QLatin1String("lunar"))
@@ -46,7 +47,8 @@ QString calendarRuleProblem(const QString &rule)
     if (m.captured(2) == QLatin1String("last")) {
         // Only the year's last day is wanted (除夕); other months' ends have no festival.
         if (month != 12)
-            return QStringLiteral("date rule \"%1\": only the twelfth month's last day (lunar:12-last) is a rule").arg(rule);
+            return QStringLiteral("date rule \"%1\": only the twelfth month's last day (lunar:12-last) is a rule")
+                .arg(rule);
         return {};
     }
     const int day = m.captured(2).toInt();

@@ -17,11 +17,10 @@
 
 namespace orvalen::course {
 
-const char kCheckUsage[] =
-    "  orvalen-course check --program DIR --code 365|900 [--every N] [--models DIR]\n"
-    "      recognizes every sentence (or every Nth) of DIR/source/CODE.sec with\n"
-    "      PocketSphinx and prints each sentence's word errors, the course's word\n"
-    "      error rate and the 20 worst sentences.\n";
+const char kCheckUsage[] = "  orvalen-course check --program DIR --code 365|900 [--every N] [--models DIR]\n"
+                           "      recognizes every sentence (or every Nth) of DIR/source/CODE.sec with\n"
+                           "      PocketSphinx and prints each sentence's word errors, the course's word\n"
+                           "      error rate and the 20 worst sentences.\n";
 
 namespace {
 
@@ -58,7 +57,8 @@ int runCheckCommand(const QStringList &args)
                                     QStringLiteral("DIR"), QStringLiteral(ORVALEN_SPHINX_MODEL_DIR));
     parser.addOptions({program, code, every, models});
     const auto usage = [](const QString &problem) {
-        std::fputs(QStringLiteral("orvalen-course: %1\nusage:\n%2").arg(problem, QLatin1String(kCheckUsage))
+        std::fputs(QStringLiteral("orvalen-course: %1\nusage:\n%2")
+                       .arg(problem, QLatin1String(kCheckUsage))
                        .toLocal8Bit()
                        .constData(),
                    stderr);
@@ -95,7 +95,9 @@ int runCheckCommand(const QStringList &args)
 
     // Sentences the practice window cannot play as speech alone: a damaged
     // or silent stretch, a word cut at a mark, a sentence far too quiet.
-    out(QStringLiteral("speech not found: %1 sentence%2\n").arg(check.speech.size()).arg(check.speech.size() == 1 ? "" : "s"));
+    out(QStringLiteral("speech not found: %1 sentence%2\n")
+            .arg(check.speech.size())
+            .arg(check.speech.size() == 1 ? "" : "s"));
     for (const SpeechCheck &s : check.speech)
         out(QStringLiteral("  %1: %2 (plays from mark to mark) | %3\n").arg(s.row, 4).arg(s.problem, s.english));
 

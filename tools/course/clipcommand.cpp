@@ -24,8 +24,9 @@ constexpr int kRefused = 1;
 
 int refuse(const QString &why)
 {
-    std::fputs(QStringLiteral("orvalen-course: clip refused, nothing was written:\n%1\n").arg(why).toLocal8Bit().constData(),
-               stderr);
+    std::fputs(
+        QStringLiteral("orvalen-course: clip refused, nothing was written:\n%1\n").arg(why).toLocal8Bit().constData(),
+        stderr);
     return kRefused;
 }
 
@@ -116,8 +117,8 @@ int runClip(const ClipOptions &options)
 
     AppContext app;
     app.AppTitle = appTitle();
-    app.AppDir = appDirFromFolder(QDir::toNativeSeparators(QFileInfo(options.programDir).absoluteFilePath()),
-                                  nativeSeparator());
+    app.AppDir =
+        appDirFromFolder(QDir::toNativeSeparators(QFileInfo(options.programDir).absoluteFilePath()), nativeSeparator());
     if (!QFileInfo(app.file(u"cEnglish.mdb")).isFile())
         return refuse(QStringLiteral("%1 holds no cEnglish.mdb").arg(options.programDir));
     // The course as the practice window loads it, so the clip is cut by the
@@ -126,8 +127,8 @@ int runClip(const ClipOptions &options)
     const auto material = std::find_if(materials.cbegin(), materials.cend(),
                                        [&](const PracticeMaterial &m) { return m.key == options.code; });
     if (material == materials.cend() || material->sentences.isEmpty())
-        return refuse(QStringLiteral("%1 has no table en%2 with sentences")
-                          .arg(app.file(u"cEnglish.mdb"), options.code));
+        return refuse(
+            QStringLiteral("%1 has no table en%2 with sentences").arg(app.file(u"cEnglish.mdb"), options.code));
     if (rows->second > material->sentences.size())
         return refuse(QStringLiteral("course %1 has %2 rows; row %3 is not one of them")
                           .arg(options.code)

@@ -13,11 +13,11 @@ namespace orvalen::course {
 // What `orvalen-course clip` was asked for.
 struct ClipOptions {
     QString programDir;
-    QString code;   // "365" or "900"
-    QString rows;   // "5" or "5-7"
+    QString code;                 // "365" or "900"
+    QString rows;                 // "5" or "5-7"
     std::optional<QString> speed; // not given: 1
-    QString out;    // FILE.wav or FILE.mp3
-    bool wholeSpan = false; // from mark to mark, not the speech with its margins
+    QString out;                  // FILE.wav or FILE.mp3
+    bool wholeSpan = false;       // from mark to mark, not the speech with its margins
 };
 
 // Renders rows of a built course exactly as the practice window plays them:

@@ -21,8 +21,8 @@ extern "C" {
 
 // flite1-dev installs the voices' libraries without headers.
 extern "C" {
-#define ORVALEN_FLITE_VOICE(v) \
-    cst_voice *register_cmu_us_##v(const char *voxdir); \
+#define ORVALEN_FLITE_VOICE(v)                                                                                         \
+    cst_voice *register_cmu_us_##v(const char *voxdir);                                                                \
     void unregister_cmu_us_##v(cst_voice *voice);
 ORVALEN_FLITE_VOICE(slt)
 ORVALEN_FLITE_VOICE(rms)
@@ -71,10 +71,8 @@ struct FliteVoice {
 
 // The alternating voices' male voice is the first.
 const FliteVoice kFliteVoices[] = {
-    {"rms", register_cmu_us_rms, unregister_cmu_us_rms},
-    {"slt", register_cmu_us_slt, unregister_cmu_us_slt},
-    {"awb", register_cmu_us_awb, unregister_cmu_us_awb},
-    {"kal", register_cmu_us_kal, unregister_cmu_us_kal},
+    {"rms", register_cmu_us_rms, unregister_cmu_us_rms},       {"slt", register_cmu_us_slt, unregister_cmu_us_slt},
+    {"awb", register_cmu_us_awb, unregister_cmu_us_awb},       {"kal", register_cmu_us_kal, unregister_cmu_us_kal},
     {"kal16", register_cmu_us_kal16, unregister_cmu_us_kal16},
 };
 
@@ -98,8 +96,7 @@ bool resampleMono(std::vector<float> &samples, int fromRate, QString *error)
     AVChannelLayout mono;
     av_channel_layout_default(&mono, 1);
     SwrContext *raw = nullptr;
-    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kCourseRate, &mono, AV_SAMPLE_FMT_FLT,
-                            fromRate, 0, nullptr)
+    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, kCourseRate, &mono, AV_SAMPLE_FMT_FLT, fromRate, 0, nullptr)
             < 0
         || swr_init(raw) < 0) {
         swr_free(&raw);
@@ -165,8 +162,7 @@ struct Voices::Private {
     bool festivalReads(int group) const { return alternate ? group % 2 == 0 : flite == nullptr; }
 };
 
-Voices::Voices(const QString &name)
-    : d(std::make_unique<Private>())
+Voices::Voices(const QString &name) : d(std::make_unique<Private>())
 {
     d->alternate = !isVoiceName(name) || name == defaultVoice();
     d->fliteVoice = d->alternate ? &kFliteVoices[0] : fliteVoice(name);
@@ -269,8 +265,7 @@ bool readRecording(const QString &path, std::vector<float> *samples, QString *er
         }
     }
     if (sf_error(handle.get()) != SF_ERR_NO_ERROR) {
-        *error = QStringLiteral("cannot read recording %1: %2")
-                     .arg(path, QString::fromUtf8(sf_strerror(handle.get())));
+        *error = QStringLiteral("cannot read recording %1: %2").arg(path, QString::fromUtf8(sf_strerror(handle.get())));
         return false;
     }
     if (!resampleMono(*samples, sf.samplerate, &why)) {
@@ -342,8 +337,9 @@ int64_t leadBefore(const std::vector<float> &shaped)
     if (energy.empty())
         return kLeadSamples;
     const double voice = *std::max_element(energy.begin(), energy.end()) * 1e-3;
-    const int64_t voiced = (std::find_if(energy.begin(), energy.end(), [voice](double e) { return e > voice; })
-                            - energy.begin()) * int64_t(kFrame);
+    const int64_t voiced =
+        (std::find_if(energy.begin(), energy.end(), [voice](double e) { return e > voice; }) - energy.begin())
+        * int64_t(kFrame);
     return std::clamp<int64_t>(kMostBeforeVoiceSamples - voiced, 0, kLeadSamples);
 }
 
@@ -393,8 +389,7 @@ bool Mp3Writer::write(const float *samples, int64_t count, QString *error)
         return false;
     }
     if (done != count) {
-        *error = QStringLiteral("cannot write the MP3 file: %1")
-                     .arg(QString::fromUtf8(sf_strerror(m_file.get())));
+        *error = QStringLiteral("cannot write the MP3 file: %1").arg(QString::fromUtf8(sf_strerror(m_file.get())));
         return false;
     }
     m_written += count;
@@ -420,8 +415,8 @@ bool Mp3Writer::finish(QString *error)
     m_file.reset();
     // A full disk shows first here, in the buffered tail or the header, and
     // would otherwise be reported as a missing header.
-    if (auto *file = qobject_cast<QFileDevice *>(m_device); file && !file->flush()
-        && sndfileWriteError(*m_device).isEmpty()) {
+    if (auto *file = qobject_cast<QFileDevice *>(m_device);
+        file && !file->flush() && sndfileWriteError(*m_device).isEmpty()) {
         *error = QStringLiteral("cannot write the MP3 file: %1").arg(file->errorString());
         return false;
     }
@@ -459,8 +454,7 @@ bool writeSilentWav(QIODevice &device, double seconds, int rate, QString *error)
     const auto frames = sf_count_t(std::llround(seconds * rate));
     const std::vector<short> zeros(size_t(frames), 0);
     if (sf_writef_short(file.get(), zeros.data(), frames) != frames) {
-        *error = QStringLiteral("cannot write the WAV file: %1")
-                     .arg(QString::fromUtf8(sf_strerror(file.get())));
+        *error = QStringLiteral("cannot write the WAV file: %1").arg(QString::fromUtf8(sf_strerror(file.get())));
         return false;
     }
     return true;

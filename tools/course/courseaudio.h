@@ -40,7 +40,10 @@ struct VoiceChoice {
 // Every voice, "alternate" (the courses' own) first.
 const std::vector<VoiceChoice> &voiceChoices();
 bool isVoiceName(const QString &name);
-inline QString defaultVoice() { return QStringLiteral("alternate"); }
+inline QString defaultVoice()
+{
+    return QStringLiteral("alternate");
+}
 
 // The voices that read a course. "alternate" is the courses' own: a female
 // American voice (Festival's HTS voice) and a male one (flite's rms) taking

@@ -39,8 +39,7 @@ QString tooLongSentence(int64_t samples, const QString &what = QStringLiteral("t
 
 QString tooLong()
 {
-    return QStringLiteral("the course grows longer than %1 position units (2 h 46 min) here")
-        .arg(kMaxUnits);
+    return QStringLiteral("the course grows longer than %1 position units (2 h 46 min) here").arg(kMaxUnits);
 }
 
 // Checks every recording before any time goes into speaking and encoding:
@@ -87,7 +86,8 @@ void checkCalendarRules(const CourseSource &source, const QString &code)
         if (!line.calendarRule.isEmpty())
             errors << lineMessage(source.path, line.line,
                                   QStringLiteral("a date rule belongs to the sentence-a-day course (365), "
-                                                 "not to course %1").arg(code));
+                                                 "not to course %1")
+                                      .arg(code));
     if (!errors.isEmpty())
         refuse(errors);
 }
@@ -119,10 +119,10 @@ std::filesystem::path fsPath(const QString &path)
 void moveIntoPlace(QTemporaryFile &temp, const QString &target)
 {
     temp.close();
-    const QFileDevice::Permissions perms = QFileInfo::exists(target)
-        ? QFile::permissions(target)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup
-            | QFileDevice::ReadOther;
+    const QFileDevice::Permissions perms =
+        QFileInfo::exists(target)
+            ? QFile::permissions(target)
+            : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
     temp.setPermissions(perms);
     std::error_code ec;
     std::filesystem::rename(fsPath(temp.fileName()), fsPath(target), ec);
@@ -162,34 +162,33 @@ private:
 // `sentenceStart`, silence), measured by the import's pause detector, so a
 // built course and an imported one have their speech found the same way.
 import::SentenceSpeech speechBetweenMarks(int64_t previousMark, int64_t sentenceStart,
-                                          const std::vector<float> &samples, int64_t mark)
-{
-    const int64_t from = previousMark * kUnitSamples;
-    std::vector<float> stretch(size_t(std::max<int64_t>(0, mark * kUnitSamples - from)), 0.0f);
-    for (size_t i = 0; i < samples.size(); ++i) {
-        const int64_t at = sentenceStart + int64_t(i) - from;
-        if (at >= 0 && at < int64_t(stretch.size()))
-            stretch[size_t(at)] = samples[i];
-    }
-    import::SentenceSpeech speech = import::findSentenceSpeech(stretch, std::vector<int64_t>{mark - previousMark}).front();
-    if (speech.found()) {
-        speech.onset += previousMark;
-        speech.end += previousMark;
-    }
-    return speech;
+                                          const std::vector<float> &samples,
+                                          int64_t mark){const int64_t from = previousMark * kUnitSamples;
+std::vector<float> stretch(size_t(std::max<int64_t>(0, mark *kUnitSamples - from)), 0.0f);
+for (size_t i = 0; i < samples.size(); ++i) {
+    const int64_t at = sentenceStart + int64_t(i) - from;
+    if (at >= 0 && at < int64_t(stretch.size()))
+        stretch[size_t(at)] = samples[i];
 }
+import::SentenceSpeech speech = import::findSentenceSpeech(stretch, std::vector<int64_t>{mark - previousMark}).front();
+if (speech.found()) {
+    speech.onset += previousMark;
+    speech.end += previousMark;
+}
+return speech;
+} // namespace
 
 std::unique_ptr<QTemporaryFile> temporaryBeside(const QString &target)
 {
     const QFileInfo info(target);
-    auto temp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.")
-                                                 + info.fileName() + QStringLiteral(".XXXXXX"));
+    auto temp = std::make_unique<QTemporaryFile>(info.absolutePath() + QStringLiteral("/.") + info.fileName()
+                                                 + QStringLiteral(".XXXXXX"));
     if (!temp->open())
         refuse({QStringLiteral("%1: cannot write: %2").arg(info.absolutePath(), temp->errorString())});
     return temp;
 }
 
-} // namespace
+} // namespace orvalen::course
 
 BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
 {
@@ -281,10 +280,10 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
         if (int64_t(samples.size()) > kMaxSentenceSamples)
             refuse({lineMessage(source.path, line.line, tooLongSentence(int64_t(samples.size())))});
         if (samples.empty())
-            refuse({lineMessage(source.path, line.line,
-                                line.recording.isEmpty()
-                                    ? QStringLiteral("the voice produced no sound for this sentence")
-                                    : QStringLiteral("recording %1 is silent").arg(line.recording))});
+            refuse(
+                {lineMessage(source.path, line.line,
+                             line.recording.isEmpty() ? QStringLiteral("the voice produced no sound for this sentence")
+                                                      : QStringLiteral("recording %1 is silent").arg(line.recording))});
 
         // The sentence before this one gets its mark now that the start of
         // this one is known.
@@ -329,7 +328,8 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
 void writeSilence(const QString &path, double seconds, int rate)
 {
     if (!(seconds > 0 && seconds <= 3600) || rate < 8000 || rate > 192000)
-        refuse({QStringLiteral("%1: a silent WAV needs 0 < seconds <= 3600 and a rate of 8000 to 192000 Hz").arg(path)});
+        refuse(
+            {QStringLiteral("%1: a silent WAV needs 0 < seconds <= 3600 and a rate of 8000 to 192000 Hz").arg(path)});
     const QFileInfo info(path);
     if (!QDir().mkpath(info.absolutePath()))
         refuse({QStringLiteral("%1: cannot create the folder").arg(info.absolutePath())});

@@ -16,17 +16,17 @@
 namespace orvalen::course {
 
 struct BuildOptions {
-    QString code;      // "365" or "900"
-    QString sentences; // the course source (TSV)
-    QString outDir;    // the program folder to write into
+    QString code;                                // "365" or "900"
+    QString sentences;                           // the course source (TSV)
+    QString outDir;                              // the program folder to write into
     QString voice = QStringLiteral("alternate"); // one of voiceChoices()
-    bool respell = true; // use pronunciation.tsv beside the course file
+    bool respell = true;                         // use pronunciation.tsv beside the course file
 };
 
 struct BuildSummary {
     int sentences = 0;
-    int64_t lastMark = 0;    // position units
-    int64_t totalUnits = 0;  // length of the audio file in position units
+    int64_t lastMark = 0;   // position units
+    int64_t totalUnits = 0; // length of the audio file in position units
     qint64 audioBytes = 0;
     QString audioPath;
     QString databasePath;

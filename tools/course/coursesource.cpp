@@ -38,7 +38,7 @@ QString controlCharacter(const QString &field)
     for (const QChar c : field)
         if (c.category() == QChar::Other_Control)
             return QStringLiteral("U+")
-                + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+                   + QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0'));
     return {};
 }
 
@@ -145,14 +145,14 @@ CourseSource readCourseSource(const QString &path)
         for (qsizetype f = 0; f < fields.size(); ++f) {
             const QString control = controlCharacter(fields[f]);
             if (!control.isEmpty()) {
-                errors << lineMessage(path, lineNo,
-                                      QStringLiteral("control character %1 in the %2")
-                                          .arg(control, QLatin1String(fieldNames[f])));
+                errors << lineMessage(
+                    path, lineNo,
+                    QStringLiteral("control character %1 in the %2").arg(control, QLatin1String(fieldNames[f])));
                 ok = false;
             }
         }
-        for (const auto &[text, name] : {std::pair{&line.chinese, "Chinese text"},
-                                          std::pair{&line.english, "English text"}}) {
+        for (const auto &[text, name] :
+             {std::pair{&line.chinese, "Chinese text"}, std::pair{&line.english, "English text"}}) {
             if (text->size() > kMaxTextChars) {
                 errors << lineMessage(path, lineNo,
                                       QStringLiteral("the %1 has %2 characters; a sentence may "

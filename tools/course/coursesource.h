@@ -15,8 +15,7 @@ namespace orvalen::course {
 // and, where there is one, the line ("900.tsv:12: empty English text").
 class CourseError : public std::runtime_error {
 public:
-    explicit CourseError(const QString &message)
-        : std::runtime_error(message.toStdString()), text(message) {}
+    explicit CourseError(const QString &message) : std::runtime_error(message.toStdString()), text(message) {}
     QString text;
 };
 
@@ -31,14 +30,14 @@ QString spokenLength(double seconds);
 
 // One sentence of a course source.
 struct CourseLine {
-    int line = 0;      // line number in the source file, from 1
-    int group = 0;     // topic group, counted from 0 over the groups that hold sentences
-    qint64 id = 0;     // the sentence's own id, given once and never reused: the learner's
-                       // takes, log and marks follow it when lines move or are mended
+    int line = 0;  // line number in the source file, from 1
+    int group = 0; // topic group, counted from 0 over the groups that hold sentences
+    qint64 id = 0; // the sentence's own id, given once and never reused: the learner's
+                   // takes, log and marks follow it when lines move or are mended
     QString chinese;
     QString english;
-    QString recording; // absolute path of the sentence's recording, empty when it is spoken
-    QString note;      // usage note for the learner, empty when there is none
+    QString recording;    // absolute path of the sentence's recording, empty when it is spoken
+    QString note;         // usage note for the learner, empty when there is none
     QString calendarRule; // the day the line is really about ("lunar:9-9"), see calendarrule.h
 };
 

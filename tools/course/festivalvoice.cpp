@@ -57,15 +57,15 @@ bool FestivalVoice::prepare(const QStringList &texts, QString *error)
     }
     QByteArray script = "(voice_cmu_us_slt_arctic_hts)\n"
                         "(set! hts_engine_params (append hts_engine_params (list '(\"-r\" "
-        + QByteArray(kSpeedRate) + "))))\n";
+                        + QByteArray(kSpeedRate) + "))))\n";
     QHash<QString, QString> planned;
     for (const QString &text : texts) {
         if (m_files.contains(text) || planned.contains(text))
             continue;
         const QString file = m_dir.filePath(QStringLiteral("%1.wav").arg(m_next++));
         planned.insert(text, file);
-        script += "(utt.save.wave (utt.synth (Utterance Text " + schemeString(text) + ")) "
-            + schemeString(file) + " 'riff)\n";
+        script += "(utt.save.wave (utt.synth (Utterance Text " + schemeString(text) + ")) " + schemeString(file)
+                  + " 'riff)\n";
     }
     if (planned.isEmpty())
         return true;
@@ -92,8 +92,9 @@ bool FestivalVoice::prepare(const QStringList &texts, QString *error)
         if (!QFileInfo(it.value()).isFile()) {
             if (output.contains(QLatin1String("unbound variable"))
                 && output.contains(QLatin1String("voice_cmu_us_slt_arctic_hts"))) {
-                *error = QStringLiteral("Festival has no voice cmu_us_slt_arctic_hts: install the Debian package "
-                                        "festvox-us-slt-hts, or choose a voice of flite's with --voice (rms, slt, ...)");
+                *error =
+                    QStringLiteral("Festival has no voice cmu_us_slt_arctic_hts: install the Debian package "
+                                   "festvox-us-slt-hts, or choose a voice of flite's with --voice (rms, slt, ...)");
                 return false;
             }
             *error = QStringLiteral("Festival did not speak \"%1\"%2%3")

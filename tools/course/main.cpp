@@ -84,8 +84,8 @@ int main(int argc, char *argv[])
     const bool needsFonts = argc > 1 && std::strcmp(argv[1], "export") == 0;
     if (needsFonts && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app = needsFonts ? std::make_unique<QGuiApplication>(argc, argv)
-                                                             : std::make_unique<QCoreApplication>(argc, argv);
+    const std::unique_ptr<QCoreApplication> app =
+        needsFonts ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("orvalen-course"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(ORVALEN_VERSION));
     Console console;

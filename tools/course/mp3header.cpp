@@ -7,7 +7,10 @@ namespace orvalen::course {
 
 namespace {
 
-quint32 be32(const uchar *p) { return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3]; }
+quint32 be32(const uchar *p)
+{
+    return quint32(p[0]) << 24 | quint32(p[1]) << 16 | quint32(p[2]) << 8 | p[3];
+}
 
 } // namespace
 
@@ -19,7 +22,8 @@ std::optional<GaplessInfo> readGaplessInfo(const QByteArray &head)
 
     // ID3v2: 10-byte header with a syncsafe size.
     if (size >= 10 && head.startsWith("ID3")) {
-        const qsizetype tagSize = (data[6] & 0x7f) << 21 | (data[7] & 0x7f) << 14 | (data[8] & 0x7f) << 7 | (data[9] & 0x7f);
+        const qsizetype tagSize =
+            (data[6] & 0x7f) << 21 | (data[7] & 0x7f) << 14 | (data[8] & 0x7f) << 7 | (data[9] & 0x7f);
         pos = 10 + tagSize + ((data[5] & 0x10) ? 10 : 0);
     }
     if (pos + 4 > size || data[pos] != 0xff || (data[pos + 1] & 0xe0) != 0xe0)

@@ -9,9 +9,15 @@ namespace orvalen::course {
 
 namespace {
 
-QIODevice *dev(void *user) { return static_cast<QIODevice *>(user); }
+QIODevice *dev(void *user)
+{
+    return static_cast<QIODevice *>(user);
+}
 
-sf_count_t vioLength(void *user) { return dev(user)->size(); }
+sf_count_t vioLength(void *user)
+{
+    return dev(user)->size();
+}
 
 sf_count_t vioSeek(sf_count_t offset, int whence, void *user)
 {
@@ -43,7 +49,10 @@ sf_count_t vioWrite(const void *ptr, sf_count_t count, void *user)
     return n < 0 ? 0 : n;
 }
 
-sf_count_t vioTell(void *user) { return dev(user)->pos(); }
+sf_count_t vioTell(void *user)
+{
+    return dev(user)->pos();
+}
 
 } // namespace
 

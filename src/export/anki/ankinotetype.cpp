@@ -66,12 +66,8 @@ hr#answer { border: 0; border-top: 1px solid #d8d8d2; margin: 0.8em 0; }
 QJsonObject templateJson(const char *name, int ord, const char *front, const char *back)
 {
     return {
-        {"name", QString::fromUtf8(name)},
-        {"ord", ord},
-        {"qfmt", QString::fromUtf8(front)},
-        {"afmt", QString::fromUtf8(back)},
-        {"bqfmt", ""},
-        {"bafmt", ""},
+        {"name", QString::fromUtf8(name)}, {"ord", ord},  {"qfmt", QString::fromUtf8(front)},
+        {"afmt", QString::fromUtf8(back)}, {"bqfmt", ""}, {"bafmt", ""},
         {"did", QJsonValue::Null},
     };
 }

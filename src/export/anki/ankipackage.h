@@ -20,10 +20,10 @@ struct AnkiMedia {
 
 // One sentence: one note of the program's own note type.
 struct AnkiNote {
-    QString guidSource;        // "<course>/<sentence id>": the stable key the GUID and ids come from
+    QString guidSource;             // "<course>/<sentence id>": the stable key the GUID and ids come from
     QString english, chinese, note; // plain text; the writer escapes it for the HTML fields
-    QString audio;             // a media name, or empty
-    QString take;              // a media name of the learner's take, or empty
+    QString audio;                  // a media name, or empty
+    QString take;                   // a media name of the learner's take, or empty
 };
 
 struct AnkiDeck {

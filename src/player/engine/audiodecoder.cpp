@@ -167,7 +167,8 @@ bool AudioDecoder::openInput(const QString &path, AVFormatContext **format, int 
     const int opened = avformat_open_input(format, url.constData(), nullptr, &options);
     av_dict_free(&options);
     if (opened < 0)
-        return setError(error, QStringLiteral("%1 is not a sound file that can be read (%2)").arg(path, ffmpegError(opened)));
+        return setError(error,
+                        QStringLiteral("%1 is not a sound file that can be read (%2)").arg(path, ffmpegError(opened)));
     if (const int r = avformat_find_stream_info((*format), nullptr); r < 0)
         return setError(error, QStringLiteral("%1 cannot be read (%2)").arg(path, ffmpegError(r)));
     *stream = av_find_best_stream((*format), AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -220,7 +221,8 @@ bool AudioDecoder::open(const QString &path, IndexReading reading)
         if (!scan && (reading == IndexReading::AtOpen || info.size() <= kInlineScanBytes)) {
             scan = PacketScanCache::instance().find(path); // one under way
             if (!scan) {
-                auto fresh = std::make_shared<PacketScan>(scanMp3Packets(m_format, m_stream, m_out.sampleRate, m_packet));
+                auto fresh =
+                    std::make_shared<PacketScan>(scanMp3Packets(m_format, m_stream, m_out.sampleRate, m_packet));
                 if (fresh->ok)
                     PacketScanCache::instance().store(path, fresh);
                 scan = std::move(fresh);
@@ -247,8 +249,8 @@ bool AudioDecoder::open(const QString &path, IndexReading reading)
         return false;
     if (m_length <= 0 || (!decodeMore() && m_silence == 0))
         return fail(QStringLiteral("%1 holds no sound that can be decoded").arg(path));
-    qCDebug(lcEngine) << "opened" << path << m_format->iformat->name << m_out.sampleRate << "Hz"
-                      << m_out.channels << "ch" << m_length << "frames, delay" << m_startSkip
+    qCDebug(lcEngine) << "opened" << path << m_format->iformat->name << m_out.sampleRate << "Hz" << m_out.channels
+                      << "ch" << m_length << "frames, delay" << m_startSkip
                       << (m_indexed ? "indexed" : "by timestamps");
     return true;
 }
@@ -391,14 +393,14 @@ bool AudioDecoder::measureByTimestamps()
         std::int64_t end = 0;
         while (av_read_frame(m_format, m_packet) >= 0) {
             if (m_packet->stream_index == m_stream && m_packet->pts != AV_NOPTS_VALUE)
-                end = std::max(end, av_rescale_q(m_packet->pts - m_origin + m_packet->duration, st->time_base, frameBase));
+                end = std::max(end,
+                               av_rescale_q(m_packet->pts - m_origin + m_packet->duration, st->time_base, frameBase));
             av_packet_unref(m_packet);
         }
         m_length = end;
     }
-    m_preroll = isPcm(st->codecpar->codec_id)
-                    ? 0
-                    : std::max<std::int64_t>(st->codecpar->seek_preroll, m_out.sampleRate / 5);
+    m_preroll =
+        isPcm(st->codecpar->codec_id) ? 0 : std::max<std::int64_t>(st->codecpar->seek_preroll, m_out.sampleRate / 5);
     return true;
 }
 
@@ -468,8 +470,9 @@ bool AudioDecoder::seek(std::int64_t frame)
         m_expectPos = from.bytePos;
     } else {
         const AVStream *st = m_format->streams[m_stream];
-        const std::int64_t ts = m_origin + av_rescale_q(std::max<std::int64_t>(0, frame - m_preroll),
-                                                        AVRational{1, m_out.sampleRate}, st->time_base);
+        const std::int64_t ts = m_origin
+                                + av_rescale_q(std::max<std::int64_t>(0, frame - m_preroll),
+                                               AVRational{1, m_out.sampleRate}, st->time_base);
         r = av_seek_frame(m_format, m_stream, ts, AVSEEK_FLAG_BACKWARD);
         if (r < 0)
             r = avformat_seek_file(m_format, m_stream, INT64_MIN, ts, ts, 0);

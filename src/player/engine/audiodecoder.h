@@ -128,11 +128,11 @@ private:
 
     bool m_indexed = false;
     std::shared_ptr<const PacketScan> m_scan; // the index, when indexed
-    std::int64_t m_startSkip = 0; // frames of the decoded stream before gapless frame 0
+    std::int64_t m_startSkip = 0;             // frames of the decoded stream before gapless frame 0
     std::int64_t m_length = 0;
     std::int64_t m_declared = 0;
-    std::int64_t m_origin = 0;    // timestamp of frame 0 (timestamp mode)
-    std::int64_t m_preroll = 0;   // frames decoded before a timestamp seek target
+    std::int64_t m_origin = 0;  // timestamp of frame 0 (timestamp mode)
+    std::int64_t m_preroll = 0; // frames decoded before a timestamp seek target
 
     // Reading state.
     std::int64_t m_nextPacketFrame = 0; // indexed: decoded-stream frame of the next packet
@@ -141,7 +141,7 @@ private:
     std::int64_t m_expectedFrame = 0;   // where a frame without a timestamp goes
     std::int64_t m_silence = 0;         // queued frames of silence (before m_pending)
     std::vector<std::int16_t> m_pending;
-    std::size_t m_pendingPos = 0;       // samples of m_pending already read
+    std::size_t m_pendingPos = 0; // samples of m_pending already read
     std::vector<std::int16_t> m_convert;
     bool m_draining = false;
     bool m_eof = false;

@@ -519,7 +519,7 @@ void AudioPlayer::pump()
             // A device's clock may stop a frame short of the end (rounding of its time).
             allHeard = allWritten && outHeard >= outWritten - rate / 1000;
             const bool gateWritten = m_gateFrame >= 0 && m_runStart + m_sourceFed >= m_gateFrame
-                && outputDrainedLocked() && (!m_stretching || m_stretchFlushed);
+                                     && outputDrainedLocked() && (!m_stretching || m_stretchFlushed);
             gateHeard = gateWritten && outHeard >= outWritten - rate / 1000;
             sourceHeard = (allHeard || gateHeard) ? m_sourceFed : sourceHeardLocked(outHeard);
             if (allHeard || gateHeard)
@@ -579,8 +579,8 @@ void AudioPlayer::pump()
     }
     const std::int64_t toNext = framesAtUnit(m_nextUnit, rate) - heard;
     const double outPerSource = m_stretching ? 1.0 / m_speed : 1.0;
-    const auto ms = int(std::clamp<std::int64_t>(
-        std::int64_t(std::ceil(double(toNext) * outPerSource * 1000.0 / rate)), 1, kMaxTickMs));
+    const auto ms = int(std::clamp<std::int64_t>(std::int64_t(std::ceil(double(toNext) * outPerSource * 1000.0 / rate)),
+                                                 1, kMaxTickMs));
     m_timer.start(ms);
 }
 

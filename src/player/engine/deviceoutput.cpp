@@ -19,17 +19,16 @@ namespace {
 constexpr int kBufferMs = 200;
 } // namespace
 
-template <typename Work>
+template<typename Work>
 auto DeviceOutput::onSinkThread(Work work) const
 {
     decltype(work()) result{};
-    QMetaObject::invokeMethod(m_context, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        m_context, [&] { result = work(); }, Qt::BlockingQueuedConnection);
     return result;
 }
 
-DeviceOutput::DeviceOutput()
-    : m_thread(std::make_unique<QThread>())
-    , m_context(new QObject)
+DeviceOutput::DeviceOutput() : m_thread(std::make_unique<QThread>()), m_context(new QObject)
 {
     m_thread->setObjectName(QStringLiteral("sound sink"));
     m_context->moveToThread(m_thread.get());
@@ -94,8 +93,8 @@ bool DeviceOutput::startHere(const PcmFormat &format)
         dropSink();
         return false;
     }
-    qCDebug(lcEngine) << "device output started" << format.sampleRate << format.channels
-                      << "buffer" << m_sink->bufferSize();
+    qCDebug(lcEngine) << "device output started" << format.sampleRate << format.channels << "buffer"
+                      << m_sink->bufferSize();
     return true;
 }
 

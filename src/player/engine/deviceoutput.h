@@ -45,7 +45,7 @@ public:
 
 private:
     // Runs `work` on the sink's thread and returns its result.
-    template <typename Work>
+    template<typename Work>
     auto onSinkThread(Work work) const;
     bool startHere(const PcmFormat &format);
     void stopHere();

@@ -40,7 +40,10 @@ private:
     pa_threaded_mainloop *m_loop;
 };
 
-void signalLoop(pa_threaded_mainloop *loop) { pa_threaded_mainloop_signal(loop, 0); }
+void signalLoop(pa_threaded_mainloop *loop)
+{
+    pa_threaded_mainloop_signal(loop, 0);
+}
 
 // Waits with the lock held (released while sleeping) until done() is true or
 // the server took too long. Polling keeps a server that never answers from
@@ -83,8 +86,7 @@ struct DrainRequest {
     DrainRequest(std::atomic<std::int64_t> *drained, std::int64_t frames, std::uint64_t ofRun,
                  const std::atomic<std::uint64_t> *current)
         : drainedUpTo(drained), upTo(frames), run(ofRun), currentRun(current)
-    {
-    }
+    {}
     DrainRequest(const DrainRequest &) = delete;
     DrainRequest &operator=(const DrainRequest &) = delete;
     // With the loop's lock held.
@@ -158,8 +160,7 @@ bool PulseOutput::ensureContext()
         return false;
     }
     pa_context_set_state_callback(
-        m_context, [](pa_context *, void *loop) { signalLoop(static_cast<pa_threaded_mainloop *>(loop)); },
-        m_loop);
+        m_context, [](pa_context *, void *loop) { signalLoop(static_cast<pa_threaded_mainloop *>(loop)); }, m_loop);
     if (pa_context_connect(m_context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0) {
         m_error = QStringLiteral("No sound server answers");
         return false;
@@ -276,7 +277,7 @@ void PulseOutput::dropStream()
 bool PulseOutput::streamBroken() const
 {
     return !m_context || !m_stream || !PA_CONTEXT_IS_GOOD(pa_context_get_state(m_context))
-        || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
+           || !PA_STREAM_IS_GOOD(pa_stream_get_state(m_stream));
 }
 
 bool PulseOutput::flushQueue()
@@ -299,7 +300,8 @@ bool PulseOutput::flushQueue()
 
 void PulseOutput::writeSilence(int ms)
 {
-    const std::vector<char> silence(std::size_t(std::int64_t(m_format.sampleRate) * ms / 1000 * m_format.bytesPerFrame()), 0);
+    const std::vector<char> silence(
+        std::size_t(std::int64_t(m_format.sampleRate) * ms / 1000 * m_format.bytesPerFrame()), 0);
     pa_stream_write(m_stream, silence.data(), silence.size(), nullptr, 0, PA_SEEK_RELATIVE);
 }
 

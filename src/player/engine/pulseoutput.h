@@ -78,7 +78,7 @@ private:
     bool m_running = false;
     std::int64_t m_written = 0;
     mutable std::int64_t m_lastHeard = 0;
-    std::atomic<std::uint64_t> m_run{0}; // a drain answer of an earlier run is ignored
+    std::atomic<std::uint64_t> m_run{0};        // a drain answer of an earlier run is ignored
     std::atomic<std::int64_t> m_drainedUpTo{0}; // frames of the run known heard
     std::int64_t m_drainRequested = -1;
     // Drains asked of the stream, with their operations: held here, not by

@@ -17,12 +17,9 @@ namespace orvalen::ui {
 
 BoundaryDialog::BoundaryDialog(Dialogs &dialogs, const QString &courseName,
                                std::vector<import::LibrarySentence> sentences, QWidget *parent)
-    : QDialog(parent)
-    , m_dialogs(dialogs)
-    , m_sentences(std::move(sentences))
-    , m_editor(new BoundaryEditor(this))
-    , m_status(new QLabel(QStringLiteral("正在读取录音…"), this))
-    , m_buttons(new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this))
+    : QDialog(parent), m_dialogs(dialogs), m_sentences(std::move(sentences)), m_editor(new BoundaryEditor(this)),
+      m_status(new QLabel(QStringLiteral("正在读取录音…"), this)),
+      m_buttons(new QDialogButtonBox(QDialogButtonBox::Save | QDialogButtonBox::Cancel, this))
 {
     setWindowTitle(QStringLiteral("调整边界：%1").arg(courseName));
     setAccessibleName(windowTitle());
@@ -60,7 +57,7 @@ void BoundaryDialog::reject()
     if (!m_editor->undoStack()->isClean()
         && m_dialogs.message(QStringLiteral("放弃对边界的修改吗？"), windowTitle(), MsgButtons::YesNo,
                              MsgIcon::Question)
-            != MsgAnswer::Yes)
+               != MsgAnswer::Yes)
         return;
     QDialog::reject();
 }

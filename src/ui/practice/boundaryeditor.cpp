@@ -53,14 +53,9 @@ class EditCommand : public QUndoCommand {
 public:
     EditCommand(BoundaryEditor *editor, const QString &text, std::vector<LibrarySentence> before, int rowBefore,
                 std::vector<LibrarySentence> after, int rowAfter)
-        : QUndoCommand(text)
-        , m_editor(editor)
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-        , m_rowBefore(rowBefore)
-        , m_rowAfter(rowAfter)
-    {
-    }
+        : QUndoCommand(text), m_editor(editor), m_before(std::move(before)), m_after(std::move(after)),
+          m_rowBefore(rowBefore), m_rowAfter(rowAfter)
+    {}
     void undo() override { m_editor->restore(m_before, m_rowBefore); }
     void redo() override { m_editor->restore(m_after, m_rowAfter); }
 
@@ -73,13 +68,8 @@ private:
 };
 
 BoundaryEditor::BoundaryEditor(QWidget *parent)
-    : QWidget(parent)
-    , m_undo(new QUndoStack(this))
-    , m_list(new QListWidget(this))
-    , m_wave(new WaveformView(this))
-    , m_where(new QLabel(this))
-    , m_english(new QLineEdit(this))
-    , m_chinese(new QLineEdit(this))
+    : QWidget(parent), m_undo(new QUndoStack(this)), m_list(new QListWidget(this)), m_wave(new WaveformView(this)),
+      m_where(new QLabel(this)), m_english(new QLineEdit(this)), m_chinese(new QLineEdit(this))
 {
     m_list->setAccessibleName(QStringLiteral("句子列表（有疑问的在前）"));
     // Flagged rows carry a Chinese reason: of one height with the others.
@@ -103,11 +93,16 @@ BoundaryEditor::BoundaryEditor(QWidget *parent)
         return b;
     };
     auto *buttons = new QHBoxLayout;
-    buttons->addWidget(button(QStringLiteral("听前 2 秒(&B)"), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, [this] { playBefore(); }));
-    buttons->addWidget(button(QStringLiteral("听后 2 秒(&A)"), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, [this] { playAfter(); }));
-    buttons->addWidget(button(QStringLiteral("拆分(&S)"), {QKeySequence(Qt::CTRL | Qt::Key_K)}, [this] { splitCurrent(); }));
-    buttons->addWidget(button(QStringLiteral("与下句合并(&M)"), {QKeySequence(Qt::CTRL | Qt::Key_J)}, [this] { mergeWithNext(); }));
-    buttons->addWidget(button(QStringLiteral("撤销(&U)"), QKeySequence::keyBindings(QKeySequence::Undo), [this] { m_undo->undo(); }));
+    buttons->addWidget(
+        button(QStringLiteral("听前 2 秒(&B)"), {QKeySequence(Qt::CTRL | Qt::Key_Left)}, [this] { playBefore(); }));
+    buttons->addWidget(
+        button(QStringLiteral("听后 2 秒(&A)"), {QKeySequence(Qt::CTRL | Qt::Key_Right)}, [this] { playAfter(); }));
+    buttons->addWidget(
+        button(QStringLiteral("拆分(&S)"), {QKeySequence(Qt::CTRL | Qt::Key_K)}, [this] { splitCurrent(); }));
+    buttons->addWidget(
+        button(QStringLiteral("与下句合并(&M)"), {QKeySequence(Qt::CTRL | Qt::Key_J)}, [this] { mergeWithNext(); }));
+    buttons->addWidget(
+        button(QStringLiteral("撤销(&U)"), QKeySequence::keyBindings(QKeySequence::Undo), [this] { m_undo->undo(); }));
     // Both redo keys learners know, whichever the platform names.
     buttons->addWidget(button(QStringLiteral("重做(&R)"), redoKeys(), [this] { m_undo->redo(); }));
 
@@ -164,8 +159,7 @@ void BoundaryEditor::selectRow(int row)
     refresh();
 }
 
-bool BoundaryEditor::change(const QString &what, int selectAfter,
-                            const std::function<bool(CourseEdit &)> &operation)
+bool BoundaryEditor::change(const QString &what, int selectAfter, const std::function<bool(CourseEdit &)> &operation)
 {
     if (!m_edit)
         return false;

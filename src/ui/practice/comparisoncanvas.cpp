@@ -43,8 +43,8 @@ std::pair<float, float> pitchAxis(const Comparison &c)
     return {lo - 2.0f, std::max(hi + 2.0f, lo + 12.0f)};
 }
 
-void drawLane(QPainter &p, const QRect &r, const std::vector<Column> &columns,
-              const std::vector<QPointF> &pitch, const QColor &wave, const QString &title)
+void drawLane(QPainter &p, const QRect &r, const std::vector<Column> &columns, const std::vector<QPointF> &pitch,
+              const QColor &wave, const QString &title)
 {
     p.fillRect(r, QColor(250, 250, 250));
     p.setPen(QColor(210, 210, 210));
@@ -132,8 +132,8 @@ void ComparisonCanvas::paintEvent(QPaintEvent *)
             col.any = true;
             const float s = frames.semitones[std::size_t(f)];
             const double pt = warp ? t : frames.frameSeconds(f);
-            const double y = std::isnan(s) ? std::nan("")
-                                           : r.bottom() - (s - pitchLow) / (pitchHigh - pitchLow) * r.height();
+            const double y =
+                std::isnan(s) ? std::nan("") : r.bottom() - (s - pitchLow) / (pitchHigh - pitchLow) * r.height();
             pitch.emplace_back(pt * perSecond, y);
         }
         // Columns narrower than a hop fall between hops: they take the
@@ -162,9 +162,9 @@ void ComparisonCanvas::paintEvent(QPaintEvent *)
                           takeRect.height()),
                    QColor(240, 160, 0, 70));
     for (const PauseDifference &d : c.missingPauses)
-        p.fillRect(QRectF(d.inModel.start * perSecond, modelRect.top(), d.inModel.length() * perSecond,
-                          modelRect.height()),
-                   QColor(240, 160, 0, 70));
+        p.fillRect(
+            QRectF(d.inModel.start * perSecond, modelRect.top(), d.inModel.length() * perSecond, modelRect.height()),
+            QColor(240, 160, 0, 70));
     if (hasFocus()) {
         const QRect r = laneRect(m_cursorLane);
         p.setPen(QPen(palette().highlight().color(), 1, Qt::DashLine));

@@ -23,8 +23,9 @@ ComparisonNumber pausesText(const QString &label, const QString &toolTip, const 
     QStringList at;
     for (const PauseDifference &p : pauses)
         at << QStringLiteral("%1 秒处（%2 秒）").arg(seconds(p.inModel.start), seconds(p.seconds));
-    const QString value = pauses.empty() ? QStringLiteral("没有")
-                                         : QStringLiteral("%1 处：%2").arg(pauses.size()).arg(at.join(QStringLiteral("，")));
+    const QString value = pauses.empty()
+                              ? QStringLiteral("没有")
+                              : QStringLiteral("%1 处：%2").arg(pauses.size()).arg(at.join(QStringLiteral("，")));
     return {label, value, toolTip};
 }
 
@@ -41,7 +42,7 @@ ComparisonNumber speakingTimeText(const Comparison &c)
         return n;
     }
     const int percent = int(std::lround((c.takeSpeakingSeconds / c.modelSpeakingSeconds - 1.0) * 100.0));
-    const QString compared = percent == 0 ? QStringLiteral("和原声一样")
+    const QString compared = percent == 0  ? QStringLiteral("和原声一样")
                              : percent > 0 ? QStringLiteral("比原声慢 %1%").arg(percent)
                                            : QStringLiteral("比原声快 %1%").arg(-percent);
     n.value = QStringLiteral("你 %1 秒，原声 %2 秒（%3）")
@@ -57,8 +58,8 @@ ComparisonNumber extraPausesText(const Comparison &c)
 
 ComparisonNumber missingPausesText(const Comparison &c)
 {
-    return pausesText(QStringLiteral("少了的停顿"), QStringLiteral("原声停顿了、你却连着说下去的地方。位置按原声的时间算。"),
-                      c.missingPauses);
+    return pausesText(QStringLiteral("少了的停顿"),
+                      QStringLiteral("原声停顿了、你却连着说下去的地方。位置按原声的时间算。"), c.missingPauses);
 }
 
 ComparisonNumber pitchRangeText(const Comparison &c)

@@ -24,8 +24,8 @@ public:
     explicit ComparisonView(QWidget *parent = nullptr);
 
     // The model is the span from `modelStart` (position units) of its file.
-    void setComparison(std::shared_ptr<const Comparison> comparison, const QString &modelPath,
-                       std::int32_t modelStart, const QString &takePath);
+    void setComparison(std::shared_ptr<const Comparison> comparison, const QString &modelPath, std::int32_t modelStart,
+                       const QString &takePath);
     ComparisonCanvas *canvas() const { return m_canvas; }
 
 Q_SIGNALS:

@@ -138,7 +138,8 @@ void DictationPanel::check()
 void DictationPanel::hint()
 {
     const QString letter = dictationHint(m_sentence, m_answer->text());
-    m_hint->setText(letter.isEmpty() ? QStringLiteral("全部正确。") : QStringLiteral("下一个词以“%1”开头。").arg(letter));
+    m_hint->setText(letter.isEmpty() ? QStringLiteral("全部正确。")
+                                     : QStringLiteral("下一个词以“%1”开头。").arg(letter));
 }
 
 void DictationPanel::finish()

@@ -24,9 +24,7 @@ namespace orvalen {
 
 using namespace exporting;
 
-ExportDialog::ExportDialog(Sources sources, QWidget *parent)
-    : QDialog(parent)
-    , m_sources(std::move(sources))
+ExportDialog::ExportDialog(Sources sources, QWidget *parent) : QDialog(parent), m_sources(std::move(sources))
 {
     setWindowTitle(QStringLiteral("导出"));
     setAccessibleName(QStringLiteral("导出"));
@@ -127,9 +125,8 @@ ExportDialog::ExportDialog(Sources sources, QWidget *parent)
             QString base = info.completeBaseName();
             if (info.suffix().isEmpty())
                 base = info.fileName();
-            m_output->setText(info.dir().filePath(base + (format() == ExportFormat::Takes
-                                                               ? QStringLiteral(".zip")
-                                                               : suffixOf(format()))));
+            m_output->setText(info.dir().filePath(
+                base + (format() == ExportFormat::Takes ? QStringLiteral(".zip") : suffixOf(format()))));
         }
         updateControls();
     });
@@ -207,9 +204,9 @@ void ExportDialog::updateControls()
 void ExportDialog::browse()
 {
     const ExportFormat f = format();
-    const QString filter = f == ExportFormat::Takes ? QStringLiteral("ZIP (*.zip)")
-                                                    : QStringLiteral("%1 (*%2)").arg(formatName(f).toUpper(),
-                                                                                     suffixOf(f));
+    const QString filter = f == ExportFormat::Takes
+                               ? QStringLiteral("ZIP (*.zip)")
+                               : QStringLiteral("%1 (*%2)").arg(formatName(f).toUpper(), suffixOf(f));
     const QString chosen = QFileDialog::getSaveFileName(this, QStringLiteral("导出到"), m_output->text(), filter);
     if (!chosen.isEmpty())
         m_output->setText(chosen);

@@ -33,10 +33,7 @@ namespace {
 // A page whose Next waits for a condition of the wizard.
 class WaitingPage : public QWizardPage {
 public:
-    explicit WaitingPage(std::function<bool()> complete)
-        : m_complete(std::move(complete))
-    {
-    }
+    explicit WaitingPage(std::function<bool()> complete) : m_complete(std::move(complete)) {}
     bool isComplete() const override { return m_complete(); }
     void changed() { Q_EMIT completeChanged(); }
 
@@ -75,9 +72,7 @@ QString notAFile(const QString &path, const QString &what)
 } // namespace
 
 ImportWizard::ImportWizard(Dialogs &dialogs, QWidget *parent)
-    : QWizard(parent)
-    , m_dialogs(dialogs)
-    , m_worker(new import::ImportWorker(this))
+    : QWizard(parent), m_dialogs(dialogs), m_worker(new import::ImportWorker(this))
 {
     setWindowTitle(QStringLiteral("导入自己的材料"));
     setAccessibleName(windowTitle());
@@ -95,10 +90,11 @@ ImportWizard::~ImportWizard() = default;
 
 QWizardPage *ImportWizard::makeFilesPage()
 {
-    auto *page = new WaitingPage(
-        [this] { return !m_audio->text().trimmed().isEmpty() && !m_name->text().trimmed().isEmpty(); });
+    auto *page =
+        new WaitingPage([this] { return !m_audio->text().trimmed().isEmpty() && !m_name->text().trimmed().isEmpty(); });
     page->setTitle(QStringLiteral("选择录音和文本"));
-    page->setSubTitle(QStringLiteral("文本可以是每行一句（中文译文放在 Tab 后）、段落、SRT、VTT 或 LRC；不选文本就按停顿分句。"));
+    page->setSubTitle(
+        QStringLiteral("文本可以是每行一句（中文译文放在 Tab 后）、段落、SRT、VTT 或 LRC；不选文本就按停顿分句。"));
     m_audio = new QLineEdit;
     m_text = new QLineEdit;
     m_name = new QLineEdit;
@@ -179,8 +175,8 @@ QWizardPage *ImportWizard::makeResultPage()
     // two texts share the rest.
     QHeaderView *header = m_table->horizontalHeader();
     for (int column = 0; column < kResultColumns; ++column)
-        header->setSectionResizeMode(column, column < kEnglishColumn ? QHeaderView::ResizeToContents
-                                                                      : QHeaderView::Stretch);
+        header->setSectionResizeMode(column,
+                                     column < kEnglishColumn ? QHeaderView::ResizeToContents : QHeaderView::Stretch);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAccessibleName(QStringLiteral("找到的句子"));
     auto *layout = new QVBoxLayout(page);
@@ -215,8 +211,8 @@ void ImportWizard::initializePage(int id)
         m_progress->setValue(0);
         m_status->setText(QStringLiteral("正在解码和分析录音，可以随时取消。"));
         m_cancel->setEnabled(true);
-        m_worker->start({m_audio->text().trimmed(), m_text->text().trimmed(),
-                         m_copy->isChecked() ? m_copyFolder : QString()});
+        m_worker->start(
+            {m_audio->text().trimmed(), m_text->text().trimmed(), m_copy->isChecked() ? m_copyFolder : QString()});
     } else if (id == ResultPage) {
         fillResultTable();
     } else if (id == EditorPage) {
@@ -283,8 +279,11 @@ void ImportWizard::fillResultTable()
     for (int row = 0; row < int(m_outcome.items.size()); ++row) {
         const ImportItem &item = m_outcome.items[size_t(row)];
         const QString reason = item.flagged() ? flagTextForLearner(import::flagReason(item.flag)) : QString();
-        const QStringList cells{msText(item.start), msText(item.end), QString::number(item.confidence, 'f', 2),
-                                item.flagged() ? QStringLiteral("⚑ ") + reason : QStringLiteral("✓"), item.english,
+        const QStringList cells{msText(item.start),
+                                msText(item.end),
+                                QString::number(item.confidence, 'f', 2),
+                                item.flagged() ? QStringLiteral("⚑ ") + reason : QStringLiteral("✓"),
+                                item.english,
                                 item.chinese};
         for (int column = 0; column < cells.size(); ++column) {
             auto *cell = new QTableWidgetItem(cells[column]);
@@ -302,11 +301,10 @@ void ImportWizard::fillResultTable()
     }
 }
 
-import::NewCourse ImportWizard::course() const
-{
-    return {m_name->text().trimmed(), m_audio->text().trimmed(), m_copy->isChecked(), m_editor->sentences(),
-            m_copy->isChecked() ? m_outcome.stagedCopy : QString()};
-}
+import::NewCourse ImportWizard::course() const {return {m_name->text().trimmed(), m_audio->text().trimmed(),
+                                                        m_copy->isChecked(), m_editor->sentences(),
+                                                        m_copy->isChecked() ? m_outcome.stagedCopy : QString()};
+} // namespace orvalen::ui
 
 void ImportWizard::dropStagedCopy()
 {

@@ -54,8 +54,8 @@ KeyOwner textKey(int key, Qt::KeyboardModifiers command)
     }
     // The editing keys everyone knows (select all, copy, paste, undo, by word).
     if (command == Qt::ControlModifier
-        && isOneOf(key, {Qt::Key_A, Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_Z, Qt::Key_Y, Qt::Key_Left,
-                         Qt::Key_Right, Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End}))
+        && isOneOf(key, {Qt::Key_A, Qt::Key_C, Qt::Key_V, Qt::Key_X, Qt::Key_Z, Qt::Key_Y, Qt::Key_Left, Qt::Key_Right,
+                         Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Home, Qt::Key_End}))
         return KeyOwner::Control;
     return KeyOwner::Window;
 }

@@ -52,8 +52,8 @@ QMap<QString, QKeySequence> resolvePracticeKeys(const QMap<QString, QString> &st
     for (auto it = keys.begin(); it != keys.end(); ++it) {
         if (chosen.contains(it.key()))
             continue;
-        chosen.insert(it.key(), practiceKeyConflict(chosen, it.key(), it.value()).isEmpty() ? it.value()
-                                                                                              : QKeySequence());
+        chosen.insert(it.key(),
+                      practiceKeyConflict(chosen, it.key(), it.value()).isEmpty() ? it.value() : QKeySequence());
     }
     return chosen;
 }

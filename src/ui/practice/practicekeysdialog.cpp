@@ -34,7 +34,7 @@ protected:
         QKeySequenceEdit::keyPressEvent(event);
         const QKeySequence typed = keySequence();
         if (typed.isEmpty())
-            return; // a modifier alone, so far
+            return;                             // a modifier alone, so far
         setKeySequence(QKeySequence(typed[0])); // also ends the recording
         Q_EMIT editingFinished();
     }
@@ -95,8 +95,8 @@ PracticeKeysDialog::PracticeKeysDialog(const QMap<QString, QKeySequence> &keys, 
     m_reviewRecipe = new QComboBox(today);
     m_reviewRecipe->setObjectName(QStringLiteral("reviewRecipe"));
     m_reviewRecipe->setAccessibleName(QStringLiteral("复习方式"));
-    for (const review::ReviewRecipe r : {review::ReviewRecipe::ListenAndSay, review::ReviewRecipe::RecallFromChinese,
-                                         review::ReviewRecipe::Dictation})
+    for (const review::ReviewRecipe r :
+         {review::ReviewRecipe::ListenAndSay, review::ReviewRecipe::RecallFromChinese, review::ReviewRecipe::Dictation})
         m_reviewRecipe->addItem(review::reviewRecipeName(r), int(r));
     m_reviewRecipe->setCurrentIndex(m_reviewRecipe->findData(int(review.recipe)));
     auto addRow = [&](const QString &caption, QWidget *field) {

@@ -85,7 +85,7 @@ public:
         // The text, the item's margins, the frame and a vertical scroll bar.
         const int margins = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) + 8;
         return fontMetrics().horizontalAdvance(kTypicalRow) + margins + 2 * frameWidth()
-            + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+               + style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
     }
 };
 
@@ -252,7 +252,7 @@ void PracticeWindow::buildWidgets()
     m_list->setObjectName(QStringLiteral("sentenceList"));
     m_list->setAccessibleName(QStringLiteral("句子列表"));
     m_list->setUniformItemSizes(true); // 30,000 rows stay quick
-    ui::setEvenRows(m_list); // every row as tall as a line of both scripts, whichever row comes first
+    ui::setEvenRows(m_list);           // every row as tall as a line of both scripts, whichever row comes first
     // Never narrower than a short sentence's Chinese beside its English.
     m_list->setMinimumWidth(m_list->fontMetrics().horizontalAdvance(QStringLiteral("中")) * 16);
     m_model = new PracticeSentenceModel(this);
@@ -343,12 +343,10 @@ void PracticeWindow::buildWidgets()
     connect(m_picker, &QComboBox::activated, this, &PracticeWindow::chooseMaterial);
     connect(m_search, &QLineEdit::textChanged, this, &PracticeWindow::search);
     connect(m_start, &QPushButton::clicked, this, &PracticeWindow::startDrill);
-    connect(m_list, &QListView::activated, this, [this](const QModelIndex &index) {
-        m_controller->select(index.data(Qt::UserRole).toInt());
-    });
-    connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
-        m_controller->select(index.data(Qt::UserRole).toInt());
-    });
+    connect(m_list, &QListView::activated, this,
+            [this](const QModelIndex &index) { m_controller->select(index.data(Qt::UserRole).toInt()); });
+    connect(m_list, &QListView::clicked, this,
+            [this](const QModelIndex &index) { m_controller->select(index.data(Qt::UserRole).toInt()); });
     connect(m_dictation, &DictationPanel::answerChecked, this, [this](int score) {
         m_controller->dictationChecked(score);
         // In today's review the score proposes the rating; Enter takes it.
@@ -383,14 +381,16 @@ void PracticeWindow::buildActions()
         {QStringLiteral("next"), [&c] { c.next(); }},
         {QStringLiteral("faster"), [&c] { c.faster(); }},
         {QStringLiteral("slower"), [&c] { c.slower(); }},
-        {QStringLiteral("replay"), [this, &c] {
+        {QStringLiteral("replay"),
+         [this, &c] {
              if (const std::optional<review::Rating> r = proposedRating(); r && c.state() != PracticeState::Dictation)
                  rateCurrent(int(*r));
              else
                  c.replay();
          }},
         {QStringLiteral("mark"), [this] { toggleMark(); }},
-        {QStringLiteral("hiding"), [this] {
+        {QStringLiteral("hiding"),
+         [this] {
              if (inToday()) {
                  revealOrHide();
                  return;
@@ -400,7 +400,8 @@ void PracticeWindow::buildActions()
              rememberMaterial();
          }},
         {QStringLiteral("dictation"), [&c] { c.dictate(); }},
-        {QStringLiteral("stop"), [this] {
+        {QStringLiteral("stop"),
+         [this] {
              m_dictation->hide();
              m_controller->stop();
              m_sentencePane->setFocus();
@@ -439,7 +440,8 @@ void PracticeWindow::buildActions()
     progress->setShortcut(QKeySequence(Qt::Key_F7));
     practice->addAction(QStringLiteral("练习方案(&R)…"), this, &PracticeWindow::openRecipeEditor);
     practice->addAction(QStringLiteral("按键设置(&K)…"), this, &PracticeWindow::openSettings);
-    QAction *importing = practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
+    QAction *importing =
+        practice->addAction(QStringLiteral("导入材料(&I)…"), this, [this] { Q_EMIT importRequested(); });
     importing->setObjectName(QStringLiteral("action_import"));
     QAction *mending = practice->addAction(QStringLiteral("调整边界(&B)…"), this, [this] {
         const QString key = m_material >= 0 ? m_materials[m_material].key : QString();
@@ -476,7 +478,8 @@ QMap<QString, QKeySequence> PracticeWindow::keys() const
 
 void PracticeWindow::setKeys(const QMap<QString, QKeySequence> &keys)
 {
-    const bool replayWhileTypingFree = practiceKeyConflict(keys, QStringLiteral("replay"), kReplayWhileTyping).isEmpty();
+    const bool replayWhileTypingFree =
+        practiceKeyConflict(keys, QStringLiteral("replay"), kReplayWhileTyping).isEmpty();
     for (auto it = m_keyActions.begin(); it != m_keyActions.end(); ++it) {
         QList<QKeySequence> shortcuts{keys.value(it.key())};
         // Return and Enter are one key to the learner.
@@ -665,8 +668,9 @@ void PracticeWindow::toggleMark()
             notebook = i;
     if (notebook >= 0 && notebook != m_material) {
         refreshNotebook(m_materials);
-        m_picker->setItemText(notebook, QStringLiteral("%1（%2 句）").arg(m_materials[notebook].title)
-                                            .arg(m_materials[notebook].sentences.size()));
+        m_picker->setItemText(
+            notebook,
+            QStringLiteral("%1（%2 句）").arg(m_materials[notebook].title).arg(m_materials[notebook].sentences.size()));
     }
     m_model->setFilter(m_search->text());
     setNotice(mark ? QStringLiteral("✓ 已加入生句本：") + s.english : QStringLiteral("已从生句本移除：") + s.english);
@@ -736,7 +740,8 @@ void PracticeWindow::openToday()
     setNotice(QStringLiteral("今日：复习 %1 句，新句 %2 句%3，约 %4 分钟。%5")
                   .arg(session.count(review::SessionItem::Kind::Due))
                   .arg(session.count(review::SessionItem::Kind::New))
-                  .arg(session.count(review::SessionItem::Kind::SentenceOfDay) ? QStringLiteral("，每日一句 1 句") : QString())
+                  .arg(session.count(review::SessionItem::Kind::SentenceOfDay) ? QStringLiteral("，每日一句 1 句")
+                                                                               : QString())
                   .arg(session.minutes)
                   .arg(todayHint(m_reviewSettings.recipe)));
 }
@@ -766,8 +771,8 @@ std::optional<review::Rating> PracticeWindow::proposedRating() const
     if (!m_proposal || !inToday() || m_materials[m_material].sentences.isEmpty())
         return std::nullopt;
     const int current = m_controller->current();
-    if (current < 0 || current >= m_materials[m_material].sentences.size() ||
-        !(m_materials[m_material].sentences[current].key() == m_proposal->first))
+    if (current < 0 || current >= m_materials[m_material].sentences.size()
+        || !(m_materials[m_material].sentences[current].key() == m_proposal->first))
         return std::nullopt;
     return m_proposal->second;
 }
@@ -801,8 +806,10 @@ void PracticeWindow::resetCurrent()
         return;
     }
     // The schedule is gone for good; the log keeps every review.
-    if (m_parts.dialogs.message(QStringLiteral("把这句当作新句重新学习吗？复习间隔从头开始，以前的复习记录仍然保留。\n\n") + s.english,
-                                m_parts.appTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
+    if (m_parts.dialogs.message(
+            QStringLiteral("把这句当作新句重新学习吗？复习间隔从头开始，以前的复习记录仍然保留。\n\n") + s.english,
+            m_parts.appTitle, MsgButtons::YesNo, MsgIcon::Question)
+        != MsgAnswer::Yes)
         return;
     if (!m_cards->reset(s.key(), QDateTime::currentDateTimeUtc())) {
         setNotice(QStringLiteral("没有改成：") + m_cards->error());
@@ -850,7 +857,8 @@ void PracticeWindow::rateCurrent(int rating)
         m_controller->next();
         beginTodaySentence();
     }
-    setNotice(QStringLiteral("已评分，下次复习：") + when + (last ? QStringLiteral("。今日的句子都做完了。") : QString()));
+    setNotice(QStringLiteral("已评分，下次复习：") + when
+              + (last ? QStringLiteral("。今日的句子都做完了。") : QString()));
 }
 
 ProgressWindow *PracticeWindow::openProgress()
@@ -872,7 +880,8 @@ ProgressWindow *PracticeWindow::openProgress()
         sizes.insert(m.key, int(m.sentences.size()));
         titles.insert(m.key, m.title);
     }
-    m_progressWindow = new ProgressWindow({m_parts.learner->path(), sizes, titles, m_parts.dialogs, m_parts.appTitle}, this);
+    m_progressWindow =
+        new ProgressWindow({m_parts.learner->path(), sizes, titles, m_parts.dialogs, m_parts.appTitle}, this);
     m_progressWindow->setAttribute(Qt::WA_DeleteOnClose);
     m_progressWindow->show();
     // Opened by a key, it takes the keys that follow (Esc closes it), as when
@@ -895,7 +904,8 @@ void PracticeWindow::applyReviewSettings(const review::ReviewSettings &settings)
     m_reviewSettings = settings;
     if (m_parts.learner && m_parts.learner->isOpen()) {
         Preferences prefs(m_parts.learner->database());
-        if (!review::writeReviewSettings(settings, [&prefs](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }))
+        if (!review::writeReviewSettings(
+                settings, [&prefs](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }))
             setNotice(QStringLiteral("今日复习的设置没有保存，下次启动时会恢复原样。"));
     }
 }
@@ -1149,7 +1159,7 @@ void PracticeWindow::showProgress(int k, int n, const QString &step)
 void PracticeWindow::showState(PracticeState state)
 {
     static const QString names[] = {QStringLiteral("停止"), QStringLiteral("播放中"), QStringLiteral("暂停"),
-                                    QStringLiteral("停顿"), QStringLiteral("听写"), QStringLiteral("录音")};
+                                    QStringLiteral("停顿"), QStringLiteral("听写"),   QStringLiteral("录音")};
     setStatusText(m_state, names[int(state)]);
     // A dictation that ended otherwise than by its own keys (the learner
     // went on to another sentence) takes its box away.

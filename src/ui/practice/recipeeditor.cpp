@@ -26,10 +26,9 @@ namespace {
 
 enum Column { KindCol, CountCol, SpeedCol, SecondsCol, FactorCol, ColumnCount };
 
-const RecipeStep::Kind kKinds[] = {RecipeStep::Kind::Listen,    RecipeStep::Kind::Gap,
-                                   RecipeStep::Kind::Dictation, RecipeStep::Kind::ShowText,
-                                   RecipeStep::Kind::Advance,   RecipeStep::Kind::Record,
-                                   RecipeStep::Kind::Compare,   RecipeStep::Kind::Shadow};
+const RecipeStep::Kind kKinds[] = {RecipeStep::Kind::Listen,   RecipeStep::Kind::Gap,     RecipeStep::Kind::Dictation,
+                                   RecipeStep::Kind::ShowText, RecipeStep::Kind::Advance, RecipeStep::Kind::Record,
+                                   RecipeStep::Kind::Compare,  RecipeStep::Kind::Shadow};
 const char *const kKindNames[] = {"听", "停顿", "听写", "显示全文", "下一句", "录音", "对比", "边听边录"};
 static_assert(std::size(kKinds) == std::size(kKindNames));
 
@@ -117,9 +116,8 @@ RecipeEditor::RecipeEditor(RecipeStore &store, Dialogs &dialogs, const QString &
     right->addLayout(form);
     m_steps = new QTableWidget(0, ColumnCount, this);
     m_steps->setAccessibleName(QStringLiteral("步骤"));
-    m_steps->setHorizontalHeaderLabels(
-        {QStringLiteral("步骤"), QStringLiteral("遍数"), QStringLiteral("语速"), QStringLiteral("停顿秒数"),
-         QStringLiteral("× 句长")});
+    m_steps->setHorizontalHeaderLabels({QStringLiteral("步骤"), QStringLiteral("遍数"), QStringLiteral("语速"),
+                                        QStringLiteral("停顿秒数"), QStringLiteral("× 句长")});
     m_steps->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_steps->setItemDelegateForColumn(KindCol, new StepKindDelegate(m_steps));
     m_steps->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
@@ -238,7 +236,8 @@ Recipe RecipeEditor::formRecipe() const
     for (int row = 0; row < m_steps->rowCount(); ++row) {
         const QTableWidgetItem *kind = m_steps->item(row, KindCol);
         RecipeStep s;
-        s.kind = stepKindFromKey(kind ? kind->data(Qt::UserRole).toString() : QString()).value_or(RecipeStep::Kind::Listen);
+        s.kind =
+            stepKindFromKey(kind ? kind->data(Qt::UserRole).toString() : QString()).value_or(RecipeStep::Kind::Listen);
         if (s.kind == RecipeStep::Kind::Listen) {
             s.count = int(number(row, CountCol));
             s.speed = number(row, SpeedCol);
@@ -254,7 +253,8 @@ Recipe RecipeEditor::formRecipe() const
 
 void RecipeEditor::newRecipe()
 {
-    Recipe r{QStringLiteral("新方案"), {RecipeStep::listen(1), RecipeStep::gap(1.0, 1.0), RecipeStep::advance()}, {}, false};
+    Recipe r{
+        QStringLiteral("新方案"), {RecipeStep::listen(1), RecipeStep::gap(1.0, 1.0), RecipeStep::advance()}, {}, false};
     showRecipe(r);
     m_editing.clear();
     m_name->setFocus();

@@ -43,9 +43,13 @@ QVariant PracticeSentenceModel::data(const QModelIndex &index, int role) const
     const PracticeSentence &s = m_material->sentences[i];
     const VisibleText text = visibleText(s.english, s.chinese, m_hiding);
     if (role == Qt::DisplayRole)
-        return QStringLiteral("%1%2  %3  %4").arg(i + 1).arg(s.marked ? QStringLiteral(" ★") : QString(), text.english, text.chinese);
+        return QStringLiteral("%1%2  %3  %4")
+            .arg(i + 1)
+            .arg(s.marked ? QStringLiteral(" ★") : QString(), text.english, text.chinese);
     if (role == Qt::AccessibleTextRole)
-        return QStringLiteral("第%1句%2：%3 %4").arg(i + 1).arg(s.marked ? QStringLiteral("（生句本）") : QString(), text.english, text.chinese);
+        return QStringLiteral("第%1句%2：%3 %4")
+            .arg(i + 1)
+            .arg(s.marked ? QStringLiteral("（生句本）") : QString(), text.english, text.chinese);
     if (role == Qt::UserRole)
         return i;
     return {};

@@ -59,9 +59,11 @@ ShadowingPanel::ShadowingPanel(TakeSession &session, Dialogs &dialogs, QString t
     m_list->header()->setStretchLastSection(false);
     m_list->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     m_record = button(QStringLiteral("录音"), QStringLiteral("开始录这句（R）"), this);
-    m_playLast = button(QStringLiteral("听上一遍"), QStringLiteral("播放选中的录音，刚录好的那遍会自动选中（T）"), this);
+    m_playLast =
+        button(QStringLiteral("听上一遍"), QStringLiteral("播放选中的录音，刚录好的那遍会自动选中（T）"), this);
     m_listenRecord = button(QStringLiteral("边听边录"), QStringLiteral("原声播放的同时录下你的跟读（请戴耳机）"), this);
-    m_compare = button(QStringLiteral("对比"), QStringLiteral("先放原声，再放录音，音量调成一样，并显示对比（C）"), this);
+    m_compare =
+        button(QStringLiteral("对比"), QStringLiteral("先放原声，再放录音，音量调成一样，并显示对比（C）"), this);
     m_play = button(QStringLiteral("播放"), QStringLiteral("播放选中的录音"), this);
     m_star = button(QStringLiteral("星标"), QStringLiteral("给选中的录音加上或去掉星标"), this);
     m_delete = button(QStringLiteral("删除"), QStringLiteral("删除选中的录音文件"), this);
@@ -142,9 +144,8 @@ ShadowingPanel::ShadowingPanel(TakeSession &session, Dialogs &dialogs, QString t
         if (!m_filling)
             m_session.select(item ? item->data(0, kIdRole).toLongLong() : 0);
     });
-    connect(m_microphone, &QComboBox::activated, this, [this](int index) {
-        m_session.chooseMicrophone(m_microphone->itemData(index).toString());
-    });
+    connect(m_microphone, &QComboBox::activated, this,
+            [this](int index) { m_session.chooseMicrophone(m_microphone->itemData(index).toString()); });
     connect(m_view, &ComparisonView::playRequested, &m_session, &TakeSession::playFrom);
     m_session.setView(this);
 }
@@ -251,8 +252,8 @@ void ShadowingPanel::deleteSelectedTake()
     const std::int64_t id = item ? item->data(0, kIdRole).toLongLong() : 0;
     if (id == 0)
         return;
-    const QString question = QStringLiteral("删除 %1 录的这遍录音（%2）？录音文件也会删掉。")
-                                 .arg(item->text(0), item->text(1));
+    const QString question =
+        QStringLiteral("删除 %1 录的这遍录音（%2）？录音文件也会删掉。").arg(item->text(0), item->text(1));
     if (m_dialogs.message(question, m_title, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes)
         return;
     m_session.deleteTake(id);

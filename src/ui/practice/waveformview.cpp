@@ -17,8 +17,7 @@ constexpr std::int64_t kSpanUnits = 600; // 6 s shown, the boundary in the middl
 
 } // namespace
 
-WaveformView::WaveformView(QWidget *parent)
-    : QWidget(parent)
+WaveformView::WaveformView(QWidget *parent) : QWidget(parent)
 {
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("波形与边界"));

@@ -104,7 +104,8 @@ QChart *calendarChart(const review::ProgressFigures &figures, const ChartLook &l
     return chart;
 }
 
-QChart *coursesChart(const review::ProgressFigures &figures, const QMap<QString, QString> &titles, const ChartLook &look)
+QChart *coursesChart(const review::ProgressFigures &figures, const QMap<QString, QString> &titles,
+                     const ChartLook &look)
 {
     QChart *chart = newChart(QStringLiteral("各教材的句子：新句、学习中、已掌握（记忆稳定超过 21 天）"), look);
     auto *fresh = new QBarSet(QStringLiteral("新句"));
@@ -148,7 +149,8 @@ QChart *accuracyChart(const review::ProgressFigures &figures, const ChartLook &l
     chart->addSeries(series);
     auto *time = new QDateTimeAxis;
     time->setFormat(QStringLiteral("M/d"));
-    time->setRange(QDateTime(figures.today.addYears(-1), QTime(0, 0)), QDateTime(figures.today.addDays(1), QTime(0, 0)));
+    time->setRange(QDateTime(figures.today.addYears(-1), QTime(0, 0)),
+                   QDateTime(figures.today.addDays(1), QTime(0, 0)));
     auto *score = new QValueAxis;
     score->setRange(0, 100);
     score->setLabelFormat(QStringLiteral("%d"));
@@ -171,8 +173,9 @@ QChart *dueChart(const review::ProgressFigures &figures, const ChartLook &look)
     for (int i = 0; i < figures.dueByDay.size(); ++i) {
         *set << figures.dueByDay[i];
         const QDate d = figures.today.addDays(i);
-        days << (i == 0 ? QStringLiteral("今天") : d.day() == 1 || i % 5 == 0 ? QStringLiteral("%1/%2").arg(d.month()).arg(d.day())
-                                                                                : QString(i, QChar(0x200B)));
+        days << (i == 0                       ? QStringLiteral("今天")
+                 : d.day() == 1 || i % 5 == 0 ? QStringLiteral("%1/%2").arg(d.month()).arg(d.day())
+                                              : QString(i, QChar(0x200B)));
     }
     auto *series = new QBarSeries;
     series->append(set);

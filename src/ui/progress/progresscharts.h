@@ -30,7 +30,8 @@ int minutesLevel(int minutes);
 // day of the week, shaded by minutes practised.
 QChart *calendarChart(const review::ProgressFigures &figures, const ChartLook &look);
 // New, learning and known per course, by the course's title.
-QChart *coursesChart(const review::ProgressFigures &figures, const QMap<QString, QString> &titles, const ChartLook &look);
+QChart *coursesChart(const review::ProgressFigures &figures, const QMap<QString, QString> &titles,
+                     const ChartLook &look);
 QChart *accuracyChart(const review::ProgressFigures &figures, const ChartLook &look);
 QChart *dueChart(const review::ProgressFigures &figures, const ChartLook &look);
 

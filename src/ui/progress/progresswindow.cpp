@@ -117,7 +117,8 @@ QString ProgressWindow::runsText() const
 
 void ProgressWindow::showFigures(const review::ProgressFigures &figures, const QString &error)
 {
-    const QString runs = QStringLiteral("已连续学习 %1 天，最长连续 %2 天").arg(figures.currentRun).arg(figures.longestRun);
+    const QString runs =
+        QStringLiteral("已连续学习 %1 天，最长连续 %2 天").arg(figures.currentRun).arg(figures.longestRun);
     m_runs->setText(error.isEmpty() ? runs : runs + QStringLiteral("（有的数字没有读出：%1）").arg(error));
     m_runs->setAccessibleDescription(m_runs->text());
     ChartLook look;
@@ -137,10 +138,12 @@ void ProgressWindow::showFigures(const review::ProgressFigures &figures, const Q
 
 void ProgressWindow::askAndSave(int index)
 {
-    const std::optional<QString> path = m_parts.dialogs.saveFile(
-        QStringLiteral("把“%1”另存为").arg(QString::fromUtf8(kChartNames[index])), QStringLiteral("PNG 图片|*.png"), true);
+    const std::optional<QString> path =
+        m_parts.dialogs.saveFile(QStringLiteral("把“%1”另存为").arg(QString::fromUtf8(kChartNames[index])),
+                                 QStringLiteral("PNG 图片|*.png"), true);
     if (path)
-        saveChart(index, path->endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? *path : *path + QStringLiteral(".png"));
+        saveChart(index,
+                  path->endsWith(QLatin1String(".png"), Qt::CaseInsensitive) ? *path : *path + QStringLiteral(".png"));
 }
 
 void ProgressWindow::saveChart(int index, const QString &path)

@@ -20,8 +20,8 @@ namespace orvalen {
 class Dialogs;
 
 struct ProgressWindowParts {
-    QString learnerDbPath; // learner.db, read on a worker through a connection of its own
-    QMap<QString, int> courseSizes;    // by course key
+    QString learnerDbPath;          // learner.db, read on a worker through a connection of its own
+    QMap<QString, int> courseSizes; // by course key
     QMap<QString, QString> courseTitles;
     Dialogs &dialogs;
     QString appTitle;

@@ -29,11 +29,9 @@ using namespace orvalen::exporting;
 namespace {
 
 // The collection of a package, opened from a copy of its bytes.
-class Collection
-{
+class Collection {
 public:
-    Collection(const QByteArray &bytes, const QString &folder)
-        : m_name(QStringLiteral("read-%1").arg(++s_count))
+    Collection(const QByteArray &bytes, const QString &folder) : m_name(QStringLiteral("read-%1").arg(++s_count))
     {
         const QString path = folder + QStringLiteral("/read-%1.anki2").arg(s_count);
         QFile file(path);
@@ -88,8 +86,7 @@ struct Package {
 
 } // namespace
 
-class TestAnkiPackage : public QObject
-{
+class TestAnkiPackage : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
@@ -116,10 +113,18 @@ class TestAnkiPackage : public QObject
             {QStringLiteral("900-3.mp3"), writeMedia(QStringLiteral("c.mp3"), QByteArray("third"))},
         };
         deck.notes = {
-            {QStringLiteral("900/1"), QStringLiteral("Good morning."), QStringLiteral("早上好。"), {},
-             QStringLiteral("900-1.mp3"), QStringLiteral("900-1 take.mp3")},
-            {QStringLiteral("900/2"), QStringLiteral("Fish & chips <now>"), QStringLiteral("炸鱼薯条"),
-             QStringLiteral("line one\nline \"two\""), QStringLiteral("900-2.mp3"), {}},
+            {QStringLiteral("900/1"),
+             QStringLiteral("Good morning."),
+             QStringLiteral("早上好。"),
+             {},
+             QStringLiteral("900-1.mp3"),
+             QStringLiteral("900-1 take.mp3")},
+            {QStringLiteral("900/2"),
+             QStringLiteral("Fish & chips <now>"),
+             QStringLiteral("炸鱼薯条"),
+             QStringLiteral("line one\nline \"two\""),
+             QStringLiteral("900-2.mp3"),
+             {}},
             {QStringLiteral("900/3"), QStringLiteral("Thank you."), {}, {}, QStringLiteral("900-3.mp3"), {}},
         };
         return deck;
@@ -234,10 +239,9 @@ private Q_SLOTS:
         for (const auto &n : notes)
             all.append(n[0].toString());
         const auto joined = [](const QStringList &fields) { return fields.join(QChar(0x1f)); };
-        QVERIFY(all.contains(
-            joined({"Good morning.", "早上好。", "", "[sound:900-1.mp3]", "[sound:900-1 take.mp3]"})));
-        QVERIFY(all.contains(joined({"Fish &amp; chips &lt;now&gt;", "炸鱼薯条",
-                                     "line one<br>line &quot;two&quot;", "[sound:900-2.mp3]", ""})));
+        QVERIFY(all.contains(joined({"Good morning.", "早上好。", "", "[sound:900-1.mp3]", "[sound:900-1 take.mp3]"})));
+        QVERIFY(all.contains(joined({"Fish &amp; chips &lt;now&gt;", "炸鱼薯条", "line one<br>line &quot;two&quot;",
+                                     "[sound:900-2.mp3]", ""})));
         QVERIFY(all.contains(joined({"Thank you.", "", "", "[sound:900-3.mp3]", ""})));
         for (const auto &n : notes) {
             QCOMPARE(n[0].toString().count(QChar(0x1f)), 4);
@@ -276,8 +280,7 @@ private Q_SLOTS:
         AnkiDeck later = deck;
         // A later export: the sentences in another order and one more.
         std::reverse(later.notes.begin(), later.notes.end());
-        later.notes.append(
-            {QStringLiteral("900/4"), QStringLiteral("See you."), QStringLiteral("再见。"), {}, {}, {}});
+        later.notes.append({QStringLiteral("900/4"), QStringLiteral("See you."), QStringLiteral("再见。"), {}, {}, {}});
 
         const Package first = write(deck, QStringLiteral("first.apkg"));
         const Package second = write(later, QStringLiteral("second.apkg"));
@@ -329,19 +332,50 @@ private Q_SLOTS:
         QFETCH(QString, says);
         AnkiDeck deck = sampleDeck();
         switch (fault) {
-        case 0: deck.notes.clear(); break;
-        case 1: deck.name = QStringLiteral("  "); break;
-        case 2: deck.media[0].name = QStringLiteral("../900-1.mp3"); deck.notes[0].audio = deck.media[0].name; break;
-        case 3: deck.media[0].name = QStringLiteral("a\\b.mp3"); deck.notes[0].audio = deck.media[0].name; break;
-        case 4: deck.media[0].name = QStringLiteral(".hidden.mp3"); deck.notes[0].audio = deck.media[0].name; break;
-        case 5: deck.media[0].name = QStringLiteral("a].mp3"); deck.notes[0].audio = deck.media[0].name; break;
-        case 6: deck.media[1].name = deck.media[0].name; break;
-        case 7: deck.media[1].sourcePath = m_dir.filePath(QStringLiteral("absent.mp3")); break;
-        case 8: deck.notes[1].guidSource = deck.notes[0].guidSource; break;
-        case 9: deck.notes[2].take = QStringLiteral("elsewhere.mp3"); break;
-        case 10: deck.notes[2].audio.clear(); break;
-        case 11: deck.notes[1].guidSource.clear(); break;
-        case 12: deck.media[0].name = QStringLiteral("say \"hi\".mp3"); deck.notes[0].audio = deck.media[0].name; break;
+        case 0:
+            deck.notes.clear();
+            break;
+        case 1:
+            deck.name = QStringLiteral("  ");
+            break;
+        case 2:
+            deck.media[0].name = QStringLiteral("../900-1.mp3");
+            deck.notes[0].audio = deck.media[0].name;
+            break;
+        case 3:
+            deck.media[0].name = QStringLiteral("a\\b.mp3");
+            deck.notes[0].audio = deck.media[0].name;
+            break;
+        case 4:
+            deck.media[0].name = QStringLiteral(".hidden.mp3");
+            deck.notes[0].audio = deck.media[0].name;
+            break;
+        case 5:
+            deck.media[0].name = QStringLiteral("a].mp3");
+            deck.notes[0].audio = deck.media[0].name;
+            break;
+        case 6:
+            deck.media[1].name = deck.media[0].name;
+            break;
+        case 7:
+            deck.media[1].sourcePath = m_dir.filePath(QStringLiteral("absent.mp3"));
+            break;
+        case 8:
+            deck.notes[1].guidSource = deck.notes[0].guidSource;
+            break;
+        case 9:
+            deck.notes[2].take = QStringLiteral("elsewhere.mp3");
+            break;
+        case 10:
+            deck.notes[2].audio.clear();
+            break;
+        case 11:
+            deck.notes[1].guidSource.clear();
+            break;
+        case 12:
+            deck.media[0].name = QStringLiteral("say \"hi\".mp3");
+            deck.notes[0].audio = deck.media[0].name;
+            break;
         }
         const QStringList before = listing(m_dir.path());
         const AnkiWriteResult result = writeAnkiPackage(deck, m_dir.filePath(QStringLiteral("refused.apkg")));
@@ -409,8 +443,10 @@ private Q_SLOTS:
     void progressRunsToTheEnd()
     {
         QList<QPair<int, int>> calls;
-        const AnkiWriteResult result = writeAnkiPackage(sampleDeck(), m_dir.filePath(QStringLiteral("progress.apkg")),
-                                                        [&](int done, int total) { calls.append({done, total}); });
+        const AnkiWriteResult result =
+            writeAnkiPackage(sampleDeck(), m_dir.filePath(QStringLiteral("progress.apkg")), [&](int done, int total) {
+                calls.append({done, total});
+            });
         QVERIFY(result.ok);
         QVERIFY(calls.size() >= 2);
         QCOMPARE(calls.first().first, 0);
@@ -439,11 +475,14 @@ private Q_SLOTS:
 
         std::atomic_bool cancel = beforeStart;
         bool progressed = false;
-        const AnkiWriteResult result = writeAnkiPackage(sampleDeck(), out, [&](int done, int) {
-            progressed = true;
-            if (done > 0)
-                cancel = true;
-        }, &cancel);
+        const AnkiWriteResult result = writeAnkiPackage(
+            sampleDeck(), out,
+            [&](int done, int) {
+                progressed = true;
+                if (done > 0)
+                    cancel = true;
+            },
+            &cancel);
         QVERIFY(!result.ok);
         QVERIFY(result.cancelled);
         QVERIFY(!result.error.isEmpty());

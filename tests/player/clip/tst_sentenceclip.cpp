@@ -45,7 +45,8 @@ Pcm course()
     Pcm pcm(std::size_t(framesAtUnit(400, kRate)), 0);
     for (const Tone &t : kTones)
         for (std::int64_t f = framesAtUnit(t.begin, kRate); f < framesAtUnit(t.stop, kRate); ++f)
-            pcm[std::size_t(f)] = std::int16_t(std::lround(9000.0 * std::sin(2 * std::numbers::pi * t.hz * double(f) / kRate)));
+            pcm[std::size_t(f)] =
+                std::int16_t(std::lround(9000.0 * std::sin(2 * std::numbers::pi * t.hz * double(f) / kRate)));
     return pcm;
 }
 

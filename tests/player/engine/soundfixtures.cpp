@@ -74,9 +74,12 @@ bool writeFlacClaiming(const QString &path, const Pcm &pcm, int rate, int channe
 const char *mp3KindName(Mp3Kind kind)
 {
     switch (kind) {
-    case Mp3Kind::Cbr: return "CBR";
-    case Mp3Kind::VbrXing: return "VBR (Xing)";
-    case Mp3Kind::VbrHeaderless: return "VBR, no header";
+    case Mp3Kind::Cbr:
+        return "CBR";
+    case Mp3Kind::VbrXing:
+        return "VBR (Xing)";
+    case Mp3Kind::VbrHeaderless:
+        return "VBR, no header";
     }
     return "?";
 }
@@ -93,14 +96,16 @@ bool writeMp3WithLame(const QString &path, const QStringList &options, const Pcm
     if (!writeSound(wav, pcm, rate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16))
         return false;
     QProcess lame;
-    lame.start(findProgram(QStringLiteral("lame")), QStringList{QStringLiteral("--quiet")} + options + QStringList{wav, path});
+    lame.start(findProgram(QStringLiteral("lame")),
+               QStringList{QStringLiteral("--quiet")} + options + QStringList{wav, path});
     return lame.waitForFinished(-1) && lame.exitStatus() == QProcess::NormalExit && lame.exitCode() == 0;
 }
 
 bool writeMp3(const QString &path, Mp3Kind kind, const Pcm &pcm, int rate, int channels, double quality)
 {
     if (kind == Mp3Kind::VbrHeaderless)
-        return writeMp3WithLame(path, {QStringLiteral("-t"), QStringLiteral("-V"), QString::number(std::lround(quality * 9))},
+        return writeMp3WithLame(path,
+                                {QStringLiteral("-t"), QStringLiteral("-V"), QString::number(std::lround(quality * 9))},
                                 pcm, rate, channels);
     SF_INFO info{};
     info.samplerate = rate;

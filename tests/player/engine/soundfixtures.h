@@ -27,9 +27,9 @@ bool writeSound(const QString &path, const Pcm &pcm, int rate, int channels, int
 bool writeFlacClaiming(const QString &path, const Pcm &pcm, int rate, int channels, std::uint64_t claimedFrames);
 
 enum class Mp3Kind {
-    Cbr,            // constant bit rate with an Info header (libsndfile)
-    VbrXing,        // variable bit rate with a Xing/LAME header (libsndfile)
-    VbrHeaderless,  // variable bit rate without any header (lame -t)
+    Cbr,           // constant bit rate with an Info header (libsndfile)
+    VbrXing,       // variable bit rate with a Xing/LAME header (libsndfile)
+    VbrHeaderless, // variable bit rate without any header (lame -t)
 };
 const char *mp3KindName(Mp3Kind kind);
 // quality: 0 best .. 1 smallest (libsndfile's compression level, lame -V quality/10).

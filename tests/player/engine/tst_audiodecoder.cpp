@@ -76,9 +76,8 @@ private Q_SLOTS:
             return [=](const QString &path, const Pcm &pcm) { return writeSound(path, pcm, rate, channels, format); };
         };
         auto mp3 = [](Mp3Kind kind, int rate, int channels, double quality = 0.5) {
-            return [=](const QString &path, const Pcm &pcm) {
-                return writeMp3(path, kind, pcm, rate, channels, quality);
-            };
+            return
+                [=](const QString &path, const Pcm &pcm) { return writeMp3(path, kind, pcm, rate, channels, quality); };
         };
         addFixture("wav 16-bit stereo", "a.wav", 44100, 2, 4, sound(44100, 2, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
         addFixture("wav 24-bit mono 48k", "b.wav", 48000, 1, 3, sound(48000, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_24));
@@ -92,8 +91,8 @@ private Q_SLOTS:
         addFixture("mp3 VBR Xing 22050 mono", "h.mp3", 22050, 1, 6, mp3(Mp3Kind::VbrXing, 22050, 1, 0.8));
         addFixture("mp3 VBR header-less", "i.mp3", 44100, 2, 6, mp3(Mp3Kind::VbrHeaderless, 44100, 2),
                    kHeaderlessDelay);
-        addFixture("mp3 VBR header-less 16k mono", "j.mp3", 16000, 1, 6,
-                   mp3(Mp3Kind::VbrHeaderless, 16000, 1, 1.0), kHeaderlessDelay);
+        addFixture("mp3 VBR header-less 16k mono", "j.mp3", 16000, 1, 6, mp3(Mp3Kind::VbrHeaderless, 16000, 1, 1.0),
+                   kHeaderlessDelay);
     }
 
     void planSeek_data()
@@ -162,7 +161,8 @@ private Q_SLOTS:
             QCOMPARE(n, std::min(span, length - target));
             const Pcm head(got.begin(), got.begin() + n * f.channels);
             const std::int64_t wrong = countWrongFrames(head, f.reference, target, f.channels);
-            QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong frames after seeking to %2").arg(wrong).arg(target)));
+            QVERIFY2(wrong == 0,
+                     qPrintable(QStringLiteral("%1 wrong frames after seeking to %2").arg(wrong).arg(target)));
         }
     }
 
@@ -196,10 +196,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QStringList>("encode");
-        QTest::newRow("avi, mpeg4 video, mp3") << "clip.avi"
-                                                << QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-b:a", "128k"};
-        QTest::newRow("mpeg system stream (vcd), mp2") << "clip.dat"
-                                                        << QStringList{"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "vcd"};
+        QTest::newRow("avi, mpeg4 video, mp3")
+            << "clip.avi" << QStringList{"-c:v", "mpeg4", "-c:a", "libmp3lame", "-b:a", "128k"};
+        QTest::newRow("mpeg system stream (vcd), mp2")
+            << "clip.dat" << QStringList{"-c:v", "mpeg1video", "-c:a", "mp2", "-f", "vcd"};
         QTest::newRow("ogg vorbis") << "clip.ogg" << QStringList{"-vn", "-c:a", "libvorbis"};
     }
 
@@ -219,7 +219,8 @@ private Q_SLOTS:
         AudioDecoder decoder;
         QVERIFY2(decoder.open(path), qPrintable(decoder.errorString()));
         QCOMPARE(decoder.format(), (PcmFormat{44100, 2}));
-        QVERIFY2(std::abs(decoder.lengthFrames() - 3 * 44100) < 44100 / 20, qPrintable(QString::number(decoder.lengthFrames())));
+        QVERIFY2(std::abs(decoder.lengthFrames() - 3 * 44100) < 44100 / 20,
+                 qPrintable(QString::number(decoder.lengthFrames())));
         Pcm all(std::size_t(4 * 44100 * 2));
         const std::int64_t n = decoder.read(all.data(), 4 * 44100);
         QVERIFY(n > decoder.lengthFrames() - 44100 / 10 && n <= decoder.lengthFrames());

@@ -307,7 +307,10 @@ private Q_SLOTS:
         QCOMPARE(player.position(), 999999);
     }
 
-    void nothingHappensWithoutAFile_data() { addOutputs(); }
+    void nothingHappensWithoutAFile_data()
+    {
+        addOutputs();
+    }
     void nothingHappensWithoutAFile()
     {
         QFETCH(QString, output);
@@ -336,7 +339,10 @@ private Q_SLOTS:
 
     // Every unit from 0 to the last, in order, then PlaybackEnded once; the
     // positions are what has been heard, never ahead of the clock.
-    void playsToTheEndReportingEveryUnit_data() { addOutputs(); }
+    void playsToTheEndReportingEveryUnit_data()
+    {
+        addOutputs();
+    }
     void playsToTheEndReportingEveryUnit()
     {
         QFETCH(QString, output);
@@ -368,8 +374,7 @@ private Q_SLOTS:
             // taken from the decoder instead of the sound heard would still be a
             // whole output buffer (200 ms) early.
             const qint64 allowed = output == QStringLiteral("device") || output == QStringLiteral("qt sink") ? 100 : 20;
-            QVERIFY2(earliest >= -allowed,
-                     qPrintable(QStringLiteral("a position came %1 ms early").arg(-earliest)));
+            QVERIFY2(earliest >= -allowed, qPrintable(QStringLiteral("a position came %1 ms early").arg(-earliest)));
             QVERIFY(clock.elapsed() >= 1450);
         }
         // after the end: stopped at the start
@@ -379,7 +384,10 @@ private Q_SLOTS:
         QVERIFY(player->Stop());
     }
 
-    void stopEndsThePlaybackAtOnce_data() { addOutputs(); }
+    void stopEndsThePlaybackAtOnce_data()
+    {
+        addOutputs();
+    }
     void stopEndsThePlaybackAtOnce()
     {
         QFETCH(QString, output);
@@ -388,9 +396,9 @@ private Q_SLOTS:
         events.attach(*player);
         QVERIFY(player->Open(m_song, QString()));
         QVERIFY(player->Play());
-        QVERIFY(player->Stop()); // while playing
+        QVERIFY(player->Stop());   // while playing
         QCOMPARE(events.ended, 1); // during the call
-        QVERIFY(player->Stop()); // stopped already: nothing to end
+        QVERIFY(player->Stop());   // stopped already: nothing to end
         QTest::qWait(150);
         QCOMPARE(events.ended, 1);
         QVERIFY(events.positions.isEmpty());
@@ -402,7 +410,7 @@ private Q_SLOTS:
         QVERIFY(player->Play());
         QTRY_COMPARE_WITH_TIMEOUT(player->state(), AudioPlayer::State::Paused, 5000);
         QCOMPARE(events.ended, 1); // Pause ends nothing
-        QVERIFY(player->Stop()); // paused counts as playing
+        QVERIFY(player->Stop());   // paused counts as playing
         QCOMPARE(events.ended, 2);
         QCOMPARE(events.positions, (QList<int>{0, 1, 2, 3, 4, 5}));
         // Play starts from the beginning again; Close ends nothing
@@ -418,7 +426,10 @@ private Q_SLOTS:
 
     // The order a range start uses: Play, Pause, Seek, Play. Nothing of the
     // first Play is heard or told; the first position is the seek target.
-    void rangeStartOrderBeginsAtTheTarget_data() { addOutputs(); }
+    void rangeStartOrderBeginsAtTheTarget_data()
+    {
+        addOutputs();
+    }
     void rangeStartOrderBeginsAtTheTarget()
     {
         QFETCH(QString, output);
@@ -442,7 +453,10 @@ private Q_SLOTS:
         }
     }
 
-    void seekWhileStoppedOrPausedMovesTheHeldPosition_data() { addOutputs(); }
+    void seekWhileStoppedOrPausedMovesTheHeldPosition_data()
+    {
+        addOutputs();
+    }
     void seekWhileStoppedOrPausedMovesTheHeldPosition()
     {
         QFETCH(QString, output);
@@ -492,8 +506,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("output");
         QTest::addColumn<QString>("action");
-        const QStringList actions{"seek forward", "seek back", "pause", "stop", "close", "other file",
-                                  "seek past the end"};
+        const QStringList actions{"seek forward", "seek back",        "pause", "stop", "close",
+                                  "other file",   "seek past the end"};
         for (const char *output :
 #ifdef ORVALEN_DEVICE_OUTPUT
              {"device", "qt sink"}
@@ -574,10 +588,10 @@ private Q_SLOTS:
             QCOMPARE(events.ended, 1);
         } else {
             QTRY_COMPARE_WITH_TIMEOUT(events.ended, 1, 8000);
-            const int first = action == QLatin1String("seek forward")  ? 120
-                              : action == QLatin1String("seek back")   ? 3
-                              : action == QLatin1String("other file")  ? 40
-                                                                       : 150;
+            const int first = action == QLatin1String("seek forward") ? 120
+                              : action == QLatin1String("seek back")  ? 3
+                              : action == QLatin1String("other file") ? 40
+                                                                      : 150;
             const int last = action == QLatin1String("other file") ? 100 : 150;
             QCOMPARE(events.positions.value(actedAt + 1), first);
             QVERIFY(events.consecutive(actedAt + 1, first));
@@ -647,10 +661,12 @@ private Q_SLOTS:
         std::int64_t offset = 0;
         for (const auto &[start, end] : segments) {
             const std::int64_t from = framesAtUnit(start, kRate);
-            const std::int64_t frames = std::min<std::int64_t>(framesAtUnit(end + 1, kRate), reference.size() / 2) - from;
+            const std::int64_t frames =
+                std::min<std::int64_t>(framesAtUnit(end + 1, kRate), reference.size() / 2) - from;
             const Pcm piece(out.begin() + offset * 2, out.begin() + (offset + frames) * 2);
             const std::int64_t wrong = countWrongFrames(piece, reference, from, 2);
-            QVERIFY2(wrong == 0, qPrintable(QStringLiteral("%1 wrong frames in %2..%3").arg(wrong).arg(start).arg(end)));
+            QVERIFY2(wrong == 0,
+                     qPrintable(QStringLiteral("%1 wrong frames in %2..%3").arg(wrong).arg(start).arg(end)));
             offset += frames;
         }
     }
@@ -675,7 +691,8 @@ private Q_SLOTS:
     void reportsTheSilentClock()
     {
         QVERIFY(AudioPlayer(std::make_unique<SilentClockOutput>()).usesSilentClock());
-        QVERIFY(!AudioPlayer(std::make_unique<WavFileOutput>(m_dir.filePath(QStringLiteral("x.wav")))).usesSilentClock());
+        QVERIFY(
+            !AudioPlayer(std::make_unique<WavFileOutput>(m_dir.filePath(QStringLiteral("x.wav")))).usesSilentClock());
     }
 
 #ifndef ORVALEN_DEVICE_OUTPUT
@@ -826,7 +843,10 @@ private Q_SLOTS:
     }
 #endif
 
-    void pathWithChineseAndSpaces_data() { addOutputs(); }
+    void pathWithChineseAndSpaces_data()
+    {
+        addOutputs();
+    }
     void pathWithChineseAndSpaces()
     {
         QFETCH(QString, output);

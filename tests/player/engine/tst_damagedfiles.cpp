@@ -129,9 +129,8 @@ private Q_SLOTS:
         addOriginal("vbr.mp3", lame("-V 5", stereo, 44100, 2));
         addOriginal("raw.mp3", lame("-t -V 5", mono, 22050, 1));
         addOriginal("low.mp3", lame("-V 9", mono, 22050, 1));
-        addOriginal("pcm.wav", [&](const QString &p) {
-            return writeSound(p, mono, 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-        });
+        addOriginal("pcm.wav",
+                    [&](const QString &p) { return writeSound(p, mono, 22050, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16); });
     }
 
     void decoderSurvivesDamage()
@@ -158,7 +157,8 @@ private Q_SLOTS:
             std::int64_t total = 0;
             for (std::int64_t n; (n = decoder.read(buffer.data(), 4096)) > 0;)
                 total += n;
-            QVERIFY2(total <= length, qPrintable(QStringLiteral("round %1: %2 frames of %3").arg(round).arg(total).arg(length)));
+            QVERIFY2(total <= length,
+                     qPrintable(QStringLiteral("round %1: %2 frames of %3").arg(round).arg(total).arg(length)));
             QVERIFY(decoder.atEnd());
             for (int i = 0; i < 4; ++i) {
                 const std::int64_t target = std::int64_t(rng.bounded(quint32(length)));
@@ -211,8 +211,8 @@ private Q_SLOTS:
 
         // The sound before the damage, with a tenth of the file to spare for a
         // variable bit rate and the frames a damaged one takes with it.
-        const auto beforeDamage = std::int64_t(double(at) / m_originals[original].size() * intactFrames)
-                                  - intactFrames / 10;
+        const auto beforeDamage =
+            std::int64_t(double(at) / m_originals[original].size() * intactFrames) - intactFrames / 10;
         QVERIFY(beforeDamage > intactFrames / 3);
         int damagedChannels = 0;
         const std::vector<std::int16_t> damaged = decodeAll(path, &damagedChannels, &error);

@@ -49,7 +49,8 @@ bool writeCourse(const QString &path)
     Pcm pcm(std::size_t(framesAtUnit(kFileUnits, kRate)), 0);
     for (const Sentence &s : kSentences)
         for (std::int64_t f = framesAtUnit(s.start, kRate); f < framesAtUnit(s.end, kRate); ++f)
-            pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * s.hz * double(f) / kRate)));
+            pcm[std::size_t(f)] =
+                std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * s.hz * double(f) / kRate)));
     return writeSound(path, pcm, kRate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16);
 }
 
@@ -87,17 +88,17 @@ public:
 
 private:
     static constexpr qsizetype kSettledBytes = kRate * 3 / 10 * 2; // 300 ms of samples
-    static constexpr qsizetype kTailBytes = kRate / 5 * 2;     // 200 ms
+    static constexpr qsizetype kTailBytes = kRate / 5 * 2;         // 200 ms
     QProcess m_process;
     QByteArray m_bytes;
 };
 
 // Where sound is: 5 ms windows whose level is above a tenth of the tone's.
 struct Heard {
-    std::int64_t first = -1; // frame of the first sounding window
-    std::int64_t last = -1;  // frame after the last sounding window
+    std::int64_t first = -1;     // frame of the first sounding window
+    std::int64_t last = -1;      // frame after the last sounding window
     std::int64_t longestGap = 0; // frames of silence between the two
-    double hz = 0;           // pitch from zero crossings over the sounding span
+    double hz = 0;               // pitch from zero crossings over the sounding span
 };
 
 Heard analyse(const Pcm &pcm)
@@ -168,8 +169,8 @@ private:
 int programStreamsAtServer()
 {
     QProcess pactl;
-    pactl.start(findProgram(QStringLiteral("pactl")), {QStringLiteral("list"), QStringLiteral("short"),
-                                                       QStringLiteral("sink-inputs")});
+    pactl.start(findProgram(QStringLiteral("pactl")),
+                {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
     pactl.waitForFinished(5000);
     return int(pactl.readAllStandardOutput().count('\n'));
 }
@@ -179,13 +180,12 @@ int programStreamsAtServer()
 bool playSentence(AudioPlayer &player, const Sentence &s, const std::function<void()> &whilePlaying = {})
 {
     bool paused = false;
-    const auto connection = QObject::connect(&player, &AudioComponent::PositionChanged, &player,
-                                             [&](std::int32_t p) {
-                                                 if (p > s.end && !paused) {
-                                                     player.Pause();
-                                                     paused = true;
-                                                 }
-                                             });
+    const auto connection = QObject::connect(&player, &AudioComponent::PositionChanged, &player, [&](std::int32_t p) {
+        if (p > s.end && !paused) {
+            player.Pause();
+            paused = true;
+        }
+    });
     player.setEndLimit(s.end);
     const bool started = player.Seek(s.start) && player.Play();
     if (started && whilePlaying)
@@ -227,11 +227,14 @@ void checkWholeSentence(const Pcm &capture, const Sentence &s, double speed = 1.
     QVERIFY2(h.first >= 0, "nothing was heard");
     const double expected = double(framesAtUnit(s.end - s.start, kRate)) / speed;
     const double heard = double(h.last - h.first);
-    QVERIFY2(std::abs(heard - expected) <= 0.02 * expected,
-             qPrintable(QStringLiteral("heard %1 ms of a %2 ms sentence").arg(heard * 1000 / kRate).arg(expected * 1000 / kRate)));
+    QVERIFY2(
+        std::abs(heard - expected) <= 0.02 * expected,
+        qPrintable(
+            QStringLiteral("heard %1 ms of a %2 ms sentence").arg(heard * 1000 / kRate).arg(expected * 1000 / kRate)));
     QVERIFY2(h.longestGap <= kRate / 50,
              qPrintable(QStringLiteral("a gap of %1 ms inside the sentence").arg(double(h.longestGap) * 1000 / kRate)));
-    QVERIFY2(std::abs(h.hz - s.hz) < 0.02 * s.hz, qPrintable(QStringLiteral("heard %1 Hz, not %2 Hz").arg(h.hz).arg(s.hz)));
+    QVERIFY2(std::abs(h.hz - s.hz) < 0.02 * s.hz,
+             qPrintable(QStringLiteral("heard %1 Hz, not %2 Hz").arg(h.hz).arg(s.hz)));
 }
 
 } // namespace
@@ -329,8 +332,7 @@ private Q_SLOTS:
             QTest::qWait(300);
             QElapsedTimer busy;
             busy.start();
-            while (busy.elapsed() < 1000) {
-            }
+            while (busy.elapsed() < 1000) {}
         }));
         checkWholeSentence(monitor.stop(), kSentences[0]);
     }
@@ -391,7 +393,8 @@ private Q_SLOTS:
             longestMs = std::max(longestMs, ms);
             const double positionMs = (player.position() - kSentences[run].start) * 10.0;
             const double sinceHeardMs =
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *player.runHeardFrom()).count();
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - *player.runHeardFrom())
+                    .count();
             // The position heard agrees with when the run began to be heard.
             QVERIFY2(std::abs(positionMs - sinceHeardMs) <= 30.0,
                      qPrintable(QStringLiteral("position %1 ms, %2 ms since heard").arg(positionMs).arg(sinceHeardMs)));
@@ -419,7 +422,8 @@ private Q_SLOTS:
         Pcm pcm(std::size_t(framesAtUnit(400, rate)), 0);
         for (const auto &[from, to, hz] : {std::tuple{50, 150, 330.0}, std::tuple{250, 350, 550.0}})
             for (std::int64_t f = framesAtUnit(from, rate); f < framesAtUnit(to, rate); ++f)
-                pcm[std::size_t(f)] = std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hz * double(f) / rate)));
+                pcm[std::size_t(f)] =
+                    std::int16_t(std::lround(8000.0 * std::sin(2 * std::numbers::pi * hz * double(f) / rate)));
         const QString path = m_dir.filePath(QStringLiteral("resampled.wav"));
         QVERIFY(writeSound(path, pcm, rate, 1, SF_FORMAT_WAV | SF_FORMAT_PCM_16));
 

@@ -27,7 +27,8 @@ public:
     void playModel(std::int32_t position) override
     {
         calls << QStringLiteral("model@%1").arg(position);
-        heardFrom = std::chrono::steady_clock::now()
+        heardFrom =
+            std::chrono::steady_clock::now()
             + std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<double>(latency));
     }
     void playFile(const QString &path, std::int32_t position) override

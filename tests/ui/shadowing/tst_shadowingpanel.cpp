@@ -236,9 +236,9 @@ private Q_SLOTS:
         QCOMPARE(list->topLevelItemCount(), 1);
 
         QCOMPARE(list->contextMenuPolicy(), Qt::ActionsContextMenu);
-        QCOMPARE(actionTexts(list), (QStringList{QStringLiteral("播放(P)"), QStringLiteral("星标(S)"),
-                                                 QStringLiteral("删除(D)…"),
-                                                 QStringLiteral("打开录音所在的文件夹(O)")}));
+        QCOMPARE(actionTexts(list),
+                 (QStringList{QStringLiteral("播放(P)"), QStringLiteral("星标(S)"), QStringLiteral("删除(D)…"),
+                              QStringLiteral("打开录音所在的文件夹(O)")}));
         list->actions()[0]->trigger();
         QCOMPARE(fixture.playback.calls.last(), QStringLiteral("file@0"));
         list->actions()[1]->trigger();

@@ -27,8 +27,8 @@ int run(const QCommandLineParser &parser, Console &)
 {
     // The command parses its own options: hand them on as they were given.
     QStringList args;
-    for (const QString &name : {QStringLiteral("program"), QStringLiteral("code"), QStringLiteral("every"),
-                                QStringLiteral("models")})
+    for (const QString &name :
+         {QStringLiteral("program"), QStringLiteral("code"), QStringLiteral("every"), QStringLiteral("models")})
         if (parser.isSet(name))
             args << QStringLiteral("--") + name << parser.value(name);
     return runCheckCommand(args);

@@ -16,7 +16,8 @@ Command updateCommand();
 
 const std::vector<Command> &commands()
 {
-    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(), exportCommand(), checkCommand(), importCommand(), silenceCommand()};
+    static const std::vector<Command> all{buildCommand(), updateCommand(), clipCommand(),   exportCommand(),
+                                          checkCommand(), importCommand(), silenceCommand()};
     return all;
 }
 

@@ -43,8 +43,8 @@ void Console::endCounter()
 
 int usageError(Console &console, const QString &command, const QString &problem)
 {
-    const QString who = command.isEmpty() ? QStringLiteral("orvalen-course")
-                                          : QStringLiteral("orvalen-course %1").arg(command);
+    const QString who =
+        command.isEmpty() ? QStringLiteral("orvalen-course") : QStringLiteral("orvalen-course %1").arg(command);
     console.err(QStringLiteral("%1: %2\nTry \"%1 --help\".\n").arg(who, problem));
     return kUsage;
 }

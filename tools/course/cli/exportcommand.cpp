@@ -70,11 +70,7 @@ QString learnerDataFolder()
 // imported courses and takes; never set aside or made here.
 class LearnerData {
 public:
-    explicit LearnerData(const QString &folder)
-        : m_folder(folder)
-        , m_db(folder, LearnerDb::OnDamage::Refuse)
-    {
-    }
+    explicit LearnerData(const QString &folder) : m_folder(folder), m_db(folder, LearnerDb::OnDamage::Refuse) {}
 
     bool exists() const { return QFileInfo::exists(m_db.path()); }
 
@@ -98,9 +94,17 @@ public:
             PracticeMaterial m{import::LibraryStore::courseKey(course.id), course.name, {}};
             for (const import::LibrarySentence &s : store.sentences(course.id))
                 if (s.end > s.start)
-                    m.sentences.push_back(PracticeSentence{m.key, s.row, course.audioPath, std::int32_t(s.start),
-                                                           std::int32_t(s.end), s.english, s.chinese, s.marked, {},
-                                                           s.id, std::int32_t(s.speechStart),
+                    m.sentences.push_back(PracticeSentence{m.key,
+                                                           s.row,
+                                                           course.audioPath,
+                                                           std::int32_t(s.start),
+                                                           std::int32_t(s.end),
+                                                           s.english,
+                                                           s.chinese,
+                                                           s.marked,
+                                                           {},
+                                                           s.id,
+                                                           std::int32_t(s.speechStart),
                                                            std::int32_t(s.speechEnd)});
             out << m;
         }
@@ -137,7 +141,8 @@ int run(const QCommandLineParser &parser, Console &console)
     const QString command = QStringLiteral("export");
     QString missing;
     const QString program = requiredValue(parser, QStringLiteral("program"), &missing);
-    const QString formatText = missing.isEmpty() ? requiredValue(parser, QStringLiteral("format"), &missing) : QString();
+    const QString formatText =
+        missing.isEmpty() ? requiredValue(parser, QStringLiteral("format"), &missing) : QString();
     const QString out = missing.isEmpty() ? requiredValue(parser, QStringLiteral("out"), &missing) : QString();
     if (!missing.isEmpty())
         return usageError(console, command, missing);
@@ -149,10 +154,12 @@ int run(const QCommandLineParser &parser, Console &console)
         return usageError(console, command, QStringLiteral("--rows and --notebook do not go together"));
     const std::optional<ExportFormat> format = formatOfName(formatText.toLower());
     if (!format)
-        return usageError(console, command,
-                          QStringLiteral("--format must be apkg, pdf, html, srt, lrc or takes, not \"%1\"").arg(formatText));
+        return usageError(
+            console, command,
+            QStringLiteral("--format must be apkg, pdf, html, srt, lrc or takes, not \"%1\"").arg(formatText));
     if (!code.isEmpty() && code != u"900" && code != u"365" && !import::LibraryStore::courseIdOfKey(code))
-        return usageError(console, command, QStringLiteral("--code must be 900, 365 or import:ID, not \"%1\"").arg(code));
+        return usageError(console, command,
+                          QStringLiteral("--code must be 900, 365 or import:ID, not \"%1\"").arg(code));
     std::optional<std::pair<int, int>> rows;
     if (parser.isSet(QStringLiteral("rows"))) {
         rows = parseRows(parser.value(QStringLiteral("rows")));
@@ -174,8 +181,8 @@ int run(const QCommandLineParser &parser, Console &console)
         materials += learner.importedCourses();
     refreshNotebook(materials);
     const QString key = notebook ? kNotebookKey : code;
-    const auto material = std::find_if(materials.cbegin(), materials.cend(),
-                                       [&](const PracticeMaterial &m) { return m.key == key; });
+    const auto material =
+        std::find_if(materials.cbegin(), materials.cend(), [&](const PracticeMaterial &m) { return m.key == key; });
     if (material == materials.cend())
         throw CourseError(QStringLiteral("there is no course %1").arg(code));
 
@@ -202,10 +209,7 @@ int run(const QCommandLineParser &parser, Console &console)
         learner.attachTakesTo(request.selection);
 
     const ExportOutcome outcome = runExport(
-        request,
-        [&](int done, int total) {
-            console.counter(QStringLiteral("%1 of %2").arg(done).arg(total));
-        },
+        request, [&](int done, int total) { console.counter(QStringLiteral("%1 of %2").arg(done).arg(total)); },
         nullptr);
     console.endCounter();
     if (!outcome.ok)

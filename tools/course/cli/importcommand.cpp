@@ -73,9 +73,7 @@ QString tableOf(const ImportItems &items)
 // as it was.
 class Library {
 public:
-    explicit Library(bool copy)
-        : m_folder(learnerDataFolder())
-        , m_learner(m_folder, LearnerDb::OnDamage::Refuse)
+    explicit Library(bool copy) : m_folder(learnerDataFolder()), m_learner(m_folder, LearnerDb::OnDamage::Refuse)
     {
         checkWritable(m_folder);
         if (copy)
@@ -99,8 +97,8 @@ public:
         if (!m_learner.isOpen() || m_learner.isReadOnly())
             throw CourseError(QStringLiteral("%1: cannot be written: %2")
                                   .arg(m_learner.path(), status.trouble == SqliteTrouble::None
-                                                           ? status.message
-                                                           : sqliteTroubleEnglish(status.trouble)));
+                                                             ? status.message
+                                                             : sqliteTroubleEnglish(status.trouble)));
         LibraryStore store(m_learner.database(), audioFolder());
         const auto added = store.addCourse(course);
         if (!added)

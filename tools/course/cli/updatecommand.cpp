@@ -13,10 +13,10 @@ namespace {
 
 void define(QCommandLineParser &parser)
 {
-    parser.setApplicationDescription(QStringLiteral(
-        "Takes every course of the database NEWER.mdb into DIR/cEnglish.mdb, which is made\n"
-        "when missing: the courses replace DIR's, and the notebook keeps the sentences that\n"
-        "are still in them (found by their Chinese text). The course audio is not touched."));
+    parser.setApplicationDescription(
+        QStringLiteral("Takes every course of the database NEWER.mdb into DIR/cEnglish.mdb, which is made\n"
+                       "when missing: the courses replace DIR's, and the notebook keeps the sentences that\n"
+                       "are still in them (found by their Chinese text). The course audio is not touched."));
     parser.addOptions({
         {QStringLiteral("from"), QStringLiteral("The database holding the newer courses."),
          QStringLiteral("NEWER.mdb")},
