@@ -3,6 +3,7 @@
 
 #include "export/teacherpack.h"
 
+#include "app/optionallibrary.h"
 #include "export/exportclips.h"
 
 #include <QDir>
@@ -120,6 +121,10 @@ int cancelled(zip_t *, void *state)
 
 bool zipFolder(const QString &folder, const QString &zipPath, const std::atomic<bool> *cancel, QString *error)
 {
+    if (const QString missing = missingLibrary(OptionalLibrary::Zip); !missing.isEmpty()) {
+        *error = QStringLiteral("%1: %2").arg(zipPath, missing);
+        return false;
+    }
     int code = 0;
     zip_t *archive = zip_open(QFile::encodeName(zipPath).constData(), ZIP_CREATE | ZIP_EXCL, &code);
     if (!archive) {

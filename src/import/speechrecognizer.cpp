@@ -3,6 +3,8 @@
 
 #include "speechrecognizer.h"
 
+#include "app/optionallibrary.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -13,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <mutex>
 
 namespace orvalen::import {
@@ -39,6 +42,22 @@ struct SpeechRecognizer::Private {
     QString error;
 };
 
+namespace {
+
+// The decoder's configuration as a list of name-value pairs: the library's
+// call that takes them as a variable list of arguments cannot be forwarded
+// to a library opened on first use.
+cmd_ln_t *configure(const QByteArray &hmm, const QByteArray &lm, const QByteArray &dict)
+{
+    QByteArray pairs[] = {"-hmm", hmm, "-lm", lm, "-dict", dict, "-samprate", "16000"};
+    char *argv[std::size(pairs)];
+    for (std::size_t i = 0; i < std::size(pairs); ++i)
+        argv[i] = pairs[i].data(); // the values are copied into the configuration
+    return cmd_ln_parse_r(nullptr, ps_args(), int32(std::size(pairs)), argv, TRUE);
+}
+
+} // namespace
+
 QString SpeechRecognizer::fullDictionary(const QString &modelDir)
 {
     const QDir dir(modelDir.isEmpty() ? QStringLiteral(ORVALEN_SPHINX_MODEL_DIR) : modelDir);
@@ -59,9 +78,12 @@ SpeechRecognizer::SpeechRecognizer(const QString &languageModel, const QString &
                            .arg(QFile::decodeName(path));
             return;
         }
+    if (const QString missing = missingLibrary(OptionalLibrary::SpeechRecognition); !missing.isEmpty()) {
+        d->error = QStringLiteral("speech recognition library missing: %1").arg(missing);
+        return;
+    }
     const std::lock_guard lock(decoderLifeMutex());
-    cmd_ln_t *config = cmd_ln_init(nullptr, ps_args(), TRUE, "-hmm", hmm.constData(), "-lm", lm.constData(), "-dict",
-                                   dict.constData(), "-samprate", "16000", nullptr);
+    cmd_ln_t *config = configure(hmm, lm, dict);
     if (!config) {
         d->error = QStringLiteral("cannot configure the speech recognizer");
         return;

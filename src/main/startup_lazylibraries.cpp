@@ -1,22 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
-// FFmpeg, aubio and FluidSynth for the trainer, loaded on their first use
-// instead of with the program. Linked the usual way, they and the codec,
-// network and disc libraries they pull in (114 of the program's 196) are
-// mapped, relocated and initialised before main(), and the window waits for
-// them; nothing on the way to the first picture decodes, analyses or renders
-// a file. Each function the program calls is defined here and forwards to
-// the library's own, looked up once. The definitions are hidden, so the
-// libraries, once loaded, still call one another and not these.
-#include "app/startuptrace.h"
-
-#include <dlfcn.h>
-
-#include <cstdio>
-#include <cstdlib>
-#include <initializer_list>
-#include <vector>
+// FFmpeg, aubio, FluidSynth, PocketSphinx and libzip for the trainer, loaded
+// on their first use instead of with the program. Linked the usual way, they
+// and the codec, network, disc, linear-algebra and compression libraries they
+// pull in are mapped, relocated and initialised before main(), and the
+// window waits for them; nothing on the way to the first picture decodes,
+// analyses, renders, recognises or packs a file. Each function the program
+// calls is defined here and forwards to the library's own, looked up once.
+// The definitions are hidden, so the libraries, once loaded, still call one
+// another and not these.
+#include "app/optionallibrary.h"
+#include "main/lazylibraries.h"
 
 #pragma GCC visibility push(hidden)
 extern "C" {
@@ -31,64 +26,77 @@ extern "C" {
 #include <libswresample/swresample.h>
 #include <aubio/aubio.h>
 #include <fluidsynth.h>
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+// Its declarations ask for default visibility: these stay hidden too.
+#define ZIP_EXTERN
+#include <zip.h>
 }
 
 namespace {
 
-// The libraries of one group, opened together on the first call into any of
-// them (their own dependencies come with them).
-class LazyLibraries {
-public:
-    LazyLibraries(const char *what, std::initializer_list<const char *> names) : m_what(what)
-    {
-        for (const char *name : names) {
-            if (void *library = dlopen(name, RTLD_NOW | RTLD_LOCAL))
-                m_libraries.push_back(library);
-            else
-                std::fprintf(stderr, "orvalen: %s\n", dlerror());
-        }
-        orvalen::startupCheckpoint(what);
-    }
-
-    void *symbol(const char *name) const
-    {
-        for (void *library : m_libraries)
-            if (void *symbol = dlsym(library, name))
-                return symbol;
-        // As when a library the program is linked with is missing: it cannot run.
-        std::fprintf(stderr, "orvalen: %s: %s cannot be found\n", m_what, name);
-        std::abort();
-    }
-
-private:
-    const char *m_what;
-    std::vector<void *> m_libraries;
-};
+using orvalen::LazyLibraries;
 
 // The FFmpeg the program was built against, by its sonames.
 void *ffmpegSymbol(const char *name)
 {
-    static const LazyLibraries ffmpeg("FFmpeg loaded", {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
-                                                        "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
-                                                        "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
-                                                        "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)});
+    static const LazyLibraries ffmpeg("FFmpeg loaded", "FFmpeg",
+                                      {"libavformat.so." AV_STRINGIFY(LIBAVFORMAT_VERSION_MAJOR),
+                                       "libavcodec.so." AV_STRINGIFY(LIBAVCODEC_VERSION_MAJOR),
+                                       "libavutil.so." AV_STRINGIFY(LIBAVUTIL_VERSION_MAJOR),
+                                       "libswresample.so." AV_STRINGIFY(LIBSWRESAMPLE_VERSION_MAJOR)});
     return ffmpeg.symbol(name);
 }
 
 void *aubioSymbol(const char *name)
 {
-    static const LazyLibraries aubio("aubio loaded", {"libaubio.so.5"});
+    static const LazyLibraries aubio("aubio loaded", "libaubio5", {"libaubio.so.5"});
     return aubio.symbol(name);
 }
 
 void *fluidSynthSymbol(const char *name)
 {
     // The library's soname runs one ahead of its API version (3 for 2.x).
-    static const LazyLibraries fluidSynth("FluidSynth loaded", {"libfluidsynth.so.3"});
+    static const LazyLibraries fluidSynth("FluidSynth loaded", "libfluidsynth3", {"libfluidsynth.so.3"});
     return fluidSynth.symbol(name);
 }
 
+const LazyLibraries &pocketSphinx()
+{
+    static const LazyLibraries pocketSphinx("PocketSphinx loaded", "libpocketsphinx3",
+                                            {"libpocketsphinx.so.3", "libsphinxbase.so.3"});
+    return pocketSphinx;
+}
+
+void *pocketSphinxSymbol(const char *name)
+{
+    return pocketSphinx().symbol(name);
+}
+
+const LazyLibraries &libzip()
+{
+    static const LazyLibraries zip("libzip loaded", "libzip4", {"libzip.so.4"});
+    return zip;
+}
+
+void *zipSymbol(const char *name)
+{
+    return libzip().symbol(name);
+}
+
 } // namespace
+
+// What orvalen::missingLibrary asks.
+extern "C" const char *orvalen_lazy_library_missing(int which)
+{
+    switch (orvalen::OptionalLibrary(which)) {
+    case orvalen::OptionalLibrary::SpeechRecognition:
+        return pocketSphinx().missing();
+    case orvalen::OptionalLibrary::Zip:
+        return libzip().missing();
+    }
+    return nullptr;
+}
 
 // One forwarder: the real function, looked up on the first call.
 #define ORVALEN_LAZY(lookup, ret, name, params, args)                                                                  \
@@ -100,6 +108,8 @@ void *fluidSynthSymbol(const char *name)
 #define ORVALEN_FFMPEG(...) ORVALEN_LAZY(ffmpegSymbol, __VA_ARGS__)
 #define ORVALEN_AUBIO(...) ORVALEN_LAZY(aubioSymbol, __VA_ARGS__)
 #define ORVALEN_FLUID(...) ORVALEN_LAZY(fluidSynthSymbol, __VA_ARGS__)
+#define ORVALEN_SPHINX(...) ORVALEN_LAZY(pocketSphinxSymbol, __VA_ARGS__)
+#define ORVALEN_ZIP(...) ORVALEN_LAZY(zipSymbol, __VA_ARGS__)
 
 extern "C" {
 // libavformat
@@ -207,5 +217,47 @@ ORVALEN_FLUID(int, fluid_player_stop, (fluid_player_t * player), (player))
 ORVALEN_FLUID(int, fluid_player_get_status, (fluid_player_t * player), (player))
 ORVALEN_FLUID(int, fluid_player_get_current_tick, (fluid_player_t * player), (player))
 ORVALEN_FLUID(int, fluid_player_get_total_ticks, (fluid_player_t * player), (player))
+// PocketSphinx (with the sphinxbase it is built on)
+ORVALEN_SPHINX(void, err_set_logfp, (FILE * stream), (stream))
+ORVALEN_SPHINX(arg_t const *, ps_args, (void), ())
+ORVALEN_SPHINX(cmd_ln_t *, cmd_ln_parse_r,
+               (cmd_ln_t * inout_cmdln, arg_t const *defn, int32 argc, char *argv[], int32 strict),
+               (inout_cmdln, defn, argc, argv, strict))
+ORVALEN_SPHINX(int, cmd_ln_free_r, (cmd_ln_t * cmdln), (cmdln))
+ORVALEN_SPHINX(ps_decoder_t *, ps_init, (cmd_ln_t * config), (config))
+ORVALEN_SPHINX(int, ps_free, (ps_decoder_t * ps), (ps))
+ORVALEN_SPHINX(int, ps_start_utt, (ps_decoder_t * ps), (ps))
+ORVALEN_SPHINX(int, ps_process_raw,
+               (ps_decoder_t * ps, int16 const *data, size_t n_samples, int no_search, int full_utt),
+               (ps, data, n_samples, no_search, full_utt))
+ORVALEN_SPHINX(int, ps_end_utt, (ps_decoder_t * ps), (ps))
+ORVALEN_SPHINX(ps_seg_t *, ps_seg_iter, (ps_decoder_t * ps), (ps))
+ORVALEN_SPHINX(ps_seg_t *, ps_seg_next, (ps_seg_t * seg), (seg))
+ORVALEN_SPHINX(char const *, ps_seg_word, (ps_seg_t * seg), (seg))
+ORVALEN_SPHINX(void, ps_seg_frames, (ps_seg_t * seg, int *out_sf, int *out_ef), (seg, out_sf, out_ef))
+// libzip
+ORVALEN_ZIP(zip_t *, zip_open, (const char *path, int flags, int *errorp), (path, flags, errorp))
+ORVALEN_ZIP(int, zip_close, (zip_t * archive), (archive))
+ORVALEN_ZIP(void, zip_discard, (zip_t * archive), (archive))
+ORVALEN_ZIP(const char *, zip_strerror, (zip_t * archive), (archive))
+ORVALEN_ZIP(zip_error_t *, zip_get_error, (zip_t * archive), (archive))
+ORVALEN_ZIP(int, zip_error_code_zip, (const zip_error_t *error), (error))
+ORVALEN_ZIP(void, zip_error_init_with_code, (zip_error_t * error, int ze), (error, ze))
+ORVALEN_ZIP(const char *, zip_error_strerror, (zip_error_t * error), (error))
+ORVALEN_ZIP(void, zip_error_fini, (zip_error_t * error), (error))
+ORVALEN_ZIP(int, zip_register_progress_callback_with_state,
+            (zip_t * archive, double precision, zip_progress_callback callback, void (*ud_free)(void *), void *ud),
+            (archive, precision, callback, ud_free, ud))
+ORVALEN_ZIP(int, zip_register_cancel_callback_with_state,
+            (zip_t * archive, zip_cancel_callback callback, void (*ud_free)(void *), void *ud),
+            (archive, callback, ud_free, ud))
+ORVALEN_ZIP(zip_source_t *, zip_source_file, (zip_t * archive, const char *fname, zip_uint64_t start, zip_int64_t len),
+            (archive, fname, start, len))
+ORVALEN_ZIP(void, zip_source_free, (zip_source_t * source), (source))
+ORVALEN_ZIP(zip_int64_t, zip_file_add, (zip_t * archive, const char *name, zip_source_t *source, zip_flags_t flags),
+            (archive, name, source, flags))
+ORVALEN_ZIP(int, zip_set_file_compression,
+            (zip_t * archive, zip_uint64_t index, zip_int32_t comp, zip_uint32_t comp_flags),
+            (archive, index, comp, comp_flags))
 }
 #pragma GCC visibility pop

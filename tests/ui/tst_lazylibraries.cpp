@@ -1,14 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
-// The decoding, analysis and MIDI libraries, linked as the trainer links
-// them: not loaded when the program starts, loaded by the first call into
-// them, and the calls reach the libraries' own functions.
+// The decoding, analysis, MIDI, recognition and packing libraries, linked as
+// the trainer links them: not loaded when the program starts, loaded by the
+// first call into them (or by asking whether they can be), and the calls
+// reach the libraries' own functions. A library that cannot be opened is
+// reported, not fatal.
+#include "app/optionallibrary.h"
+#include "main/lazylibraries.h"
+
 extern "C" {
 #include <aubio/aubio.h>
 #include <fluidsynth.h>
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
+#include <pocketsphinx.h>
+#include <sphinxbase/err.h>
+#include <zip.h>
 }
 
 #include <QTemporaryFile>
@@ -23,6 +31,7 @@ class TestLazyLibraries : public QObject {
 private Q_SLOTS:
     void loadedOnFirstCall_data();
     void loadedOnFirstCall();
+    void missingLibraryIsReported();
 };
 
 namespace {
@@ -74,6 +83,22 @@ void TestLazyLibraries::loadedOnFirstCall_data()
         notMidi.flush();
         QVERIFY(fluid_is_midifile(notMidi.fileName().toLocal8Bit().constData()));
     });
+    QTest::addRow("PocketSphinx") << QByteArray("libpocketsphinx.so.") << std::function<void()>([] {
+        QCOMPARE(orvalen::missingLibrary(orvalen::OptionalLibrary::SpeechRecognition), QString());
+        err_set_logfp(nullptr);
+        char name[] = "-samprate", value[] = "8000";
+        char *argv[] = {name, value};
+        cmd_ln_t *config = cmd_ln_parse_r(nullptr, ps_args(), 2, argv, TRUE);
+        QVERIFY(config);
+        cmd_ln_free_r(config);
+    });
+    QTest::addRow("libzip") << QByteArray("libzip.so.") << std::function<void()>([] {
+        QCOMPARE(orvalen::missingLibrary(orvalen::OptionalLibrary::Zip), QString());
+        zip_error_t error;
+        zip_error_init_with_code(&error, ZIP_ER_NOENT);
+        QCOMPARE(QByteArray(zip_error_strerror(&error)), QByteArray("No such file"));
+        zip_error_fini(&error);
+    });
 }
 
 void TestLazyLibraries::loadedOnFirstCall()
@@ -85,6 +110,17 @@ void TestLazyLibraries::loadedOnFirstCall()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(loaded(soname), soname.constData());
+}
+
+void TestLazyLibraries::missingLibraryIsReported()
+{
+    const orvalen::LazyLibraries group("gone loaded", "libgone9", {"libc.so.6", "libgone.so.9"});
+    QVERIFY(group.missing());
+    const QByteArray missing(group.missing());
+    QVERIFY2(missing.startsWith("libgone.so.9: "), missing.constData());
+    QVERIFY2(missing.endsWith(" (install libgone9)"), missing.constData());
+    // What was found can still be called.
+    QVERIFY(group.symbol("strlen"));
 }
 
 QTEST_GUILESS_MAIN(TestLazyLibraries)

@@ -2,6 +2,7 @@
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 #include "export/anki/ankipackage.h"
 
+#include "app/optionallibrary.h"
 #include "export/anki/ankicollection.h"
 #include "export/anki/ankinotetype.h"
 
@@ -166,6 +167,8 @@ AnkiWriteResult writeAnkiPackage(const AnkiDeck &deck, const QString &outPath,
     const AnkiWriteResult cancelledResult{false, true, QStringLiteral("the export was cancelled")};
     if (cancelled())
         return cancelledResult;
+    if (const QString missing = missingLibrary(OptionalLibrary::Zip); !missing.isEmpty())
+        return failed(QStringLiteral("cannot write the package: %1").arg(missing));
 
     // The collection is built apart and only copied into the package, so the
     // package itself appears in one rename.
