@@ -7,6 +7,7 @@
 // reach the libraries' own functions. A library that cannot be opened is
 // reported, not fatal.
 #include "app/optionallibrary.h"
+#include "import/speechrecognizer.h"
 #include "main/lazylibraries.h"
 
 extern "C" {
@@ -14,8 +15,6 @@ extern "C" {
 #include <fluidsynth.h>
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
-#include <pocketsphinx.h>
-#include <sphinxbase/err.h>
 #include <zip.h>
 }
 
@@ -25,6 +24,7 @@ extern "C" {
 #include <link.h>
 
 #include <utility>
+#include <vector>
 
 class TestLazyLibraries : public QObject {
     Q_OBJECT
@@ -85,12 +85,12 @@ void TestLazyLibraries::loadedOnFirstCall_data()
     });
     QTest::addRow("PocketSphinx") << QByteArray("libpocketsphinx.so.") << std::function<void()>([] {
         QCOMPARE(orvalen::missingLibrary(orvalen::OptionalLibrary::SpeechRecognition), QString());
-        err_set_logfp(nullptr);
-        char name[] = "-samprate", value[] = "8000";
-        char *argv[] = {name, value};
-        cmd_ln_t *config = cmd_ln_parse_r(nullptr, ps_args(), 2, argv, TRUE);
-        QVERIFY(config);
-        cmd_ln_free_r(config);
+        // The import's whole path through the library: configured from a
+        // list, started, fed and read back.
+        orvalen::import::SpeechRecognizer recognizer;
+        QVERIFY2(recognizer.isOk(), qPrintable(recognizer.error()));
+        const std::vector<float> silence(8000, 0.0f);
+        QCOMPARE(recognizer.recognizeText(silence.data(), silence.size()), QString());
     });
     QTest::addRow("libzip") << QByteArray("libzip.so.") << std::function<void()>([] {
         QCOMPARE(orvalen::missingLibrary(orvalen::OptionalLibrary::Zip), QString());
