@@ -256,4 +256,28 @@ int SqliteWriter::pending() const
     return m_queue->pending;
 }
 
+bool SqliteWrites::write(const QString &what, const SqliteWriter::Write &write, QString *error)
+{
+    if (m_writer) {
+        m_writer->post(what, write);
+        return true;
+    }
+    QString failure;
+    // Inside a caller's transaction (a migration) the write is part of it.
+    const bool own = m_db.transaction();
+    bool ok = write(m_db, &failure);
+    if (own) {
+        if (ok)
+            ok = m_db.commit();
+        if (!ok) {
+            if (failure.isEmpty())
+                failure = m_db.lastError().text();
+            m_db.rollback();
+        }
+    }
+    if (!ok && error)
+        *error = failure;
+    return ok;
+}
+
 } // namespace orvalen

@@ -87,4 +87,30 @@ private:
     Worker *m_worker = nullptr;
 };
 
+// Where a store's writes go: to the owner when it has one (the program),
+// else run at once on the store's own connection (tools, tests), each
+// write in a transaction of its own unless one is already open.
+class SqliteWrites {
+public:
+    // A store given only a connection writes on it at once, as before.
+    SqliteWrites(QSqlDatabase db) : m_db(std::move(db)) {} // NOLINT(google-explicit-constructor)
+    SqliteWrites(QSqlDatabase db, SqliteWriter *writer) : m_db(std::move(db)), m_writer(writer) {}
+
+    // True when written or queued; false with `error` set when written at
+    // once and failed. A queued write that fails is told by the writer.
+    bool write(const QString &what, const SqliteWriter::Write &write, QString *error = nullptr);
+    // Before a read that must see what was posted.
+    void waitForWrites() const
+    {
+        if (m_writer)
+            m_writer->waitForWrites();
+    }
+    QSqlDatabase database() const { return m_db; }
+    SqliteWriter *writer() const { return m_writer; }
+
+private:
+    QSqlDatabase m_db;
+    SqliteWriter *m_writer = nullptr;
+};
+
 } // namespace orvalen
