@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -178,6 +179,25 @@ private Q_SLOTS:
             QCOMPARE(w.textSize(), size + 2);
         else if (effect == QLatin1String("smaller"))
             QCOMPARE(w.textSize(), size - 2);
+    }
+
+    // A write the learner database's writer had to give up is told in the
+    // status line, by what it was and why.
+    void aWriteThatFailedIsToldInTheStatusLine()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        QVERIFY(rig.db.writer());
+        rig.db.writer()->post(QStringLiteral("练习记录"), [](QSqlDatabase &db, QString *error) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)")))
+                return true;
+            *error = q.lastError().text();
+            return false;
+        });
+        QTRY_VERIFY2(rig.window->notice().startsWith(QStringLiteral("练习记录没有保存成功：")),
+                     qPrintable(rig.window->notice()));
+        QVERIFY(rig.window->notice().contains(QStringLiteral("no_such_table")));
     }
 
     void reboundKeySurvivesARestart()
