@@ -6,6 +6,7 @@
 #include "player/engine/audioplayer.h"
 #include "player/engine/silentclockoutput.h"
 #include "import/importworker.h"
+#include "app/sqlitewriter.h"
 #include "import/librarystore.h"
 #include "recorder/mcidevice.h"
 
@@ -16,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTimer>
 
 #include <algorithm>
@@ -113,34 +115,53 @@ void printWorkStallTable(QTextStream &out, const QString &folder, const QString 
     };
 
     {
-        // The wizard's way: the import (with the copy) on its worker, then
-        // the course added on the window's thread.
+        // The program's way: the import (with the copy) on its worker, then
+        // the course added by the learner database's writer; the window's
+        // thread only posts it and hears how it went.
+        const QString dbPath = QDir(folder).filePath(QStringLiteral("stall-library.db"));
+        QFile::remove(dbPath);
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("stall-library"));
-        db.setDatabaseName(QDir(folder).filePath(QStringLiteral("stall-library.db")));
-        QFile::remove(db.databaseName());
+        db.setDatabaseName(dbPath);
         db.open();
+        QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = WAL"));
         const QString audioFolder = QDir(folder).filePath(QStringLiteral("stall-library-audio"));
         {
             import::LibraryStore store(db, audioFolder);
             store.createSchema();
+            SqliteWriter writer(dbPath);
+            QObject context;
             import::ImportWorker worker;
             bool added = false;
             QString note;
+            QElapsedTimer adding;
             QObject::connect(&worker, &import::ImportWorker::finished, [&](const import::ImportOutcome &outcome) {
                 if (!outcome.ok()) {
                     note = outcome.error;
                     added = true;
                     return;
                 }
-                QElapsedTimer adding;
                 adding.start();
-                const auto id = store.addCourse({QStringLiteral("stall"), longMp3, true,
-                                                 import::librarySentencesOf(outcome.items), outcome.stagedCopy});
-                note = id ? QStringLiteral("%1 sentences, adding the course %2 ms")
-                                .arg(outcome.items.size())
-                                .arg(adding.elapsed())
-                          : store.error();
-                added = true;
+                const import::NewCourse course{QStringLiteral("stall"), longMp3, true,
+                                               import::librarySentencesOf(outcome.items), outcome.stagedCopy};
+                const qsizetype sentences = outcome.items.size();
+                writer.post(
+                    QStringLiteral("course"),
+                    [course, audioFolder](QSqlDatabase &writing, QString *error) {
+                        import::LibraryStore adder(writing, audioFolder);
+                        const bool ok = adder.addCourse(course).has_value();
+                        if (!ok)
+                            *error = adder.error();
+                        return ok;
+                    },
+                    &context,
+                    [&, sentences](bool ok, const QString &error) {
+                        note = ok ? QStringLiteral("%1 sentences, adding the course %2 ms on the writer")
+                                        .arg(sentences)
+                                        .arg(adding.elapsed())
+                                  : error;
+                        added = true;
+                    },
+                    SqliteWriter::Mode::OwnTransaction);
             });
             const double ms = longestStallMs(
                 [&] {
@@ -155,7 +176,7 @@ void printWorkStallTable(QTextStream &out, const QString &folder, const QString 
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(QStringLiteral("stall-library"));
         QDir(audioFolder).removeRecursively();
-        QFile::remove(QDir(folder).filePath(QStringLiteral("stall-library.db")));
+        QFile::remove(dbPath);
     }
     {
         MciDevice::Setup setup;

@@ -190,6 +190,7 @@ void LearnerDb::disconnect()
 
 void LearnerDb::close()
 {
+    m_writer.reset(); // runs the writes still queued before the file closes
     disconnect();
 }
 
@@ -492,6 +493,12 @@ LearnerDbStatus LearnerDb::open()
             noteChecked();
     }
     m_open = true;
+    if (!m_readOnly) {
+        SqliteWriter::Options writes;
+        writes.busyTimeoutMs = m_busyTimeoutMs;
+        writes.pragmas = QStringList{QStringLiteral("foreign_keys = ON")};
+        m_writer = std::make_unique<SqliteWriter>(path(), writes);
+    }
 
     if (status.state == LearnerDbStatus::State::Recreated) {
         status.takesRelisted =

@@ -4,12 +4,14 @@
 #pragma once
 
 #include "app/sqlitetrouble.h"
+#include "app/sqlitewriter.h"
 #include "material/sentencekey.h"
 
 #include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 namespace orvalen {
 
@@ -43,8 +45,9 @@ struct LearnerDbStatus {
 // per material, the practice log, and what later features add. It lives in a
 // folder given by the caller (the per-user data folder in the program, a
 // temporary one in tests) and owns one named SQLite connection on the thread
-// that opened it. The schema version is the file's user_version; the
-// migrations of learnermigrations.cpp bring it up to date at open, each in
+// that opened it, for opening and reading, and a writer() with a connection
+// on a thread of its own for the writes made while the program runs. The
+// schema version is the file's user_version; the migrations of learnermigrations.cpp bring it up to date at open, each in
 // one transaction.
 //
 // Only SQLite's own verdict that the file is broken sets it aside; a file
@@ -88,6 +91,12 @@ public:
     QString connectionName() const { return m_connection; }
     QSqlDatabase database() const;
     int schemaVersion() const;
+    // The one owner of the writes that must not wait on the window's thread:
+    // a thread with a connection of its own. Null while the file is closed
+    // or read-only. close() runs what is queued before the file closes.
+    SqliteWriter *writer() const { return m_writer.get(); }
+    // For a store: reads on database(), writes through writer().
+    SqliteWrites writes() const { return SqliteWrites(database(), writer()); }
 
     // How long a locked file is waited for before it is told as locked.
     void setBusyTimeout(int ms) { m_busyTimeoutMs = ms; }
@@ -116,6 +125,7 @@ private:
     int m_busyTimeoutMs = 2000;
     std::function<bool(const QString &)> m_writable;
     RowKeyLookup m_rowKeys;
+    std::unique_ptr<SqliteWriter> m_writer;
 };
 
 } // namespace orvalen

@@ -3,6 +3,7 @@
 
 #include "learner/learnersettings.h"
 
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace orvalen {
@@ -10,7 +11,8 @@ namespace orvalen {
 QMap<QString, QString> KeyBindingStore::load() const
 {
     QMap<QString, QString> out;
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     if (q.exec(QStringLiteral("SELECT action, keys FROM key_bindings")))
         while (q.next())
             out.insert(q.value(0).toString(), q.value(1).toString());
@@ -19,27 +21,26 @@ QMap<QString, QString> KeyBindingStore::load() const
 
 bool KeyBindingStore::save(const QMap<QString, QString> &bindings)
 {
-    if (!m_db.transaction())
-        return false;
-    QSqlQuery q(m_db);
-    bool ok = q.exec(QStringLiteral("DELETE FROM key_bindings"));
-    ok = ok && q.prepare(QStringLiteral("INSERT INTO key_bindings (action, keys) VALUES (?, ?)"));
-    for (auto it = bindings.begin(); ok && it != bindings.end(); ++it) {
-        q.addBindValue(it.key());
-        q.addBindValue(it.value());
-        ok = q.exec();
-    }
-    q.finish();
-    if (ok && m_db.commit())
-        return true;
-    m_db.rollback();
-    return false;
+    return m_db.write(QStringLiteral("按键设定"), [bindings](QSqlDatabase &db, QString *error) {
+        QSqlQuery q(db);
+        bool ok = q.exec(QStringLiteral("DELETE FROM key_bindings"));
+        ok = ok && q.prepare(QStringLiteral("INSERT INTO key_bindings (action, keys) VALUES (?, ?)"));
+        for (auto it = bindings.begin(); ok && it != bindings.end(); ++it) {
+            q.addBindValue(it.key());
+            q.addBindValue(it.value());
+            ok = q.exec();
+        }
+        if (!ok)
+            *error = q.lastError().text();
+        return ok;
+    });
 }
 
 MaterialSettings MaterialSettingsStore::load(const QString &material) const
 {
     MaterialSettings s;
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.prepare(QStringLiteral("SELECT hiding, speed, last_row, recipe, last_course, last_sentence "
                              "FROM material_settings WHERE material = ?"));
     q.addBindValue(material);
@@ -55,23 +56,29 @@ MaterialSettings MaterialSettingsStore::load(const QString &material) const
 
 bool MaterialSettingsStore::save(const QString &material, const MaterialSettings &s)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO material_settings (material, hiding, speed, last_row, recipe, "
-                             "last_course, last_sentence) VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(material);
-    q.addBindValue(int(s.hiding));
-    q.addBindValue(s.speed);
-    q.addBindValue(s.lastRow);
-    q.addBindValue(s.recipe);
-    const bool known = s.lastSentence.isValid();
-    q.addBindValue(known ? QVariant(s.lastSentence.course) : QVariant(QMetaType(QMetaType::QString)));
-    q.addBindValue(known ? QVariant(s.lastSentence.id) : QVariant(QMetaType(QMetaType::LongLong)));
-    return q.exec();
+    return m_db.write(QStringLiteral("教材的设置"), [material, s](QSqlDatabase &db, QString *error) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO material_settings (material, hiding, speed, last_row, recipe, "
+                                 "last_course, last_sentence) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+        q.addBindValue(material);
+        q.addBindValue(int(s.hiding));
+        q.addBindValue(s.speed);
+        q.addBindValue(s.lastRow);
+        q.addBindValue(s.recipe);
+        const bool known = s.lastSentence.isValid();
+        q.addBindValue(known ? QVariant(s.lastSentence.course) : QVariant(QMetaType(QMetaType::QString)));
+        q.addBindValue(known ? QVariant(s.lastSentence.id) : QVariant(QMetaType(QMetaType::LongLong)));
+        if (q.exec())
+            return true;
+        *error = q.lastError().text();
+        return false;
+    });
 }
 
 QVariant Preferences::value(const QString &key, const QVariant &fallback) const
 {
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.prepare(QStringLiteral("SELECT value FROM preferences WHERE key = ?"));
     q.addBindValue(key);
     if (q.exec() && q.next())
@@ -81,11 +88,16 @@ QVariant Preferences::value(const QString &key, const QVariant &fallback) const
 
 bool Preferences::setValue(const QString &key, const QVariant &value)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, value) VALUES (?, ?)"));
-    q.addBindValue(key);
-    q.addBindValue(value);
-    return q.exec();
+    return m_db.write(QStringLiteral("设置"), [key, value](QSqlDatabase &db, QString *error) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT OR REPLACE INTO preferences (key, value) VALUES (?, ?)"));
+        q.addBindValue(key);
+        q.addBindValue(value);
+        if (q.exec())
+            return true;
+        *error = q.lastError().text();
+        return false;
+    });
 }
 
 } // namespace orvalen

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/sqlitewriter.h"
 #include "practice/hiding.h"
 #include "material/sentencekey.h"
 
@@ -13,17 +14,21 @@
 
 namespace orvalen {
 
+// The stores below write through the learner database's writer when given
+// one (a save then says only that it was queued; the writer tells a failure)
+// and read once what was queued before has been written.
+
 // The learner's key for each action, by the action's name ("play", "next").
 // Keys are stored in QKeySequence's portable text form.
 class KeyBindingStore {
 public:
-    explicit KeyBindingStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit KeyBindingStore(SqliteWrites db) : m_db(std::move(db)) {}
     QMap<QString, QString> load() const;
     // Replaces every stored binding in one transaction.
     bool save(const QMap<QString, QString> &bindings);
 
 private:
-    QSqlDatabase m_db;
+    SqliteWrites m_db;
 };
 
 // What the window remembers per material.
@@ -38,25 +43,25 @@ struct MaterialSettings {
 
 class MaterialSettingsStore {
 public:
-    explicit MaterialSettingsStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit MaterialSettingsStore(SqliteWrites db) : m_db(std::move(db)) {}
     // The defaults for a material never stored.
     MaterialSettings load(const QString &material) const;
     bool save(const QString &material, const MaterialSettings &settings);
 
 private:
-    QSqlDatabase m_db;
+    SqliteWrites m_db;
 };
 
 // Small values of the window by name: its geometry, text size, whether it
 // opens at start.
 class Preferences {
 public:
-    explicit Preferences(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit Preferences(SqliteWrites db) : m_db(std::move(db)) {}
     QVariant value(const QString &key, const QVariant &fallback = {}) const;
     bool setValue(const QString &key, const QVariant &value);
 
 private:
-    QSqlDatabase m_db;
+    SqliteWrites m_db;
 };
 
 } // namespace orvalen

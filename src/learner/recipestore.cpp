@@ -31,7 +31,8 @@ bool fail(QString *error, const QString &why)
 QVector<Recipe> RecipeStore::load() const
 {
     QVector<Recipe> recipes;
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     if (!q.exec(QStringLiteral("SELECT id, name, hiding FROM recipes ORDER BY name")))
         return recipes;
     QVector<qint64> ids;
@@ -43,7 +44,7 @@ QVector<Recipe> RecipeStore::load() const
         ids << q.value(0).toLongLong();
         recipes << r;
     }
-    QSqlQuery steps(m_db);
+    QSqlQuery steps(m_db.database());
     steps.prepare(QStringLiteral("SELECT kind, count, speed, seconds, factor FROM recipe_steps "
                                  "WHERE recipe_id = ? ORDER BY position"));
     for (int i = 0; i < recipes.size(); ++i) {
@@ -68,64 +69,71 @@ bool RecipeStore::save(const Recipe &recipe, const QString &previousName, QStrin
         return fail(error, faults.join(u'\n'));
     if (isBuiltInName(recipe.name) || isBuiltInName(previousName))
         return fail(error, QStringLiteral("内置的练习方案不能修改，名字也不能重复使用。"));
-    if (!m_db.transaction())
-        return fail(error, m_db.lastError().text());
-    QSqlQuery q(m_db);
-    const auto rollback = [&](const QString &why) {
-        q.finish();
-        m_db.rollback();
-        return fail(error, why);
-    };
     const QString oldName = previousName.isEmpty() ? recipe.name : previousName;
-    q.prepare(QStringLiteral("DELETE FROM recipes WHERE name = ?"));
-    q.addBindValue(oldName);
-    if (!q.exec())
-        return rollback(q.lastError().text());
     if (oldName != recipe.name) {
         // Renaming onto another own recipe would silently replace it.
+        m_db.waitForWrites();
+        QSqlQuery q(m_db.database());
         q.prepare(QStringLiteral("SELECT 1 FROM recipes WHERE name = ?"));
         q.addBindValue(recipe.name.trimmed());
         if (!q.exec())
-            return rollback(q.lastError().text());
+            return fail(error, q.lastError().text());
         if (q.next())
-            return rollback(QStringLiteral("已经有一个叫“%1”的练习方案。").arg(recipe.name.trimmed()));
+            return fail(error, QStringLiteral("已经有一个叫“%1”的练习方案。").arg(recipe.name.trimmed()));
     }
-    q.prepare(QStringLiteral("INSERT INTO recipes (name, hiding) VALUES (?, ?)"));
-    q.addBindValue(recipe.name.trimmed());
-    q.addBindValue(recipe.hiding ? QVariant(int(*recipe.hiding)) : QVariant(QMetaType(QMetaType::Int)));
-    if (!q.exec())
-        return rollback(q.lastError().text());
-    const qint64 id = q.lastInsertId().toLongLong();
-    q.prepare(QStringLiteral("INSERT INTO recipe_steps (recipe_id, position, kind, count, speed, seconds, factor) "
-                             "VALUES (?, ?, ?, ?, ?, ?, ?)"));
-    for (int i = 0; i < recipe.steps.size(); ++i) {
-        const RecipeStep &s = recipe.steps[i];
-        q.addBindValue(id);
-        q.addBindValue(i);
-        q.addBindValue(stepKindKey(s.kind));
-        q.addBindValue(s.count);
-        q.addBindValue(s.speed);
-        q.addBindValue(s.seconds);
-        q.addBindValue(s.factor);
-        if (!q.exec())
-            return rollback(q.lastError().text());
-    }
-    q.finish();
-    if (!m_db.commit())
-        return rollback(m_db.lastError().text());
-    return true;
+    return m_db.write(
+        QStringLiteral("练习方案"),
+        [recipe, oldName](QSqlDatabase &db, QString *why) {
+            QSqlQuery q(db);
+            const auto failed = [&] {
+                *why = q.lastError().text();
+                return false;
+            };
+            q.prepare(QStringLiteral("DELETE FROM recipes WHERE name = ?"));
+            q.addBindValue(oldName);
+            if (!q.exec())
+                return failed();
+            q.prepare(QStringLiteral("INSERT INTO recipes (name, hiding) VALUES (?, ?)"));
+            q.addBindValue(recipe.name.trimmed());
+            q.addBindValue(recipe.hiding ? QVariant(int(*recipe.hiding)) : QVariant(QMetaType(QMetaType::Int)));
+            if (!q.exec())
+                return failed();
+            const qint64 id = q.lastInsertId().toLongLong();
+            q.prepare(QStringLiteral("INSERT INTO recipe_steps (recipe_id, position, kind, count, speed, seconds, "
+                                     "factor) VALUES (?, ?, ?, ?, ?, ?, ?)"));
+            for (int i = 0; i < recipe.steps.size(); ++i) {
+                const RecipeStep &s = recipe.steps[i];
+                q.addBindValue(id);
+                q.addBindValue(i);
+                q.addBindValue(stepKindKey(s.kind));
+                q.addBindValue(s.count);
+                q.addBindValue(s.speed);
+                q.addBindValue(s.seconds);
+                q.addBindValue(s.factor);
+                if (!q.exec())
+                    return failed();
+            }
+            return true;
+        },
+        error);
 }
 
 bool RecipeStore::remove(const QString &name, QString *error)
 {
     if (isBuiltInName(name))
         return fail(error, QStringLiteral("内置的练习方案不能删除。"));
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("DELETE FROM recipes WHERE name = ?"));
-    q.addBindValue(name);
-    if (!q.exec())
-        return fail(error, q.lastError().text());
-    return true;
+    return m_db.write(
+        QStringLiteral("练习方案"),
+        [name](QSqlDatabase &db, QString *why) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("DELETE FROM recipes WHERE name = ?"));
+            q.addBindValue(name);
+            if (q.exec())
+                return true;
+            *why = q.lastError().text();
+            return false;
+        },
+        error);
 }
 
 QVector<Recipe> allRecipes(const RecipeStore &store)

@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/sqlitewriter.h"
 #include "practice/recipe.h"
 
 #include <QSqlDatabase>
@@ -15,18 +16,20 @@ namespace orvalen {
 // never stored, and no own recipe may take a built-in one's name.
 class RecipeStore {
 public:
-    explicit RecipeStore(QSqlDatabase db) : m_db(std::move(db)) {}
+    explicit RecipeStore(SqliteWrites db) : m_db(std::move(db)) {}
 
     // Own recipes by name; a step of a kind this program does not know is
     // left out (a newer program may have added it).
     QVector<Recipe> load() const;
     // Adds or replaces the recipe `recipe.name`; `previousName` renames one.
-    // Refuses invalid recipes and built-in names with a message in `error`.
+    // Refuses invalid recipes, built-in names and a rename onto another own
+    // recipe with a message in `error`; a write the writer could not make is
+    // told by the writer.
     bool save(const Recipe &recipe, const QString &previousName, QString *error);
     bool remove(const QString &name, QString *error);
 
 private:
-    QSqlDatabase m_db;
+    SqliteWrites m_db;
 };
 
 // Built-in recipes first, then the learner's own.

@@ -126,7 +126,7 @@ void PracticeLauncher::open()
             m_takes = std::make_unique<PracticeTakes>(
                 *m_engine, *m_window,
                 std::make_unique<TakeStore>(m_db.database(), folder.filePath(QStringLiteral("takes"))), m_dialogs,
-                m_app.AppTitle, m_db.database());
+                m_app.AppTitle, m_db.writes());
             m_library = std::make_unique<PracticeLibrary>(m_db, folder.filePath(QStringLiteral("imported")));
             connect(m_window.get(), &PracticeWindow::importRequested, this, &PracticeLauncher::openImport);
             connect(m_window.get(), &PracticeWindow::boundaryEditRequested, this,
@@ -232,14 +232,16 @@ void PracticeLauncher::openImport()
     wizard->setAttribute(Qt::WA_DeleteOnClose);
     // The copy is made by the import's worker, so adding the course is short.
     wizard->setCopyFolder(m_library->audioFolder());
+    // Added by the learner database's writer: the window only hears how it went.
     connect(wizard, &ui::ImportWizard::courseAccepted, this, [this](const import::NewCourse &course) {
-        if (m_library->add(course).isEmpty()) {
-            m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：")
-                                  + ui::systemReasonsForLearner(m_library->error()),
-                              m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
-            return;
-        }
-        loadMaterials();
+        m_library->add(course, this, [this](const QString &key, const QString &error) {
+            if (key.isEmpty()) {
+                m_dialogs.message(QStringLiteral("导入没有成功，什么也没有加入：") + ui::systemReasonsForLearner(error),
+                                  m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+                return;
+            }
+            loadMaterials();
+        });
     });
     // The editor's "the 2 s before / after the boundary", on the window's
     // own engine, with any drill stopped first.
@@ -291,13 +293,15 @@ void PracticeLauncher::openBoundaryEditor(const QString &key)
                 m_engine->playSpan(audio, std::int32_t(from), std::int32_t(to), 1.0);
             });
     connect(dialog, &QDialog::accepted, this, [this, dialog, key, id = *id] {
-        if (!m_library->replaceSentences(id, dialog->editor()->sentences())) {
-            m_dialogs.message(QStringLiteral("边界没有保存成功：") + ui::systemReasonsForLearner(m_library->error()),
-                              m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
-            return;
-        }
-        m_reselect = key;
-        loadMaterials();
+        m_library->replaceSentences(id, dialog->editor()->sentences(), this, [this, key](const QString &error) {
+            if (!error.isEmpty()) {
+                m_dialogs.message(QStringLiteral("边界没有保存成功：") + ui::systemReasonsForLearner(error),
+                                  m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+                return;
+            }
+            m_reselect = key;
+            loadMaterials();
+        });
     });
     // The waveform is the whole recording decoded: on a worker, given up
     // when the dialog closes first.

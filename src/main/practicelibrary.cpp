@@ -15,13 +15,20 @@ namespace orvalen {
 using import::LibraryStore;
 
 PracticeLibrary::PracticeLibrary(LearnerDb &learner, QString audioFolder)
-    : m_store(learner.database(), std::move(audioFolder))
+    : m_store(learner.database(), std::move(audioFolder)), m_writer(learner.writer())
 {}
+
+LibraryStore &PracticeLibrary::read()
+{
+    if (m_writer)
+        m_writer->waitForWrites();
+    return m_store;
+}
 
 QVector<PracticeMaterial> PracticeLibrary::materials()
 {
     QVector<PracticeMaterial> out;
-    for (const import::LibraryCourse &course : m_store.courses()) {
+    for (const import::LibraryCourse &course : read().courses()) {
         PracticeMaterial material{LibraryStore::courseKey(course.id), course.name, {}};
         for (const import::LibrarySentence &s : m_store.sentences(course.id)) {
             // A sentence of the text the import found no audio for has
@@ -49,14 +56,14 @@ QVector<PracticeMaterial> PracticeLibrary::materials()
 QStringList PracticeLibrary::courseKeys()
 {
     QStringList keys;
-    for (const import::LibraryCourse &course : m_store.courses())
+    for (const import::LibraryCourse &course : read().courses())
         keys << LibraryStore::courseKey(course.id);
     return keys;
 }
 
 std::optional<import::LibraryCourse> PracticeLibrary::course(std::int64_t id)
 {
-    for (import::LibraryCourse &course : m_store.courses())
+    for (import::LibraryCourse &course : read().courses())
         if (course.id == id)
             return std::move(course);
     return std::nullopt;
@@ -64,7 +71,7 @@ std::optional<import::LibraryCourse> PracticeLibrary::course(std::int64_t id)
 
 QStringList PracticeLibrary::longAudioFiles(int most)
 {
-    std::vector<import::LibraryCourse> courses = m_store.courses();
+    std::vector<import::LibraryCourse> courses = read().courses();
     std::reverse(courses.begin(), courses.end()); // the latest import first
     QStringList files;
     for (const import::LibraryCourse &course : courses) {
@@ -85,13 +92,66 @@ bool PracticeLibrary::holds(const PracticeSentence &sentence)
 bool PracticeLibrary::setMarked(const PracticeSentence &sentence, bool marked)
 {
     const auto id = LibraryStore::courseIdOfKey(sentence.course);
-    return id && m_store.setMarked(*id, sentence.row, marked);
+    if (!id)
+        return false;
+    if (!m_writer)
+        return m_store.setMarked(*id, sentence.row, marked);
+    m_writer->post(QStringLiteral("生词本的标记"),
+                   [id = *id, row = sentence.row, marked](QSqlDatabase &db, QString *error) {
+                       LibraryStore store(db, QString());
+                       if (store.setMarked(id, row, marked))
+                           return true;
+                       *error = store.error();
+                       return false;
+                   });
+    return true;
 }
 
-QString PracticeLibrary::add(const import::NewCourse &course)
+void PracticeLibrary::add(const import::NewCourse &course, QObject *context, Added added)
 {
-    const auto id = m_store.addCourse(course);
-    return id ? LibraryStore::courseKey(*id) : QString();
+    if (!m_writer) {
+        const auto id = m_store.addCourse(course);
+        added(id ? LibraryStore::courseKey(*id) : QString(), id ? QString() : m_store.error());
+        return;
+    }
+    auto id = std::make_shared<std::int64_t>(0);
+    m_writer->post(
+        QStringLiteral("导入的教材"),
+        [course, folder = m_store.audioFolder(), id](QSqlDatabase &db, QString *error) {
+            LibraryStore store(db, folder);
+            const auto made = store.addCourse(course);
+            if (!made) {
+                *error = store.error();
+                return false;
+            }
+            *id = *made;
+            return true;
+        },
+        context,
+        [id, added = std::move(added)](bool ok, const QString &error) {
+            added(ok ? LibraryStore::courseKey(*id) : QString(), error);
+        },
+        SqliteWriter::Mode::OwnTransaction);
+}
+
+void PracticeLibrary::replaceSentences(std::int64_t id, const std::vector<import::LibrarySentence> &sentences,
+                                       QObject *context, Written written)
+{
+    if (!m_writer) {
+        written(m_store.replaceSentences(id, sentences) ? QString() : m_store.error());
+        return;
+    }
+    m_writer->post(
+        QStringLiteral("教材的边界"),
+        [id, sentences, folder = m_store.audioFolder()](QSqlDatabase &db, QString *error) {
+            LibraryStore store(db, folder);
+            if (store.replaceSentences(id, sentences))
+                return true;
+            *error = store.error();
+            return false;
+        },
+        context, [written = std::move(written)](bool ok, const QString &error) { written(ok ? QString() : error); },
+        SqliteWriter::Mode::OwnTransaction);
 }
 
 } // namespace orvalen

@@ -24,7 +24,7 @@ const QString kMicrophoneKey = QStringLiteral("takes/microphone");
 } // namespace
 
 PracticeTakes::PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store,
-                             Dialogs &dialogs, const QString &title, QSqlDatabase learner)
+                             Dialogs &dialogs, const QString &title, SqliteWrites learner)
     : m_engine(engine), m_window(window), m_store(std::move(store)), m_learner(std::move(learner))
 {
     m_capture = std::make_unique<RecorderCapture>();

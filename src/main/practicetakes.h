@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/sqlitewriter.h"
 #include "learner/soundsources.h"
 
 #include <QObject>
@@ -33,7 +34,7 @@ public:
     // The learner's choice of microphone is kept among the preferences of
     // `learner`.
     PracticeTakes(PlayerPracticeEngine &engine, PracticeWindow &window, std::unique_ptr<TakeStore> store,
-                  Dialogs &dialogs, const QString &title, QSqlDatabase learner);
+                  Dialogs &dialogs, const QString &title, SqliteWrites learner);
     ~PracticeTakes() override;
 
     ShadowingPanel *panel() const { return m_panel; }
@@ -55,7 +56,7 @@ private:
     std::unique_ptr<PracticeTakeHost> m_host;
     std::unique_ptr<TakeSession> m_session;
     ShadowingPanel *m_panel = nullptr; // owned by the window's dock
-    QSqlDatabase m_learner;
+    SqliteWrites m_learner;
     QString m_microphone; // the learner's choice; "" for the server's default
     bool m_detached = false;
     SoundSourceWatcher m_sources;

@@ -82,7 +82,7 @@ ReviewCard cardOf(const QSqlQuery &q)
 
 } // namespace
 
-ReviewCards::ReviewCards(QSqlDatabase db, Fsrs fsrs) : m_db(std::move(db)), m_fsrs(std::move(fsrs)) {}
+ReviewCards::ReviewCards(SqliteWrites db, Fsrs fsrs) : m_db(std::move(db)), m_fsrs(std::move(fsrs)) {}
 
 bool ReviewCards::enrol(const SentenceKey &key, const QDateTime &now)
 {
@@ -93,36 +93,35 @@ bool ReviewCards::enrolAll(const QList<SentenceKey> &keys, const QDateTime &now)
 {
     if (keys.isEmpty())
         return true;
-    const bool own = keys.size() > 1 && m_db.transaction();
-    QSqlQuery q(m_db);
-    // A new card is due at once, by the same index as the others.
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO review_cards (course, sentence, added, due) VALUES (?, ?, ?, ?)"));
-    for (const SentenceKey &key : keys) {
-        if (!key.isValid())
-            continue;
-        q.addBindValue(key.course);
-        q.addBindValue(key.id);
-        q.addBindValue(timeValue(now));
-        q.addBindValue(timeValue(now));
-        if (!q.exec()) {
-            m_error = q.lastError().text();
-            if (own)
-                m_db.rollback();
-            return false;
-        }
-    }
-    if (own && !m_db.commit()) {
-        m_error = m_db.lastError().text();
-        m_db.rollback();
-        return false;
-    }
-    return true;
+    return m_db.write(
+        QStringLiteral("复习卡片"),
+        [keys, now](QSqlDatabase &db, QString *error) {
+            QSqlQuery q(db);
+            // A new card is due at once, by the same index as the others.
+            q.prepare(QStringLiteral(
+                "INSERT OR IGNORE INTO review_cards (course, sentence, added, due) VALUES (?, ?, ?, ?)"));
+            for (const SentenceKey &key : keys) {
+                if (!key.isValid())
+                    continue;
+                q.addBindValue(key.course);
+                q.addBindValue(key.id);
+                q.addBindValue(timeValue(now));
+                q.addBindValue(timeValue(now));
+                if (!q.exec()) {
+                    *error = q.lastError().text();
+                    return false;
+                }
+            }
+            return true;
+        },
+        &m_error);
 }
 
 QList<ReviewCard> ReviewCards::select(const QString &where, const QList<QVariant> &binds, const QString &order) const
 {
     QList<ReviewCard> out;
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.setForwardOnly(true);
     q.prepare(QStringLiteral("SELECT %1 FROM review_cards WHERE %2 %3").arg(QLatin1String(kColumns), where, order));
     for (const QVariant &b : binds)
@@ -147,44 +146,40 @@ std::optional<ReviewCard> ReviewCards::card(const SentenceKey &key) const
 
 bool ReviewCards::write(const ReviewCard &c, int rating, CardState before, int elapsed, const QDateTime &loggedAt)
 {
-    if (!m_db.transaction()) {
-        m_error = m_db.lastError().text();
-        return false;
-    }
-    QSqlQuery q(m_db);
-    q.prepare(
-        QStringLiteral("UPDATE review_cards SET state = ?, due = ?, stability = ?, difficulty = ?, "
-                       "scheduled_days = ?, reps = ?, lapses = ?, last_review = ? WHERE course = ? AND sentence = ?"));
-    const CardSchedule &s = c.schedule;
-    for (const QVariant &v : {QVariant(int(s.state)), timeValue(s.due), QVariant(s.memory.stability),
-                              QVariant(s.memory.difficulty), QVariant(s.scheduledDays), QVariant(s.reps),
-                              QVariant(s.lapses), timeValue(s.lastReview), QVariant(c.key.course), QVariant(c.key.id)})
-        q.addBindValue(v);
-    bool ok = q.exec() && q.numRowsAffected() == 1;
-    if (ok) {
-        QSqlQuery log(m_db);
-        log.prepare(QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
-                                   "scheduled_days, stability, difficulty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        const QDateTime at = loggedAt.isValid()       ? loggedAt
-                             : s.lastReview.isValid() ? s.lastReview
-                                                      : QDateTime::currentDateTimeUtc();
-        for (const QVariant &v : {timeValue(at), QVariant(c.key.course), QVariant(c.key.id), QVariant(rating),
-                                  QVariant(int(before)), QVariant(elapsed), QVariant(s.scheduledDays),
-                                  QVariant(s.memory.stability), QVariant(s.memory.difficulty)})
-            log.addBindValue(v);
-        ok = log.exec();
-        if (!ok)
-            m_error = log.lastError().text();
-    } else {
-        m_error = q.lastError().text();
-    }
-    if (!ok || !m_db.commit()) {
-        if (ok)
-            m_error = m_db.lastError().text();
-        m_db.rollback();
-        return false;
-    }
-    return true;
+    const QDateTime at = loggedAt.isValid()                ? loggedAt
+                         : c.schedule.lastReview.isValid() ? c.schedule.lastReview
+                                                           : QDateTime::currentDateTimeUtc();
+    // The card and its log line in one transaction: both or neither.
+    return m_db.write(
+        QStringLiteral("复习卡片"),
+        [c, rating, before, elapsed, at](QSqlDatabase &db, QString *error) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral(
+                "UPDATE review_cards SET state = ?, due = ?, stability = ?, difficulty = ?, "
+                "scheduled_days = ?, reps = ?, lapses = ?, last_review = ? WHERE course = ? AND sentence = ?"));
+            const CardSchedule &s = c.schedule;
+            for (const QVariant &v :
+                 {QVariant(int(s.state)), timeValue(s.due), QVariant(s.memory.stability), QVariant(s.memory.difficulty),
+                  QVariant(s.scheduledDays), QVariant(s.reps), QVariant(s.lapses), timeValue(s.lastReview),
+                  QVariant(c.key.course), QVariant(c.key.id)})
+                q.addBindValue(v);
+            if (!q.exec() || q.numRowsAffected() != 1) {
+                *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no such card");
+                return false;
+            }
+            QSqlQuery log(db);
+            log.prepare(QStringLiteral("INSERT INTO review_log (at, course, sentence, rating, state, elapsed_days, "
+                                       "scheduled_days, stability, difficulty) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+            for (const QVariant &v : {timeValue(at), QVariant(c.key.course), QVariant(c.key.id), QVariant(rating),
+                                      QVariant(int(before)), QVariant(elapsed), QVariant(s.scheduledDays),
+                                      QVariant(s.memory.stability), QVariant(s.memory.difficulty)})
+                log.addBindValue(v);
+            if (log.exec())
+                return true;
+            *error = log.lastError().text();
+            return false;
+        },
+        &m_error);
 }
 
 std::optional<ReviewCard> ReviewCards::review(const SentenceKey &key, Rating rating, const QDateTime &now)
@@ -202,16 +197,24 @@ std::optional<ReviewCard> ReviewCards::review(const SentenceKey &key, Rating rat
 
 bool ReviewCards::setSuspended(const SentenceKey &key, bool suspended)
 {
-    QSqlQuery q(m_db);
-    q.prepare(QStringLiteral("UPDATE review_cards SET suspended = ? WHERE course = ? AND sentence = ?"));
-    q.addBindValue(suspended ? 1 : 0);
-    q.addBindValue(key.course);
-    q.addBindValue(key.id);
-    if (!q.exec() || q.numRowsAffected() != 1) {
-        m_error = q.lastError().text();
+    if (!card(key)) {
+        m_error = QStringLiteral("no such card");
         return false;
     }
-    return true;
+    return m_db.write(
+        QStringLiteral("复习卡片"),
+        [key, suspended](QSqlDatabase &db, QString *error) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("UPDATE review_cards SET suspended = ? WHERE course = ? AND sentence = ?"));
+            q.addBindValue(suspended ? 1 : 0);
+            q.addBindValue(key.course);
+            q.addBindValue(key.id);
+            if (q.exec() && q.numRowsAffected() == 1)
+                return true;
+            *error = q.lastError().isValid() ? q.lastError().text() : QStringLiteral("no such card");
+            return false;
+        },
+        &m_error);
 }
 
 bool ReviewCards::reset(const SentenceKey &key, const QDateTime &now)
@@ -233,7 +236,8 @@ QList<ReviewCard> ReviewCards::dueBy(const QDateTime &by, int limit) const
 
 int ReviewCards::dueCount(const QDateTime &by) const
 {
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.prepare(QStringLiteral("SELECT count(*) FROM review_cards WHERE suspended = 0 AND due <= ?"));
     q.addBindValue(timeValue(by));
     if (!q.exec() || !q.next()) {
@@ -250,7 +254,8 @@ QList<ReviewCard> ReviewCards::newCards() const
 
 int ReviewCards::reviewCount(const SentenceKey &key) const
 {
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.prepare(QStringLiteral("SELECT count(*) FROM review_log WHERE course = ? AND sentence = ? AND rating > 0"));
     q.addBindValue(key.course);
     q.addBindValue(key.id);
@@ -261,7 +266,8 @@ int ReviewCards::reviewCount(const SentenceKey &key) const
 
 int ReviewCards::reviewedSince(const QDateTime &since) const
 {
-    QSqlQuery q(m_db);
+    m_db.waitForWrites();
+    QSqlQuery q(m_db.database());
     q.prepare(QStringLiteral("SELECT count(*) FROM (SELECT DISTINCT course, sentence FROM review_log "
                              "WHERE at >= ? AND rating > 0)"));
     q.addBindValue(timeValue(since));

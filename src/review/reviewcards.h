@@ -3,6 +3,7 @@
 
 #pragma once
 
+#include "app/sqlitewriter.h"
 #include "material/sentencekey.h"
 #include "review/fsrs.h"
 
@@ -29,10 +30,11 @@ struct ReviewCard {
 // The learner's review cards and the log of every review, in learner.db.
 // A card is made once per sentence and never deleted by what happens to the
 // sentence (unmarking it, a course updated): its history stays. Times are
-// stored in UTC and given back in UTC.
+// stored in UTC and given back in UTC. Given a writer, the writes are
+// queued for it (a failure is told by the writer) and a read waits for them.
 class ReviewCards {
 public:
-    explicit ReviewCards(QSqlDatabase db, Fsrs fsrs = Fsrs());
+    explicit ReviewCards(SqliteWrites db, Fsrs fsrs = Fsrs());
 
     // Makes a new card for the sentence unless it has one. False only when
     // the database would not take it (error() says why).
@@ -71,7 +73,7 @@ private:
     // given, else at the card's last review.
     bool write(const ReviewCard &card, int rating, CardState before, int elapsed, const QDateTime &loggedAt = {});
 
-    QSqlDatabase m_db;
+    SqliteWrites m_db;
     Fsrs m_fsrs;
     mutable QString m_error;
 };

@@ -9,6 +9,8 @@
 #include "learner/recipestore.h"
 
 #include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QSqlQuery>
 #include <QTest>
 
 using namespace orvalen;
@@ -26,6 +28,19 @@ class TestLearnerStores : public QObject {
                  RecipeStep::dictation(), RecipeStep::shadow(1.5, 1.2), RecipeStep::advance()},
                 HidingLevel::FirstLetters,
                 false};
+    }
+
+    // The program writes through the database's writer and reads on its own
+    // connection: a read sees every write posted before it.
+    static void byWriterRows()
+    {
+        QTest::addColumn<bool>("throughWriter");
+        QTest::newRow("at once") << false;
+        QTest::newRow("through the writer") << true;
+    }
+    SqliteWrites writes(bool throughWriter) const
+    {
+        return throughWriter ? m_db->writes() : SqliteWrites(m_db->database());
     }
 
 private Q_SLOTS:
@@ -105,16 +120,19 @@ private Q_SLOTS:
         QVERIFY(!store.remove(builtInRecipes()[2].name, &error));
     }
 
+    void keysSettingsAndPreferences_data() { byWriterRows(); }
     void keysSettingsAndPreferences()
     {
-        KeyBindingStore keys(m_db->database());
+        QFETCH(bool, throughWriter);
+        QVERIFY(!throughWriter || m_db->writer());
+        KeyBindingStore keys(writes(throughWriter));
         QVERIFY(keys.load().isEmpty());
         const QMap<QString, QString> bound{{"play", "Space"}, {"next", "Ctrl+Right"}};
         QVERIFY(keys.save(bound));
         QVERIFY(keys.save(bound)); // replaces, no duplicate
         QCOMPARE(keys.load(), bound);
 
-        MaterialSettingsStore settings(m_db->database());
+        MaterialSettingsStore settings(writes(throughWriter));
         QCOMPARE(settings.load(QStringLiteral("900")), MaterialSettings{});
         const MaterialSettings s{
             HidingLevel::ChineseOnly, 0.85, 42, {QStringLiteral("900"), 117}, QStringLiteral("听写")};
@@ -122,16 +140,18 @@ private Q_SLOTS:
         QCOMPARE(settings.load(QStringLiteral("900")), s);
         QCOMPARE(settings.load(QStringLiteral("import:7")), MaterialSettings{});
 
-        Preferences prefs(m_db->database());
+        Preferences prefs(writes(throughWriter));
         QCOMPARE(prefs.value(QStringLiteral("textSize"), 20).toInt(), 20);
         QVERIFY(prefs.setValue(QStringLiteral("geometry"), QByteArray("\x01\x00\xff", 3)));
         QCOMPARE(prefs.value(QStringLiteral("geometry")).toByteArray(), QByteArray("\x01\x00\xff", 3));
     }
 
+    void logsPractice_data() { byWriterRows(); }
     void logsPractice()
     {
+        QFETCH(bool, throughWriter);
         const QDateTime at(QDate(2026, 12, 13), QTime(7, 12, 5, 250), Qt::UTC);
-        PracticeLog log(m_db->database(), [at] { return at; });
+        PracticeLog log(writes(throughWriter), [at] { return at; });
         log.record({QStringLiteral("900"), 3, QStringLiteral("listen"), 0.9, std::nullopt, 41});
         log.record({QStringLiteral("365"), 8, QStringLiteral("dictation"), 1.0, 75.0});
         const auto all = log.entries();
@@ -144,6 +164,51 @@ private Q_SLOTS:
         QCOMPARE(only365.size(), 1);
         QCOMPARE(only365[0].event.row, 8);
         QCOMPARE(*only365[0].event.result, 75.0);
+    }
+
+    // Another program holds the file: the entry waits on the writer's thread,
+    // not on the caller's, and is written once the file is let go.
+    void aLockedFileHoldsTheWriterNotTheCaller()
+    {
+        m_db.reset();
+        m_db = std::make_unique<LearnerDb>(m_dir.path());
+        m_db->setBusyTimeout(50);
+        QVERIFY(m_db->open().usable());
+        QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+        other.setDatabaseName(m_db->path());
+        QVERIFY(other.open());
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+        QSignalSpy waiting(m_db->writer(), &SqliteWriter::waitingForLock);
+        QSignalSpy failed(m_db->writer(), &SqliteWriter::failed);
+        PracticeLog log(m_db->writes());
+        log.record({QStringLiteral("900"), 3, QStringLiteral("listen"), 1.0, std::nullopt, 41});
+        QVERIFY(waiting.wait()); // this thread's events ran while the entry waited
+        QCOMPARE(m_db->writer()->pending(), 1);
+        QVERIFY(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+        QCOMPARE(log.entries().size(), 1);
+        QCOMPARE(failed.size(), 0);
+        other.close();
+        other = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+    }
+
+    // What the writer still holds when the program quits is written before
+    // the file closes, and read again at the next start.
+    void closingKeepsQueuedWrites()
+    {
+        {
+            PracticeLog log(m_db->writes());
+            for (int row = 1; row <= 40; ++row)
+                log.record({QStringLiteral("900"), row, QStringLiteral("listen"), 1.0, std::nullopt, row});
+            Preferences(m_db->writes()).setValue(QStringLiteral("textSize"), 24);
+        }
+        m_db->close();
+        m_db = std::make_unique<LearnerDb>(m_dir.path());
+        QVERIFY(m_db->open().usable());
+        const auto entries = PracticeLog(m_db->writes()).entries();
+        QCOMPARE(entries.size(), 40);
+        QCOMPARE(entries.last().event.row, 40);
+        QCOMPARE(Preferences(m_db->writes()).value(QStringLiteral("textSize")).toInt(), 24);
     }
 };
 

@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSpinBox>
 #include <QStandardPaths>
@@ -178,6 +179,25 @@ private Q_SLOTS:
             QCOMPARE(w.textSize(), size + 2);
         else if (effect == QLatin1String("smaller"))
             QCOMPARE(w.textSize(), size - 2);
+    }
+
+    // A write the learner database's writer had to give up is told in the
+    // status line, by what it was and why.
+    void aWriteThatFailedIsToldInTheStatusLine()
+    {
+        QTemporaryDir dir;
+        Rig rig(dir.path());
+        QVERIFY(rig.db.writer());
+        rig.db.writer()->post(QStringLiteral("练习记录"), [](QSqlDatabase &db, QString *error) {
+            QSqlQuery q(db);
+            if (q.exec(QStringLiteral("INSERT INTO no_such_table VALUES (1)")))
+                return true;
+            *error = q.lastError().text();
+            return false;
+        });
+        QTRY_VERIFY2(rig.window->notice().startsWith(QStringLiteral("练习记录没有保存成功：")),
+                     qPrintable(rig.window->notice()));
+        QVERIFY(rig.window->notice().contains(QStringLiteral("no_such_table")));
     }
 
     void reboundKeySurvivesARestart()
@@ -335,7 +355,7 @@ private Q_SLOTS:
         QVERIFY(rig.window->dictationPanel()->resultText().contains(QStringLiteral("得分：75")));
         QTest::keyClick(answer, Qt::Key_Return);
         QVERIFY(!rig.window->dictationPanel()->isVisible());
-        const auto entries = PracticeLog(rig.db.database()).entries();
+        const auto entries = PracticeLog(rig.db.writes()).entries();
         QCOMPARE(entries.size(), 2); // heard, then written
         QCOMPARE(entries[1].event.kind, QStringLiteral("dictation"));
         QCOMPARE(*entries[1].event.result, 75.0);
@@ -487,7 +507,7 @@ private Q_SLOTS:
         QCOMPARE(answer->text(), QStringLiteral("where is"));
         rig.type(QStringLiteral(" the station"));
         rig.key(Qt::Key_Return);
-        const auto entries = PracticeLog(rig.db.database()).entries();
+        const auto entries = PracticeLog(rig.db.writes()).entries();
         QCOMPARE(entries.size(), 3); // heard, heard again, written
         QCOMPARE(entries[1].event.kind, QStringLiteral("replay"));
         QCOMPARE(entries[2].event.kind, QStringLiteral("dictation"));
@@ -537,6 +557,7 @@ private Q_SLOTS:
         rig.key(Qt::Key_M);
         rig.key(Qt::Key_M);
         QCOMPARE(rig.marks, (QStringList{"365:3 1", "365:3 0"}));
+        rig.db.writes().waitForWrites(); // what the window wrote
         QSqlQuery q(rig.db.database());
         QVERIFY(q.exec(QStringLiteral("SELECT course, sentence FROM review_cards")) && q.next());
         QCOMPARE(q.value(0).toString(), QStringLiteral("365"));
@@ -571,7 +592,8 @@ private Q_SLOTS:
         pane->setFocus();
         rig.key(Qt::Key_1); // Again: back later today
         QCOMPARE(rig.window->controller().current(), 1);
-        rig.key(Qt::Key_4); // Easy: days away
+        rig.key(Qt::Key_4);              // Easy: days away
+        rig.db.writes().waitForWrites(); // what the window wrote
         QSqlQuery q(rig.db.database());
         QVERIFY(q.exec(QStringLiteral("SELECT sentence, rating FROM review_log ORDER BY id")));
         QStringList log;
@@ -670,7 +692,7 @@ private Q_SLOTS:
         rig.key(Qt::Key_3);
         rig.window->controller().select(0);
         rig.key(Qt::Key_3); // graduated: days away
-        review::ReviewCards cards(rig.db.database());
+        review::ReviewCards cards(rig.db.writes());
         const SentenceKey key{QStringLiteral("900"), 11};
         QCOMPARE(cards.card(key)->schedule.state, review::CardState::Review);
         rig.window->controller().select(0);
@@ -681,6 +703,7 @@ private Q_SLOTS:
         QCOMPARE(cards.card(key)->schedule.state, review::CardState::New);
         rig.key(Qt::Key_M); // out of the notebook
         QVERIFY(cards.card(key));
+        rig.db.writes().waitForWrites(); // what the window wrote
         QSqlQuery q(rig.db.database());
         QVERIFY(q.exec(QStringLiteral("SELECT rating FROM review_log WHERE sentence = 11 ORDER BY id")));
         QStringList ratings;
@@ -726,7 +749,8 @@ private Q_SLOTS:
         QTest::keyClick(answer, Qt::Key_Return);
         QCOMPARE(rig.window->proposedRating(), review::Rating::Easy);
         QTest::keyClick(answer, Qt::Key_Return);
-        rig.key(Qt::Key_3); // the learner's own choice
+        rig.key(Qt::Key_3);              // the learner's own choice
+        rig.db.writes().waitForWrites(); // what the window wrote
         QSqlQuery q(rig.db.database());
         QVERIFY(q.exec(QStringLiteral("SELECT sentence, rating FROM review_log ORDER BY id")));
         QStringList log;
@@ -768,7 +792,7 @@ private Q_SLOTS:
             rig.key(Qt::Key_Right);
             rig.key(Qt::Key_Down);
             rig.key(Qt::Key_H);
-            const MaterialSettings kept = MaterialSettingsStore(rig.db.database()).load(QStringLiteral("900"));
+            const MaterialSettings kept = MaterialSettingsStore(rig.db.writes()).load(QStringLiteral("900"));
             QCOMPARE(kept.lastRow, 2);
             QCOMPARE(kept.speed, 0.95);
             QCOMPARE(kept.hiding, HidingLevel::FirstLetters);
@@ -929,7 +953,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        RecipeStore store(rig.db.database());
+        RecipeStore store(rig.db.writes());
         const Recipe slow{QStringLiteral("慢听"), {RecipeStep::listen(1, 0.75), RecipeStep::gap(1.0, 1.0)}, {}, false};
         QVERIFY(store.save(slow, {}, nullptr));
         RecipeEditor editor(store, rig.dialogs, QStringLiteral("Orvalen 测试"));
@@ -1007,7 +1031,7 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         Rig rig(dir.path());
-        RecipeStore store(rig.db.database());
+        RecipeStore store(rig.db.writes());
         RecipeEditor editor(store, rig.dialogs, QStringLiteral("Orvalen 测试"));
         editor.newRecipe();
         editor.nameEdit()->setText(QStringLiteral("我的方案"));

@@ -25,6 +25,7 @@
 #include <QAction>
 #include <QComboBox>
 #include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -35,6 +36,7 @@
 #include <QTreeWidget>
 #include <QStandardPaths>
 #include <QTest>
+#include <QTimer>
 
 #include <sndfile.h>
 #include <sqlite3.h>
@@ -356,6 +358,7 @@ private Q_SLOTS:
         window.chooseMaterial(3);
         window.controller().select(1);
         window.keyAction(QStringLiteral("mark"))->trigger();
+        rig.launcher->learnerDb().writer()->waitForWrites(); // the mark is written on the writer's thread
         import::LibraryStore store(rig.launcher->learnerDb().database(), QString());
         const auto rows = store.sentences(1);
         QCOMPARE(rows.size(), std::size_t(3));
@@ -366,6 +369,51 @@ private Q_SLOTS:
         QCOMPARE(notebookRows(window), (QStringList{"365:1", "900:2", "import:1:3"}));
         QVERIFY(rig.relaunch());
         QCOMPARE(notebookRows(*rig.launcher->window()), (QStringList{"365:1", "900:2", "import:1:3"}));
+    }
+
+    // The course is added on the learner database's writer: while another
+    // program holds the file the window's thread goes on, and the course
+    // joins once the file is let go. One that cannot be added is told.
+    void anImportedCourseIsAddedOffTheWindowsThread()
+    {
+        Rig rig;
+        QVERIFY(rig.openWindow());
+        PracticeWindow &window = *rig.launcher->window();
+        Q_EMIT window.importRequested();
+        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        QVERIFY(wizard);
+        const QString audio = rig.folder.app.file(u"source/900.sec");
+        const import::NewCourse course{
+            QStringLiteral("我的录音"),
+            audio,
+            false,
+            {{1, 100, 250, QStringLiteral("Hello there."), QStringLiteral("你好。"), false, {}}}};
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("holder"));
+            other.setDatabaseName(rig.launcher->learnerDb().path());
+            QVERIFY(other.open());
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("BEGIN IMMEDIATE")));
+            Q_EMIT wizard->courseAccepted(course);
+            // The window's thread runs its events while the write waits.
+            QTimer beat;
+            QSignalSpy beats(&beat, &QTimer::timeout);
+            beat.start(0);
+            QVERIFY(beats.wait());
+            QCOMPARE(rig.launcher->learnerDb().writer()->pending(), 1);
+            QCOMPARE(window.materials().size(), 3);
+            QVERIFY(QSqlQuery(other).exec(QStringLiteral("COMMIT")));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("holder"));
+        QTRY_COMPARE(window.materials().size(), 4);
+        QVERIFY(rig.dialogs.messages().isEmpty());
+
+        import::NewCourse nameless = course;
+        nameless.name.clear();
+        Q_EMIT wizard->courseAccepted(nameless);
+        QTRY_COMPARE(rig.dialogs.messages().size(), 1);
+        QVERIFY(rig.dialogs.messages()[0].contains(QStringLiteral("导入没有成功，什么也没有加入")));
+        QCOMPARE(window.materials().size(), 4);
     }
 
     // An imported course's boundaries open again in the editor from the
@@ -394,6 +442,7 @@ private Q_SLOTS:
         QCOMPARE(dialog->editor()->currentRow(), 0);
         QVERIFY(dialog->editor()->moveBoundary(300));
         dialog->accept();
+        rig.launcher->learnerDb().writer()->waitForWrites();
         import::LibraryStore store(rig.launcher->learnerDb().database(), QString());
         const auto rows = store.sentences(1);
         QCOMPARE(rows.size(), std::size_t(2));

@@ -172,11 +172,18 @@ PracticeWindow::PracticeWindow(PracticeWindowParts parts, QWidget *parent)
     setWindowTitle(QStringLiteral("练习窗口 - ") + m_parts.appTitle);
     setAccessibleName(QStringLiteral("练习窗口"));
     if (m_parts.learner && m_parts.learner->isOpen()) {
-        m_practiceLog = std::make_unique<PracticeLog>(m_parts.learner->database());
-        m_cards = std::make_unique<review::ReviewCards>(m_parts.learner->database());
+        m_practiceLog = std::make_unique<PracticeLog>(m_parts.learner->writes());
+        m_cards = std::make_unique<review::ReviewCards>(m_parts.learner->writes());
         m_journal = std::make_unique<review::EnrollingJournal>(*m_practiceLog, *m_cards,
                                                                [] { return QDateTime::currentDateTimeUtc(); });
-        const Preferences prefs(m_parts.learner->database());
+        if (SqliteWriter *writer = m_parts.learner->writer())
+            // Written on the writer's thread: what failed is told here, late.
+            connect(writer, &SqliteWriter::failed, this,
+                    [this](const QString &what, const QString &error, SqliteTrouble trouble) {
+                        setNotice(QStringLiteral("%1没有保存成功：%2")
+                                      .arg(what, trouble == SqliteTrouble::Other ? error : sqliteTroubleText(trouble)));
+                    });
+        const Preferences prefs(m_parts.learner->writes());
         m_reviewSettings = review::readReviewSettings([&prefs](const QString &k) { return prefs.value(k); });
     } else
         m_journal = std::make_unique<NoJournal>();
@@ -426,7 +433,7 @@ void PracticeWindow::buildActions()
     }
     QMap<QString, QString> stored;
     if (m_parts.learner && m_parts.learner->isOpen())
-        stored = KeyBindingStore(m_parts.learner->database()).load();
+        stored = KeyBindingStore(m_parts.learner->writes()).load();
     setKeys(resolvePracticeKeys(stored));
 
     QMenu *practice = menuBar()->addMenu(QStringLiteral("练习(&P)"));
@@ -540,7 +547,7 @@ void PracticeWindow::chooseMaterial(int index)
     m_to->setValue(n);
     MaterialSettings settings;
     if (m_parts.learner && m_parts.learner->isOpen())
-        settings = MaterialSettingsStore(m_parts.learner->database()).load(m.key);
+        settings = MaterialSettingsStore(m_parts.learner->writes()).load(m.key);
     m_controller->setSpeed(settings.speed);
     m_controller->setHiding(settings.hiding);
     // 每日一句 opens at today's sentence; other materials where the learner left.
@@ -582,7 +589,7 @@ void PracticeWindow::rememberMaterial()
     if (m_controller->current() >= 0 && m_controller->current() < m_materials[m_material].sentences.size())
         s.lastSentence = m_materials[m_material].sentences[m_controller->current()].key();
     s.recipe = m_recipe->currentText();
-    MaterialSettingsStore(m_parts.learner->database()).save(m_materials[m_material].key, s);
+    MaterialSettingsStore(m_parts.learner->writes()).save(m_materials[m_material].key, s);
 }
 
 void PracticeWindow::search(const QString &text)
@@ -601,7 +608,7 @@ void PracticeWindow::reloadRecipes()
     m_recipe->clear();
     QVector<Recipe> recipes = builtInRecipes();
     if (m_parts.learner && m_parts.learner->isOpen())
-        recipes = allRecipes(RecipeStore(m_parts.learner->database()));
+        recipes = allRecipes(RecipeStore(m_parts.learner->writes()));
     for (const Recipe &r : recipes)
         m_recipe->addItem(r.name);
     const int index = m_recipe->findText(keep);
@@ -614,7 +621,7 @@ bool PracticeWindow::startDrill()
         return false;
     QVector<Recipe> recipes = builtInRecipes();
     if (m_parts.learner && m_parts.learner->isOpen())
-        recipes = allRecipes(RecipeStore(m_parts.learner->database()));
+        recipes = allRecipes(RecipeStore(m_parts.learner->writes()));
     const auto recipe = std::find_if(recipes.begin(), recipes.end(),
                                      [this](const Recipe &r) { return r.name == m_recipe->currentText(); });
     if (recipe == recipes.end())
@@ -903,7 +910,7 @@ void PracticeWindow::applyReviewSettings(const review::ReviewSettings &settings)
 {
     m_reviewSettings = settings;
     if (m_parts.learner && m_parts.learner->isOpen()) {
-        Preferences prefs(m_parts.learner->database());
+        Preferences prefs(m_parts.learner->writes());
         if (!review::writeReviewSettings(
                 settings, [&prefs](const QString &k, const QVariant &v) { return prefs.setValue(k, v); }))
             setNotice(QStringLiteral("今日复习的设置没有保存，下次启动时会恢复原样。"));
@@ -914,8 +921,8 @@ void PracticeWindow::applySettings(const QMap<QString, QKeySequence> &keys, bool
 {
     setKeys(keys);
     if (m_parts.learner && m_parts.learner->isOpen()) {
-        KeyBindingStore(m_parts.learner->database()).save(storablePracticeKeys(keys));
-        Preferences(m_parts.learner->database()).setValue(kOpenAtStartKey, openAtStart);
+        KeyBindingStore(m_parts.learner->writes()).save(storablePracticeKeys(keys));
+        Preferences(m_parts.learner->writes()).setValue(kOpenAtStartKey, openAtStart);
     }
 }
 
@@ -971,7 +978,8 @@ ExportDialog *PracticeWindow::openExport()
     sources.current = m_material;
     sources.searchText = m_search ? m_search->text() : QString();
     if (m_parts.learner && m_parts.learner->isOpen()) {
-        QString ignored; // without a review log there is nothing reviewed today
+        QString ignored;                           // without a review log there is nothing reviewed today
+        m_parts.learner->writes().waitForWrites(); // today's reviews, the last one too
         sources.reviewedToday = exporting::reviewedOn(m_parts.learner->database(), QDate::currentDate(), &ignored);
         sources.takes = exporting::ExportJob::TakesSource{
             m_parts.learner->path(), QFileInfo(m_parts.learner->path()).dir().filePath(QStringLiteral("takes"))};
@@ -989,7 +997,7 @@ void PracticeWindow::openRecipeEditor()
                                 MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    RecipeStore store(m_parts.learner->database());
+    RecipeStore store(m_parts.learner->writes());
     RecipeEditor editor(store, m_parts.dialogs, m_parts.appTitle, this);
     editor.exec();
     reloadRecipes();
@@ -1002,7 +1010,7 @@ bool PracticeWindow::openAtStart() const
 
 bool PracticeWindow::opensAtStart(LearnerDb &db)
 {
-    return db.isOpen() && Preferences(db.database()).value(kOpenAtStartKey, false).toBool();
+    return db.isOpen() && Preferences(db.writes()).value(kOpenAtStartKey, false).toBool();
 }
 
 void PracticeWindow::setTextSize(int points)
@@ -1010,7 +1018,7 @@ void PracticeWindow::setTextSize(int points)
     m_textSize = std::clamp(points, kMinText, kMaxText);
     applyFonts();
     if (m_parts.learner && m_parts.learner->isOpen())
-        Preferences(m_parts.learner->database()).setValue(kTextSizeKey, m_textSize);
+        Preferences(m_parts.learner->writes()).setValue(kTextSizeKey, m_textSize);
 }
 
 void PracticeWindow::applyFonts()
@@ -1026,7 +1034,7 @@ void PracticeWindow::applyFonts()
 void PracticeWindow::restoreWindow()
 {
     if (m_parts.learner && m_parts.learner->isOpen()) {
-        const Preferences prefs(m_parts.learner->database());
+        const Preferences prefs(m_parts.learner->writes());
         m_textSize = std::clamp(prefs.value(kTextSizeKey, m_textSize).toInt(), kMinText, kMaxText);
         const QByteArray geometry = prefs.value(kGeometryKey).toByteArray();
         if (geometry.isEmpty() || !restoreGeometry(geometry))
@@ -1076,7 +1084,7 @@ void PracticeWindow::saveWindow()
     rememberMaterial();
     if (!m_parts.learner || !m_parts.learner->isOpen())
         return;
-    Preferences prefs(m_parts.learner->database());
+    Preferences prefs(m_parts.learner->writes());
     prefs.setValue(kGeometryKey, saveGeometry());
     prefs.setValue(kTextSizeKey, m_textSize);
 }
