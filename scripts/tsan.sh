@@ -6,6 +6,11 @@
 # private sound server. Not part of ./test.sh or .ci/run: a second sanitizer
 # build of its own takes too long for them. Extra arguments go to ctest
 # (for example -R tst_audioplayer).
+#
+# tst_audioplayer_device is built but not run: its Qt sound sink rows report
+# hand-overs inside Qt Multimedia and GLib that no suppression can name
+# without hiding our own code (run build-tsan/tests/tst_audioplayer_device by
+# hand, with the preset's TSAN_OPTIONS, to see them).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
