@@ -27,11 +27,12 @@ run_packages=(
   qt6-qpa-plugins fonts-noto-cjk pocketsphinx-en-us timgm6mb-soundfont
   qt6-translations-l10n dbus pulseaudio
 )
-# What the tests, the benchmarks, the clang build and the package check add.
+# What the tests, the benchmarks, the clang and ThreadSanitizer builds and the
+# package check add.
 test_packages=(
   xvfb xauth imagemagick sqlite3 ffmpeg mpv lame libxcb1-dev pulseaudio-utils
   clang clang-format clang-tidy lintian desktop-file-utils appstream xdotool python3-debian
-  poppler-utils
+  poppler-utils libtsan2
 )
 
 usage() {

@@ -10,6 +10,9 @@
 #include <QMediaDevices>
 
 #include <algorithm>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 
 namespace orvalen {
 
@@ -19,16 +22,52 @@ namespace {
 constexpr int kBufferMs = 200;
 } // namespace
 
+// Runs a call on its own thread and waits for it. The call and its answer are
+// handed over under a mutex of the standard library rather than through a
+// blocking queued call, whose semaphore and lambda live inside Qt: Qt is not
+// built with the thread sanitizer, so every argument and result then looked
+// like a race. Only the wake-up goes through Qt's event queue, and it carries
+// nothing.
+class SinkCalls final : public QObject {
+    Q_OBJECT
+public:
+    void run(const std::function<void()> &work)
+    {
+        const std::lock_guard oneCaller(m_callers);
+        std::unique_lock lock(m_mutex);
+        m_work = &work;
+        m_done = false;
+        QMetaObject::invokeMethod(this, "runPending", Qt::QueuedConnection);
+        m_finished.wait(lock, [this] { return m_done; });
+    }
+
+    Q_INVOKABLE void runPending()
+    {
+        const std::lock_guard lock(m_mutex);
+        if (m_work)
+            (*m_work)();
+        m_work = nullptr;
+        m_done = true;
+        m_finished.notify_all();
+    }
+
+private:
+    std::mutex m_callers; // one call at a time, whichever thread makes it
+    std::mutex m_mutex;   // guards the three below
+    std::condition_variable m_finished;
+    const std::function<void()> *m_work = nullptr;
+    bool m_done = false;
+};
+
 template<typename Work>
 auto DeviceOutput::onSinkThread(Work work) const
 {
     decltype(work()) result{};
-    QMetaObject::invokeMethod(
-        m_context, [&] { result = work(); }, Qt::BlockingQueuedConnection);
+    m_context->run([&] { result = work(); });
     return result;
 }
 
-DeviceOutput::DeviceOutput() : m_thread(std::make_unique<QThread>()), m_context(new QObject)
+DeviceOutput::DeviceOutput() : m_thread(std::make_unique<QThread>()), m_context(new SinkCalls)
 {
     m_thread->setObjectName(QStringLiteral("sound sink"));
     m_context->moveToThread(m_thread.get());
@@ -40,11 +79,11 @@ DeviceOutput::~DeviceOutput()
     onSinkThread([this] {
         stopHere();
         delete m_sink.data();
-        delete m_context;
         return true;
     });
     m_thread->quit();
     m_thread->wait();
+    delete m_context; // its thread has ended
 }
 
 bool DeviceOutput::isAvailable()
@@ -160,3 +199,5 @@ QString DeviceOutput::errorString() const
 }
 
 } // namespace orvalen
+
+#include "deviceoutput.moc"

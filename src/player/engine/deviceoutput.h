@@ -16,6 +16,8 @@ class QIODevice;
 
 namespace orvalen {
 
+class SinkCalls;
+
 // The sound device, through QAudioSink in push mode. Frames heard come from
 // the sink's processed time, which the backend reports net of its output
 // latency; they never run ahead of the frames written.
@@ -52,7 +54,7 @@ private:
     void dropSink();
 
     std::unique_ptr<QThread> m_thread;
-    QObject *m_context = nullptr; // lives on m_thread; the sink's calls are queued to it
+    SinkCalls *m_context = nullptr; // lives on m_thread; the sink's calls are queued to it
     // Touched on m_thread only.
 
     QPointer<QAudioSink> m_sink;
