@@ -8,16 +8,25 @@
 // bench_import --short [SENTENCES...]: the same time for short clips of the
 // fixture's first sentences (3, 6 and 10 unless given), where the fixed
 // costs of an import show.
+// bench_import --pauses: the pauses the pause detector finds on the fixture
+// with the rules for recordings and with the rules for takes, against the
+// fixture's true pauses.
 
 #include "importfixture.h"
 
+#include "analysis/frames.h"
+#include "analysis/pausedetector.h"
+#include "analysis/speech.h"
+#include "import/analysisaudio.h"
 #include "import/importjob.h"
+#include "import/sentencealigner.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <cstdio>
 
 using namespace orvalen::import;
@@ -69,12 +78,41 @@ bool boundaryRow(const char *name, const ImportFixture &fixture, const QString &
     return true;
 }
 
+bool pauseRows()
+{
+    QTemporaryDir dir;
+    const ImportFixture fixture = makeImportFixture(dir.path());
+    const std::atomic<bool> cancel{false};
+    const orvalen::MonoDecode decoded =
+        orvalen::decodeMono(fixture.audioPath, orvalen::import::analysisRequest(cancel));
+    if (!fixture.ok || !decoded.ok()) {
+        std::fprintf(stderr, "%s\n",
+                     qPrintable(fixture.ok ? analysisFailure(fixture.audioPath, decoded) : fixture.error));
+        return false;
+    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> recording;
+    const std::vector<orvalen::Span> speech =
+        orvalen::PauseDetector(decoded.signal.samples).speech(kSentencePauseUnits);
+    for (std::size_t k = 0; k + 1 < speech.size(); ++k)
+        recording.emplace_back(speech[k].end, speech[k + 1].start);
+    // As the takes use them: on the analysis frames' levels.
+    std::vector<std::pair<std::int64_t, std::int64_t>> take;
+    for (const orvalen::TimeSpan &p : orvalen::findSpeech(orvalen::analyseFrames(decoded.signal)).pauses)
+        take.emplace_back(std::llround(p.start * 100), std::llround(p.end * 100));
+    std::printf("Pauses on the test fixture (noise 20 dB under the voice):\n");
+    std::printf("%-34s %s\n", "rules for recordings (import)", qPrintable(pauseTable(recording, fixture).text()));
+    std::printf("%-34s %s\n", "rules for takes (comparison)", qPrintable(pauseTable(take, fixture).text()));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
+    if (args.value(0) == u"--pauses")
+        return pauseRows() ? 0 : 1;
     if (args.value(0) == u"--short") {
         args.removeFirst();
         QList<int> counts;

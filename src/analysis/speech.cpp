@@ -3,17 +3,12 @@
 
 #include "analysis/speech.h"
 
+#include "analysis/pausedetector.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace orvalen {
-
-namespace {
-// Speech is what comes within this of the loudest window, above a floor
-// that keeps a quiet room's noise from counting as a voice.
-constexpr float kBelowLoudestDb = 30.0f;
-constexpr float kFloorDb = -55.0f;
-} // namespace
 
 SpeechActivity findSpeech(const FrameAnalysis &frames)
 {
@@ -22,30 +17,19 @@ SpeechActivity findSpeech(const FrameAnalysis &frames)
     out.speaking.assign(std::size_t(n), false);
     if (n == 0)
         return out;
-    const float loudest = *std::max_element(frames.levelDb.begin(), frames.levelDb.end());
-    const float threshold = std::max(loudest - kBelowLoudestDb, kFloorDb);
-    for (int i = 0; i < n; ++i) {
-        if (frames.levelDb[std::size_t(i)] > threshold) {
-            out.speaking[std::size_t(i)] = true;
-            if (out.firstFrame < 0)
-                out.firstFrame = i;
-            out.lastFrame = i;
-        }
-    }
-    if (!out.hasSpeech())
-        return out;
+    // One frame per position unit: the detector's units are the frames.
+    const PauseDetector detector(frames.levelDb, PauseRules::take());
     const int minFrames = int(std::ceil(SpeechActivity::kMinPauseSeconds / frames.hopSeconds()));
-    int quietFrom = -1;
-    for (int i = out.firstFrame; i <= out.lastFrame; ++i) {
-        if (!out.speaking[std::size_t(i)]) {
-            if (quietFrom < 0)
-                quietFrom = i;
-        } else if (quietFrom >= 0) {
-            if (i - quietFrom >= minFrames)
-                out.pauses.push_back({frames.frameSeconds(quietFrom), frames.frameSeconds(i)});
-            quietFrom = -1;
-        }
-    }
+    const std::vector<Span> speech = detector.speech(minFrames);
+    if (speech.empty())
+        return out;
+    for (int i = 0; i < n; ++i)
+        out.speaking[std::size_t(i)] = detector.loud(i);
+    out.firstFrame = int(speech.front().start);
+    out.lastFrame = int(speech.back().end) - 1;
+    for (std::size_t k = 0; k + 1 < speech.size(); ++k)
+        out.pauses.push_back(
+            {frames.frameSeconds(double(speech[k].end)), frames.frameSeconds(double(speech[k + 1].start))});
     return out;
 }
 

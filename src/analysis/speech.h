@@ -16,10 +16,11 @@ struct TimeSpan {
     double length() const { return end - start; }
 };
 
-// Where a signal speaks: the frames loud enough to be speech, and the pauses
-// between its first and last word. A pause is a quiet stretch of at least
-// kMinPauseSeconds; the silence before the first word and after the last is
-// not a pause.
+// Where a signal speaks, by the pause detector with a take's rules
+// (PauseRules::take()) on the frames' levels: the frames loud enough to be
+// speech, and the pauses between its first and last word. A pause is a
+// quiet stretch of at least kMinPauseSeconds; the silence before the first
+// word and after the last is not a pause.
 struct SpeechActivity {
     static constexpr double kMinPauseSeconds = 0.15;
 

@@ -5,10 +5,7 @@
 
 #include "learner/takefile.h"
 #include "player/clip/sentenceclip.h"
-
-#include <QFile>
-
-#include <sndfile.h>
+#include "sound/soundfile.h"
 
 namespace orvalen::exporting {
 
@@ -23,19 +20,16 @@ bool writeTakeAsFlac(const QString &takePath, const QString &flacPath, QString *
     TakeAudio take;
     if (!readTakeFile(takePath, &take, error))
         return false;
-    SF_INFO info{};
-    info.samplerate = take.sampleRate;
-    info.channels = take.channels;
-    info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
-    SNDFILE *out = sf_open(QFile::encodeName(flacPath).constData(), SFM_WRITE, &info);
-    if (!out) {
-        *error = QStringLiteral("%1: %2").arg(flacPath, QString::fromLocal8Bit(sf_strerror(nullptr)));
+    SoundFile out;
+    if (!out.openWrite(flacPath, {take.sampleRate, take.channels, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0})) {
+        *error = QStringLiteral("%1: %2").arg(flacPath, out.errorString());
         return false;
     }
-    const sf_count_t written = sf_writef_short(out, take.samples.data(), take.frames());
-    const QString why = QString::fromLocal8Bit(sf_strerror(out));
-    if (sf_close(out) != 0 || written != take.frames()) {
-        *error = QStringLiteral("%1: %2").arg(flacPath, why);
+    const bool written = out.writeFrames(take.samples.data(), take.frames());
+    const QString writeFailure = out.errorString();
+    const bool closed = out.close();
+    if (!written || !closed) {
+        *error = QStringLiteral("%1: %2").arg(flacPath, written ? out.errorString() : writeFailure);
         return false;
     }
     return true;

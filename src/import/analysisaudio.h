@@ -3,6 +3,8 @@
 
 #pragma once
 
+#include "analysis/monosignal.h"
+
 #include <QString>
 
 #include <atomic>
@@ -25,25 +27,22 @@ struct AudioCutOff {
     explicit operator bool() const { return headerLength > 0; }
 };
 
-struct AnalysisAudio {
-    std::vector<float> samples; // mono, [-1, 1], kAnalysisRate
-    std::int64_t units = 0;     // the file's length in position units
-    AudioCutOff cutOff;
-    QString error; // names the file; empty on success
-    bool cancelled = false;
-};
-
 // A time in position units as minutes, seconds and hundredths ("1:33.70").
 QString clockText(std::int64_t units);
 
 // The loudest sample of each position unit, for drawing the waveform.
 std::vector<float> unitPeaks(const std::vector<float> &samples);
 
-// Decodes `path` with the player's own decoder (so positions agree with
-// what the player plays) and mixes it down to mono 16 kHz. Refuses a file
-// longer than the player can address; notes in `cutOff` a file that ends
-// early. `progress` gets the fraction done; `cancel` is looked at every block.
-AnalysisAudio decodeForAnalysis(const QString &path, const std::atomic<bool> &cancel,
-                                const std::function<void(double)> &progress = {});
+// How the import asks decodeMono() for a recording: all of it, mono at
+// kAnalysisRate, as long as the player can address. `progress` gets the
+// fraction done; `cancel` is looked at every block.
+MonoRequest analysisRequest(const std::atomic<bool> &cancel, std::function<void(double)> progress = {});
+
+// Why decoding `path` for the import failed, naming the file; empty when it
+// did not fail (a cancel is no failure).
+QString analysisFailure(const QString &path, const MonoDecode &decoded);
+
+// Where a recording ends early: its sound stops well before its header's length.
+AudioCutOff cutOffOf(const MonoDecode &decoded);
 
 } // namespace orvalen::import

@@ -6,7 +6,7 @@
 #include "analysisaudio.h"
 #include "importtext.h"
 #include "librarystore.h"
-#include "pausedetector.h"
+#include "analysis/pausedetector.h"
 #include "sentencespeech.h"
 #include "segmentrecognition.h"
 #include "sentencealigner.h"
@@ -101,59 +101,59 @@ ImportOutcome findSentences(const ImportRequest &request, const std::atomic<bool
     if (!request.textPath.isEmpty() && !readText(request.textPath, &text, &outcome))
         return outcome;
 
-    AnalysisAudio audio =
-        decodeForAnalysis(request.audioPath, cancel, [&](double done) { report(int(done * kDecodeShare)); });
-    outcome.audioUnits = audio.units;
-    outcome.cutOff = audio.cutOff;
-    if (audio.cancelled || !audio.error.isEmpty()) {
-        outcome.cancelled = audio.cancelled;
-        outcome.error = audio.error;
+    const MonoDecode decoded =
+        decodeMono(request.audioPath, analysisRequest(cancel, [&](double done) { report(int(done * kDecodeShare)); }));
+    outcome.audioUnits = decoded.spanUnits;
+    outcome.cutOff = cutOffOf(decoded);
+    outcome.cancelled = decoded.failure == MonoDecode::Failure::Cancelled;
+    outcome.error = analysisFailure(request.audioPath, decoded);
+    if (outcome.cancelled || !outcome.error.isEmpty())
         return outcome;
-    }
-    const std::int64_t room = std::max(kMinSentenceRoom, audio.units / kUnitsPerSentence);
+    const std::vector<float> &samples = decoded.signal.samples;
+    const std::int64_t units = decoded.spanUnits;
+    const std::int64_t room = std::max(kMinSentenceRoom, units / kUnitsPerSentence);
     if (std::int64_t(text.sentences.size()) > room) {
         outcome.error = QStringLiteral("%1: the text has %2 sentences, more than %3 s of audio can hold (at most %4): "
                                        "is it the text of this recording?")
                             .arg(request.textPath)
                             .arg(text.sentences.size())
-                            .arg(audio.units / 100)
+                            .arg(units / 100)
                             .arg(room);
         return outcome;
     }
-    outcome.peaks = unitPeaks(audio.samples);
-    const PauseDetector pauses(audio.samples);
+    outcome.peaks = unitPeaks(samples);
+    const PauseDetector pauses(samples);
     const std::vector<Span> spans = pauses.speech(kSentencePauseUnits);
     if (spans.empty()) {
         // What is wrong with the file comes before what is not in it.
-        if (audio.cutOff)
-            outcome.error =
-                cutOffMessage(request.audioPath, audio.cutOff) + QStringLiteral(", and there is no speech before that");
-        else if (audio.units < kShortestSentenceUnits)
+        if (outcome.cutOff)
+            outcome.error = cutOffMessage(request.audioPath, outcome.cutOff)
+                            + QStringLiteral(", and there is no speech before that");
+        else if (units < kShortestSentenceUnits)
             outcome.error = QStringLiteral("%1: too short to hold a sentence: the audio lasts %2")
-                                .arg(request.audioPath, clockText(audio.units));
+                                .arg(request.audioPath, clockText(units));
         else
             outcome.error = QStringLiteral("%1: no speech found in the audio").arg(request.audioPath);
         return outcome;
     }
     if (request.textPath.isEmpty()) {
         outcome.items = sentencesFromPauses(pauses);
-        findSpeechOfItems(outcome.items, audio.samples);
+        findSpeechOfItems(outcome.items, samples);
         report(100);
         return outcome;
     }
     std::vector<QStringList> words;
     for (const TextSentence &sentence : text.sentences)
         words.push_back(wordsOf(sentence.english));
-    RecognitionResult heard = recognizeSegments(audio.samples, spans, words, cancel, [&](double done) {
-        report(kDecodeShare + int(done * (99 - kDecodeShare)));
-    });
+    RecognitionResult heard = recognizeSegments(
+        samples, spans, words, cancel, [&](double done) { report(kDecodeShare + int(done * (99 - kDecodeShare))); });
     if (heard.cancelled || !heard.error.isEmpty()) {
         outcome.cancelled = heard.cancelled;
         outcome.error = heard.error;
         return outcome;
     }
     outcome.items = alignSentences(text.sentences, heard.segments, pauses);
-    findSpeechOfItems(outcome.items, audio.samples);
+    findSpeechOfItems(outcome.items, samples);
     report(100);
     return outcome;
 }

@@ -3,7 +3,7 @@
 
 #pragma once
 
-#include "pausedetector.h"
+#include "analysis/pausedetector.h"
 #include "sentencealigner.h"
 
 #include <QString>

@@ -5,7 +5,7 @@
 
 #include "importitem.h"
 #include "importtext.h"
-#include "pausedetector.h"
+#include "analysis/pausedetector.h"
 
 #include <QStringList>
 

@@ -3,7 +3,7 @@
 
 #include "sentencespeech.h"
 
-#include "pausedetector.h"
+#include "analysis/pausedetector.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include "learner/takerelist.h"
 
 #include "learner/takestore.h"
-#include "recorder/sndfileopen.h"
+#include "sound/soundfile.h"
 
 #include <QDir>
 #include <QRegularExpression>
@@ -26,12 +26,11 @@ QString courseOfName(const QString &name)
 
 std::int64_t lengthMsOf(const QString &path)
 {
-    SF_INFO info{};
-    SNDFILE *file = openSoundFile(path, SFM_READ, &info);
-    if (!file)
+    SoundFile file;
+    if (!file.openRead(path))
         return -1;
-    sf_close(file);
-    return info.samplerate > 0 ? std::int64_t(info.frames) * 1000 / info.samplerate : -1;
+    const SoundFormat &info = file.format();
+    return info.sampleRate > 0 ? info.frames * 1000 / info.sampleRate : -1;
 }
 
 } // namespace

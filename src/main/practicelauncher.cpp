@@ -316,12 +316,12 @@ void PracticeLauncher::openBoundaryEditor(const QString &key)
             dialog->audioFailed(wave.error);
     });
     watcher->setFuture(QtConcurrent::run([audio, cancel] {
-        import::AnalysisAudio decoded = import::decodeForAnalysis(audio, *cancel);
+        const MonoDecode decoded = decodeMono(audio, import::analysisRequest(*cancel));
         CourseWaveform wave;
-        wave.units = decoded.units;
-        wave.error = decoded.error;
-        if (wave.error.isEmpty() && !decoded.cancelled)
-            wave.peaks = import::unitPeaks(decoded.samples);
+        wave.units = decoded.spanUnits;
+        wave.error = import::analysisFailure(audio, decoded);
+        if (decoded.ok() && wave.error.isEmpty())
+            wave.peaks = import::unitPeaks(decoded.signal.samples);
         return wave;
     }));
     m_boundaryDialog = dialog;

@@ -3,7 +3,7 @@
 
 #include "recorder/wavefile.h"
 
-#include "recorder/sndfileopen.h"
+#include "sound/soundfile.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -25,16 +25,6 @@ bool isWaveContainer(int format)
     const int major = format & SF_FORMAT_TYPEMASK;
     return major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX || major == SF_FORMAT_RF64;
 }
-
-// Closes on every way out of a function.
-struct SndCloser {
-    SNDFILE *f = nullptr;
-    ~SndCloser()
-    {
-        if (f)
-            sf_close(f);
-    }
-};
 
 QString systemReason(const QString &text)
 {
@@ -71,22 +61,21 @@ std::optional<WaveInfo> probeWave(const QString &path, QString *error)
         *error = QStringLiteral("文件是空的");
         return std::nullopt;
     }
-    SF_INFO info{};
-    SndCloser file{openSoundFile(path, SFM_READ, &info)};
-    if (!file.f) {
-        *error =
-            QStringLiteral("不是可以识别的 WAV 声音文件") + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+    SoundFile file;
+    if (!file.openRead(path)) {
+        *error = QStringLiteral("不是可以识别的 WAV 声音文件") + systemReason(file.errorString());
         return std::nullopt;
     }
+    const SoundFormat &info = file.format();
     if (!isWaveContainer(info.format)) {
         *error = QStringLiteral("不是 WAV 声音文件");
         return std::nullopt;
     }
-    if (info.channels < 1 || info.samplerate < 1) {
+    if (info.channels < 1 || info.sampleRate < 1) {
         *error = QStringLiteral("WAV 文件头已损坏");
         return std::nullopt;
     }
-    WaveInfo w{info.samplerate, info.channels, info.format, info.frames};
+    WaveInfo w{info.sampleRate, info.channels, info.format, info.frames};
     if (w.frames < 0 || w.lengthMs() > std::numeric_limits<std::int32_t>::max()) {
         *error = QStringLiteral("WAV 文件头已损坏");
         return std::nullopt;
@@ -99,16 +88,14 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
                                           QString *error)
 {
     const int channels = format.channels;
-    SF_INFO inInfo{};
-    SndCloser in;
+    SoundFile in;
     if (!base.isEmpty()) {
-        in.f = openSoundFile(base, SFM_READ, &inInfo);
-        if (!in.f) {
-            *error = QStringLiteral("无法读取“%1”").arg(QDir::toNativeSeparators(base))
-                     + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+        if (!in.openRead(base)) {
+            *error =
+                QStringLiteral("无法读取“%1”").arg(QDir::toNativeSeparators(base)) + systemReason(in.errorString());
             return std::nullopt;
         }
-        if (inInfo.channels != channels) {
+        if (in.format().channels != channels) {
             *error = QStringLiteral("“%1”的声道数已改变").arg(QDir::toNativeSeparators(base));
             return std::nullopt;
         }
@@ -120,33 +107,29 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
         return std::nullopt;
     }
 
-    SF_INFO outInfo{};
-    outInfo.samplerate = format.sampleRate;
-    outInfo.channels = channels;
-    outInfo.format = format.format;
-    if (!isWaveContainer(outInfo.format) || !sf_format_check(&outInfo))
-        outInfo.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SndCloser out{openSoundFile(target, SFM_WRITE, &outInfo)};
-    if (!out.f) {
-        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(target))
-                 + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+    SoundFormat outFormat{format.sampleRate, channels, format.format, 0};
+    if (!isWaveContainer(outFormat.format) || !SoundFile::canWrite(outFormat))
+        outFormat.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SoundFile out;
+    if (!out.openWrite(target, outFormat)) {
+        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(target)) + systemReason(out.errorString());
         return std::nullopt;
     }
 
     std::vector<int> buf(static_cast<std::size_t>(chunkFrames * channels));
     std::int64_t written = 0;
     bool ok = true;
-    auto put = [&](sf_count_t n) {
-        if (sf_writef_int(out.f, buf.data(), n) != n)
+    auto put = [&](std::int64_t n) {
+        if (!out.writeFrames(buf.data(), n))
             ok = false;
         written += n;
     };
     // Copies frames of the base until `limit` frames of it are out (or its end).
     std::int64_t baseDone = 0;
     auto copyBase = [&](std::int64_t limit) {
-        while (ok && in.f && baseDone < limit) {
-            const sf_count_t want = std::min<std::int64_t>(chunkFrames, limit - baseDone);
-            const sf_count_t got = sf_readf_int(in.f, buf.data(), want);
+        while (ok && in.isOpen() && baseDone < limit) {
+            const std::int64_t want = std::min<std::int64_t>(chunkFrames, limit - baseDone);
+            const std::int64_t got = in.readFrames(buf.data(), want);
             if (got <= 0)
                 break;
             put(got);
@@ -176,10 +159,9 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
     copyBase(std::numeric_limits<std::int64_t>::max());
 
     if (ok)
-        sf_write_sync(out.f);
-    const int closeErr = sf_close(out.f);
-    out.f = nullptr;
-    if (!ok || closeErr != 0) {
+        out.sync();
+    const bool closed = out.close();
+    if (!ok || !closed) {
         QFile::remove(target);
         QStorageInfo storage(QFileInfo(target).absolutePath());
         *error = storage.isValid() && storage.bytesAvailable() < 1024 * 1024
@@ -190,6 +172,8 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
     return written;
 }
 
+WaveWriter::WaveWriter() = default;
+
 WaveWriter::~WaveWriter()
 {
     close();
@@ -198,31 +182,27 @@ WaveWriter::~WaveWriter()
 bool WaveWriter::open(const QString &path, int sampleRate, int channels, QString *error)
 {
     close();
-    SF_INFO info{};
-    info.samplerate = sampleRate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = openSoundFile(path, SFM_WRITE, &info);
-    if (!file_) {
-        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(path))
-                 + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
+    auto file = std::make_unique<SoundFile>();
+    if (!file->openWrite(path, {sampleRate, channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0})) {
+        *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(path)) + systemReason(file->errorString());
         return false;
     }
+    m_file = std::move(file);
     return true;
 }
 
 bool WaveWriter::write(const std::int16_t *interleaved, std::int64_t frames)
 {
-    return file_ && sf_writef_short(static_cast<SNDFILE *>(file_), interleaved, frames) == frames;
+    return m_file && m_file->writeFrames(interleaved, frames);
 }
 
 bool WaveWriter::close()
 {
-    if (!file_)
+    if (!m_file)
         return true;
-    const int err = sf_close(static_cast<SNDFILE *>(file_));
-    file_ = nullptr;
-    return err == 0;
+    const bool closed = m_file->close();
+    m_file.reset();
+    return closed;
 }
 
 bool copyFileAtomically(const QString &source, const QString &target, QString *error)

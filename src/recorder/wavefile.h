@@ -6,9 +6,12 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace orvalen {
+
+class SoundFile;
 
 // What the recorder needs to know about a wave file: enough to record into
 // it in its own format and to write it back.
@@ -40,7 +43,7 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
 // A 16-bit PCM WAV written frame block by frame block (the MIDI render).
 class WaveWriter {
 public:
-    WaveWriter() = default;
+    WaveWriter();
     WaveWriter(const WaveWriter &) = delete;
     WaveWriter &operator=(const WaveWriter &) = delete;
     ~WaveWriter();
@@ -50,7 +53,7 @@ public:
     bool close();
 
 private:
-    void *file_ = nullptr; // SNDFILE*
+    std::unique_ptr<SoundFile> m_file;
 };
 
 // Copies `source` to `target` so that `target` holds either its old content

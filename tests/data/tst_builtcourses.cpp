@@ -61,10 +61,10 @@ private Q_SLOTS:
         const std::vector<CourseRecord> &records = courses->at(code);
         QVERIFY(!records.empty());
         const std::atomic<bool> cancel{false};
-        const import::AnalysisAudio audio =
-            import::decodeForAnalysis(test::programDir() + QStringLiteral("source/%1.sec").arg(code), cancel);
-        QVERIFY2(audio.error.isEmpty(), qPrintable(audio.error));
-        const std::vector<bool> speech = speechFrames(audio.samples);
+        const QString audioPath = test::programDir() + QStringLiteral("source/%1.sec").arg(code);
+        const MonoDecode audio = decodeMono(audioPath, import::analysisRequest(cancel));
+        QVERIFY2(audio.ok(), qPrintable(import::analysisFailure(audioPath, audio)));
+        const std::vector<bool> speech = speechFrames(audio.signal.samples);
 
         // The first sentence has the course's lead-in before it as well.
         constexpr std::int64_t kLeadIn = 30;

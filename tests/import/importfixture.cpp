@@ -201,6 +201,41 @@ BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const Imp
     return table;
 }
 
+QString PauseTable::text() const
+{
+    return QStringLiteral("%1 of %2 within 20 ms, %3 of %2 inside the true pause, %4 inside a sentence")
+        .arg(near)
+        .arg(truePauses)
+        .arg(inside)
+        .arg(inSentence);
+}
+
+PauseTable pauseTable(const std::vector<std::pair<std::int64_t, std::int64_t>> &pauses, const ImportFixture &fixture)
+{
+    constexpr std::int64_t kNearUnits = 2; // 20 ms
+    std::vector<SpokenSentence> spoken = fixture.spoken;
+    std::sort(spoken.begin(), spoken.end(), [](const auto &a, const auto &b) { return a.start < b.start; });
+    PauseTable table;
+    for (size_t k = 0; k + 1 < spoken.size(); ++k) {
+        const std::int64_t from = spoken[k].end;
+        const std::int64_t to = spoken[k + 1].start;
+        ++table.truePauses;
+        bool near = false;
+        bool inside = false;
+        for (const auto &[start, end] : pauses) {
+            near = near || (std::abs(start - from) <= kNearUnits && std::abs(end - to) <= kNearUnits);
+            const std::int64_t middle = (start + end) / 2;
+            inside = inside || (middle > from && middle < to);
+        }
+        table.near += near ? 1 : 0;
+        table.inside += inside ? 1 : 0;
+    }
+    for (const auto &[start, end] : pauses)
+        if (!fixture.insidePause((start + end) / 2))
+            ++table.inSentence;
+    return table;
+}
+
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options)
 {
     ImportFixture fixture;

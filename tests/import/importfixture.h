@@ -9,6 +9,7 @@
 #include <QStringList>
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace orvalen::test {
@@ -63,6 +64,19 @@ struct BoundaryTable {
 };
 
 BoundaryTable boundaryTable(const orvalen::import::ImportItems &items, const ImportFixture &fixture);
+
+// How pauses found (position units) fall against the fixture's true pauses.
+struct PauseTable {
+    int truePauses = 0;
+    int near = 0;       // both edges within 20 ms of the true pause's
+    int inside = 0;     // a found pause whose middle lies in the true pause
+    int inSentence = 0; // found pauses whose middle lies in a sentence
+
+    QString text() const;
+};
+
+// `pauses` are [start, end) in position units.
+PauseTable pauseTable(const std::vector<std::pair<std::int64_t, std::int64_t>> &pauses, const ImportFixture &fixture);
 
 ImportFixture makeImportFixture(const QString &dir, const FixtureOptions &options = {});
 

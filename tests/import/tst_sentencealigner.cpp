@@ -13,6 +13,7 @@
 #include <QTest>
 
 using namespace orvalen::import;
+using orvalen::PauseDetector;
 
 struct Heard {
     std::int64_t start;

@@ -6,13 +6,12 @@
 #include "player/engine/audioplayer.h"
 #include "player/engine/timestretcher.h"
 #include "player/engine/wavfileoutput.h"
+#include "sound/soundfile.h"
 
 #include <QDir>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
-
-#include <sndfile.h>
 
 #include <filesystem>
 #include <vector>
@@ -62,10 +61,11 @@ bool renderWav(const ClipSpan &span, const QString &wavPath, QString *error)
     // long, found only once the index of a long MP3 was read).
     if (!player.isOpen())
         return fail(error, player.errorString());
+    player.Close();
+    // Closing writes the header: its failure is the clip's too.
+    wav->close();
     const bool failed = wav->hasFailed();
     const QString outputError = wav->errorString();
-    player.Close();
-    wav->close();
     if (failed)
         return fail(error, outputError);
     // The end of the file reached before the first position past the end is
@@ -77,36 +77,27 @@ bool renderWav(const ClipSpan &span, const QString &wavPath, QString *error)
 
 bool encodeMp3(const QString &wavPath, const QString &mp3Path, QString *error)
 {
-    SF_INFO inInfo{};
-    SNDFILE *in = sf_open(QFile::encodeName(wavPath).constData(), SFM_READ, &inInfo);
-    if (!in)
+    SoundFile in;
+    if (!in.openRead(wavPath))
         return fail(error, QStringLiteral("Cannot read the rendered clip back"));
-    SF_INFO outInfo{};
-    outInfo.samplerate = inInfo.samplerate;
-    outInfo.channels = inInfo.channels;
-    outInfo.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE *out = sf_open(QFile::encodeName(mp3Path).constData(), SFM_WRITE, &outInfo);
-    if (!out) {
-        sf_close(in);
-        return fail(error, QStringLiteral("Cannot write %1: %2")
-                               .arg(QDir::toNativeSeparators(mp3Path), QString::fromUtf8(sf_strerror(nullptr))));
-    }
-    std::vector<short> block(std::size_t(8192 * inInfo.channels));
-    bool ok = true;
+    const int channels = in.format().channels;
+    SoundFile out;
+    if (!out.openWrite(mp3Path, {in.format().sampleRate, channels, SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0}))
+        return fail(error,
+                    QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(mp3Path), out.errorString()));
+    std::vector<std::int16_t> block(std::size_t(8192 * channels));
     for (;;) {
-        const sf_count_t got = sf_readf_short(in, block.data(), 8192);
+        const std::int64_t got = in.readFrames(block.data(), 8192);
         if (got <= 0)
             break;
-        if (sf_writef_short(out, block.data(), got) != got) {
-            ok = fail(error, QStringLiteral("Cannot write %1: %2")
-                                 .arg(QDir::toNativeSeparators(mp3Path), QString::fromUtf8(sf_strerror(out))));
-            break;
-        }
+        if (!out.writeFrames(block.data(), got))
+            return fail(
+                error, QStringLiteral("Cannot write %1: %2").arg(QDir::toNativeSeparators(mp3Path), out.errorString()));
     }
-    sf_close(in);
-    if (sf_close(out) != 0 && ok)
-        ok = fail(error, QStringLiteral("Cannot finish %1").arg(QDir::toNativeSeparators(mp3Path)));
-    return ok;
+    if (!out.close())
+        return fail(error,
+                    QStringLiteral("Cannot finish %1: %2").arg(QDir::toNativeSeparators(mp3Path), out.errorString()));
+    return true;
 }
 
 } // namespace

@@ -3,13 +3,7 @@
 
 #include "player/engine/wavfileoutput.h"
 
-#include <QFile>
-
-#ifdef Q_OS_WIN
-#include <windows.h>
-#define ENABLE_SNDFILE_WINDOWS_PROTOTYPES 1
-#endif
-#include <sndfile.h>
+#include "sound/soundfile.h"
 
 #include <utility>
 
@@ -30,22 +24,13 @@ bool WavFileOutput::start(const PcmFormat &format)
 {
     stop();
     m_failed = false;
-    if (m_file && !(format == m_format)) {
+    if (m_file.isOpen() && !(format == m_format)) {
         m_error = QStringLiteral("The WAV output already holds audio in another format");
         return false;
     }
-    if (!m_file) {
-        SF_INFO info{};
-        info.samplerate = format.sampleRate;
-        info.channels = format.channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-#ifdef Q_OS_WIN
-        m_file = sf_wchar_open(reinterpret_cast<LPCWSTR>(m_path.utf16()), SFM_WRITE, &info);
-#else
-        m_file = sf_open(QFile::encodeName(m_path).constData(), SFM_WRITE, &info);
-#endif
-        if (!m_file) {
-            m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, QString::fromUtf8(sf_strerror(nullptr)));
+    if (!m_file.isOpen()) {
+        if (!m_file.openWrite(m_path, {format.sampleRate, format.channels, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 0})) {
+            m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString());
             return false;
         }
         m_format = format;
@@ -62,8 +47,7 @@ void WavFileOutput::stop()
         return;
     m_running = false;
     flush();
-    if (m_file)
-        sf_command(m_file, SFC_UPDATE_HEADER_NOW, nullptr, 0);
+    m_file.updateHeader();
 }
 
 std::int64_t WavFileOutput::framesFree() const
@@ -85,12 +69,12 @@ std::int64_t WavFileOutput::write(const std::int16_t *frames, std::int64_t count
 
 void WavFileOutput::flush()
 {
-    if (!m_file || m_buffer.empty())
+    if (!m_file.isOpen() || m_buffer.empty())
         return;
-    const auto frames = sf_count_t(m_buffer.size() / std::size_t(m_format.channels));
-    if (sf_writef_short(m_file, m_buffer.data(), frames) != frames) {
+    const auto frames = std::int64_t(m_buffer.size() / std::size_t(m_format.channels));
+    if (!m_file.writeFrames(m_buffer.data(), frames)) {
         m_failed = true;
-        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, QString::fromUtf8(sf_strerror(m_file)));
+        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString());
     }
     m_buffer.clear();
 }
@@ -99,9 +83,9 @@ void WavFileOutput::close()
 {
     stop();
     flush();
-    if (m_file) {
-        sf_close(m_file);
-        m_file = nullptr;
+    if (m_file.isOpen() && !m_file.close() && !m_failed) {
+        m_failed = true;
+        m_error = QStringLiteral("Cannot write %1: %2").arg(m_path, m_file.errorString());
     }
 }
 

@@ -4,12 +4,11 @@
 #pragma once
 
 #include "player/engine/audiooutput.h"
+#include "sound/soundfile.h"
 
 #include <QString>
 
 #include <vector>
-
-struct sf_private_tag;
 
 namespace orvalen {
 
@@ -43,7 +42,7 @@ private:
     void flush();
 
     QString m_path;
-    sf_private_tag *m_file = nullptr;
+    SoundFile m_file;
     PcmFormat m_format;
     bool m_running = false;
     bool m_failed = false;

@@ -1,24 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026 The Orvalen developers
 
-#include "pausedetector.h"
-
-#include "analysisaudio.h"
+#include "analysis/pausedetector.h"
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
-namespace orvalen::import {
+namespace orvalen {
 
 namespace {
-
-// Speech runs louder than the noise floor by more than this, whatever the
-// recording; a quiet recording with a clean floor gets a threshold set
-// part of the way up to its speech level instead.
-constexpr float kMinMarginDb = 6.0f;
-constexpr float kMarginShare = 0.3f;
-// Loud runs shorter than this are clicks, not speech.
-constexpr std::int64_t kMinSpeechUnits = 6;
 
 float percentile(std::vector<float> values, double share)
 {
@@ -31,42 +22,61 @@ float percentile(std::vector<float> values, double share)
 
 } // namespace
 
-PauseDetector::PauseDetector(const std::vector<float> &samples)
+PauseDetector::PauseDetector(const std::vector<float> &samples, int sampleRate, const PauseRules &rules)
 {
-    const size_t units = samples.size() / kSamplesPerUnit;
+    const std::size_t perUnit = std::size_t(std::max(1, sampleRate / 100));
+    const std::size_t units = samples.size() / perUnit;
     std::vector<float> raw(units);
-    for (size_t u = 0; u < units; ++u) {
+    for (std::size_t u = 0; u < units; ++u) {
         double sum = 0;
-        for (size_t i = u * kSamplesPerUnit; i < (u + 1) * kSamplesPerUnit; ++i)
+        for (std::size_t i = u * perUnit; i < (u + 1) * perUnit; ++i)
             sum += double(samples[i]) * samples[i];
-        raw[u] = float(10.0 * std::log10(sum / kSamplesPerUnit + 1e-12));
+        raw[u] = float(10.0 * std::log10(sum / double(perUnit) + 1e-12));
     }
     // Three units smoothed: a level, not a single period's peak.
     m_levelDb.resize(units);
-    for (size_t u = 0; u < units; ++u) {
-        const size_t from = u == 0 ? 0 : u - 1;
-        const size_t to = std::min(units, u + 2);
+    for (std::size_t u = 0; u < units; ++u) {
+        const std::size_t from = u == 0 ? 0 : u - 1;
+        const std::size_t to = std::min(units, u + 2);
         double power = 0;
-        for (size_t k = from; k < to; ++k)
+        for (std::size_t k = from; k < to; ++k)
             power += std::pow(10.0, raw[k] / 10.0);
         m_levelDb[u] = float(10.0 * std::log10(power / double(to - from)));
     }
+    classify(rules);
+}
+
+PauseDetector::PauseDetector(std::vector<float> levelDb, const PauseRules &rules) : m_levelDb(std::move(levelDb))
+{
+    classify(rules);
+}
+
+void PauseDetector::classify(const PauseRules &rules)
+{
+    const std::size_t units = m_levelDb.size();
     m_floorDb = percentile(m_levelDb, 0.05);
     m_speechDb = percentile(m_levelDb, 0.9);
-    m_thresholdDb = m_floorDb + std::max(kMinMarginDb, kMarginShare * (m_speechDb - m_floorDb));
+    m_thresholdDb = rules.floorDb;
+    if (rules.aboveNoiseFloor)
+        m_thresholdDb =
+            std::max(m_thresholdDb,
+                     m_floorDb + std::max(rules.noiseMarginDb, rules.noiseMarginShare * (m_speechDb - m_floorDb)));
+    if (rules.belowLoudestDb > 0.0f && units > 0)
+        m_thresholdDb =
+            std::max(m_thresholdDb, *std::max_element(m_levelDb.begin(), m_levelDb.end()) - rules.belowLoudestDb);
 
     m_loud.assign(units, false);
-    for (size_t u = 0; u < units; ++u)
+    for (std::size_t u = 0; u < units; ++u)
         m_loud[u] = m_levelDb[u] > m_thresholdDb;
-    for (size_t u = 0; u < units;) {
+    for (std::size_t u = 0; u < units;) {
         if (!m_loud[u]) {
             ++u;
             continue;
         }
-        size_t end = u;
+        std::size_t end = u;
         while (end < units && m_loud[end])
             ++end;
-        if (std::int64_t(end - u) < kMinSpeechUnits)
+        if (std::int64_t(end - u) < rules.minSpeechUnits)
             std::fill(m_loud.begin() + std::ptrdiff_t(u), m_loud.begin() + std::ptrdiff_t(end), false);
         u = end;
     }
@@ -101,4 +111,4 @@ bool PauseDetector::speechAt(std::int64_t unit) const
     return false;
 }
 
-} // namespace orvalen::import
+} // namespace orvalen
