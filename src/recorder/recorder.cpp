@@ -58,13 +58,13 @@ QString timeOfDayText(const QTime &time)
 }
 
 Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app)
-    : MM(MM), view_(view), dialogs_(dialogs), app_(app), clock_([] { return QTime::currentTime(); })
+    : MM(MM), m_view(view), m_dialogs(dialogs), m_app(app), m_clock([] { return QTime::currentTime(); })
 {}
 
 QString Recorder::defaultRecordingFile() const
 {
     // One spelling for both commands: file names are case-sensitive on Linux.
-    return app_.learnerFile(u"Recorder.wav");
+    return m_app.learnerFile(u"Recorder.wav");
 }
 
 void Recorder::prepare(bool furtherSetting, const QString &file)
@@ -87,12 +87,12 @@ void Recorder::NewRecording()
     if (!settleUnsavedTake())
         return;
     prepare(false, defaultRecordingFile());
-    view_.setPositionSliderValue(0);
+    m_view.setPositionSliderValue(0);
 }
 
 void Recorder::OpenRecording()
 {
-    const auto chosen = dialogs_.openFile(OpenTitle, OpenFilter);
+    const auto chosen = m_dialogs.openFile(OpenTitle, OpenFilter);
     if (!chosen)
         return;
     if (!settleUnsavedTake())
@@ -103,7 +103,7 @@ void Recorder::OpenRecording()
     MM.run(MciDevice::Action::Close);
     MM.FileName = *chosen;
     if (!MM.run(MciDevice::Action::Open))
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Recorder::SaveRecording()
@@ -113,7 +113,7 @@ void Recorder::SaveRecording()
 
 void Recorder::SaveRecordingAs()
 {
-    const auto chosen = dialogs_.saveFile(SaveTitle, SaveFilter, true);
+    const auto chosen = m_dialogs.saveFile(SaveTitle, SaveFilter, true);
     if (!chosen)
         return;
     const QString before = MM.FileName;
@@ -133,7 +133,7 @@ void Recorder::CloseRecording()
 
 void Recorder::SeekRecording()
 {
-    const int value = view_.positionSliderValue();
+    const int value = m_view.positionSliderValue();
     MM.run(MciDevice::Action::Pause);
     MM.run(MciDevice::Action::Seek, value);
     MM.setFrom(value);
@@ -145,44 +145,44 @@ void Recorder::RecorderTick()
     const auto length = MM.Length();
     const auto position = MM.Position();
     if (length && position) {
-        view_.setPositionSliderMaximum(*length);
-        view_.setPositionSliderValue(*position);
+        m_view.setPositionSliderMaximum(*length);
+        m_view.setPositionSliderValue(*position);
     }
-    view_.setElapsedText(FormatDuration(secondsOfPosition(position.value_or(0))));
-    view_.setClockText(timeOfDayText(clock_()));
+    m_view.setElapsedText(FormatDuration(secondsOfPosition(position.value_or(0))));
+    m_view.setClockText(timeOfDayText(m_clock()));
 }
 
 void Recorder::OfferLeftTake()
 {
     const auto left = MM.findLeftTake();
     for (const QString &folder : MM.setAsideTakes())
-        dialogs_.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
-                                        "录音文件原样保留在文件夹“%1”中。")
-                             .arg(folder),
-                         app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_dialogs.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
+                                         "录音文件原样保留在文件夹“%1”中。")
+                              .arg(folder),
+                          m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!left)
         return;
     const QString text =
         QStringLiteral("上次的录音还没有保存，程序就关闭了。\n找到这段录音（长 %1）。\n\n是否恢复这段录音？")
             .arg(FormatDuration(secondsOfPosition(left->lengthMs)));
-    if (dialogs_.message(text, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+    if (m_dialogs.message(text, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
         MM.discardLeftTake(*left);
         return;
     }
     if (!MM.recoverTake(*left)) {
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    view_.setPositionSliderValue(0);
+    m_view.setPositionSliderValue(0);
 }
 
 bool Recorder::settleUnsavedTake()
 {
     if (MM.mode() == MciDevice::Mode::Recording && !MM.run(MciDevice::Action::Stop))
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!MM.hasUnsavedTake())
         return true;
-    if (dialogs_.message(askSaveText, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
+    if (m_dialogs.message(askSaveText, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return true;
     return saveWithMessage();
 }
@@ -194,7 +194,7 @@ bool Recorder::saveWithMessage()
     QString text = MM.errorString();
     if (MM.hasUnsavedTake())
         text += keptText;
-    dialogs_.message(text, app_.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+    m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
     return false;
 }
 

@@ -62,7 +62,7 @@ public:
     QString defaultRecordingFile() const;
 
     // The time of day Label4 shows; tests fix it.
-    void setClock(std::function<QTime()> clock) { clock_ = std::move(clock); }
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
     static const QString OpenTitle;
     static const QString OpenFilter;
@@ -75,10 +75,10 @@ private:
     void prepare(bool furtherSetting, const QString &file);
 
     MciDevice &MM;
-    RecorderView &view_;
-    Dialogs &dialogs_;
-    const AppContext &app_;
-    std::function<QTime()> clock_;
+    RecorderView &m_view;
+    Dialogs &m_dialogs;
+    const AppContext &m_app;
+    std::function<QTime()> m_clock;
 };
 
 // The time of day in the platform's time format, with seconds and without a

@@ -49,7 +49,7 @@ QIcon iconFor(const ButtonLook &look, const QStyle *style)
 } // namespace
 
 RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent)
-    : QWidget(parent), MM(MM), dialogs_(dialogs), caption_(std::move(caption))
+    : QWidget(parent), MM(MM), m_dialogs(dialogs), m_caption(std::move(caption))
 {
     static const std::array<ButtonLook, ButtonCount> looks{{
         {"tostart", QStyle::SP_MediaSkipBackward, "回到开头", "prev"},
@@ -74,9 +74,9 @@ RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidg
         const QString command = QString::fromLatin1(looks[i].command);
         connect(b, &QToolButton::clicked, this, [this, command] { run(command); });
         layout->addWidget(b);
-        buttons_[i] = b;
+        m_buttons[i] = b;
     }
-    buttons_[Record]->setCheckable(true);
+    m_buttons[Record]->setCheckable(true);
     connect(&MM, &MciDevice::statusChanged, this, &RecorderBar::refresh);
     connect(&MM, &MciDevice::failed, this, &RecorderBar::tell);
     refresh();
@@ -93,13 +93,13 @@ void RecorderBar::refresh()
     const Mode m = MM.mode();
     const bool open = MM.isOpen();
     const bool hasSound = open && MM.Length().value_or(0) > 0;
-    buttons_[ToStart]->setEnabled(hasSound && m != Mode::Recording);
-    buttons_[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
-    buttons_[Pause]->setEnabled(m == Mode::Playing);
-    buttons_[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
+    m_buttons[ToStart]->setEnabled(hasSound && m != Mode::Recording);
+    m_buttons[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
+    m_buttons[Pause]->setEnabled(m == Mode::Playing);
+    m_buttons[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
     // Stays lit while recording, pressed in, so the learner sees it is on.
-    buttons_[Record]->setEnabled(MM.canRecord());
-    buttons_[Record]->setChecked(m == Mode::Recording);
+    m_buttons[Record]->setEnabled(MM.canRecord());
+    m_buttons[Record]->setChecked(m == Mode::Recording);
 }
 
 void RecorderBar::run(const QString &command)
@@ -111,7 +111,7 @@ void RecorderBar::run(const QString &command)
 
 void RecorderBar::tell(const QString &message)
 {
-    dialogs_.message(message, caption_, MsgButtons::Ok, MsgIcon::Exclamation);
+    m_dialogs.message(message, m_caption, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 } // namespace orvalen

@@ -27,7 +27,7 @@ public:
 
     RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent = nullptr);
 
-    QToolButton *button(Button b) const { return buttons_[b]; }
+    QToolButton *button(Button b) const { return m_buttons[b]; }
     QSize sizeHint() const override;
 
 private:
@@ -36,9 +36,9 @@ private:
     void tell(const QString &message);
 
     MciDevice &MM;
-    Dialogs &dialogs_;
-    QString caption_;
-    std::array<QToolButton *, ButtonCount> buttons_{};
+    Dialogs &m_dialogs;
+    QString m_caption;
+    std::array<QToolButton *, ButtonCount> m_buttons{};
 };
 
 } // namespace orvalen
