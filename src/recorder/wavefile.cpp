@@ -202,8 +202,8 @@ bool WaveWriter::open(const QString &path, int sampleRate, int channels, QString
     info.samplerate = sampleRate;
     info.channels = channels;
     info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    file_ = openSoundFile(path, SFM_WRITE, &info);
-    if (!file_) {
+    m_file = openSoundFile(path, SFM_WRITE, &info);
+    if (!m_file) {
         *error = QStringLiteral("无法写入“%1”").arg(QDir::toNativeSeparators(path))
                  + systemReason(QString::fromLocal8Bit(sf_strerror(nullptr)));
         return false;
@@ -213,15 +213,15 @@ bool WaveWriter::open(const QString &path, int sampleRate, int channels, QString
 
 bool WaveWriter::write(const std::int16_t *interleaved, std::int64_t frames)
 {
-    return file_ && sf_writef_short(static_cast<SNDFILE *>(file_), interleaved, frames) == frames;
+    return m_file && sf_writef_short(static_cast<SNDFILE *>(m_file), interleaved, frames) == frames;
 }
 
 bool WaveWriter::close()
 {
-    if (!file_)
+    if (!m_file)
         return true;
-    const int err = sf_close(static_cast<SNDFILE *>(file_));
-    file_ = nullptr;
+    const int err = sf_close(static_cast<SNDFILE *>(m_file));
+    m_file = nullptr;
     return err == 0;
 }
 

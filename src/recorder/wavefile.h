@@ -50,7 +50,7 @@ public:
     bool close();
 
 private:
-    void *file_ = nullptr; // SNDFILE*
+    void *m_file = nullptr; // SNDFILE*
 };
 
 // Copies `source` to `target` so that `target` holds either its old content
