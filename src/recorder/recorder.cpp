@@ -57,8 +57,8 @@ QString timeOfDayText(const QTime &time)
     return QLocale::system().toString(time, format);
 }
 
-Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app)
-    : MM(MM), m_view(view), m_dialogs(dialogs), m_app(app), m_clock([] { return QTime::currentTime(); })
+Recorder::Recorder(MciDevice &device, RecorderView &view, Dialogs &dialogs, const AppContext &app)
+    : m_device(device), m_view(view), m_dialogs(dialogs), m_app(app), m_clock([] { return QTime::currentTime(); })
 {}
 
 QString Recorder::defaultRecordingFile() const
@@ -70,11 +70,11 @@ QString Recorder::defaultRecordingFile() const
 void Recorder::prepare(bool furtherSetting, const QString &file)
 {
     if (furtherSetting)
-        MM.FurtherSetting = 1;
-    MM.DeviceType = QStringLiteral("WaveAudio");
-    MM.run(MciDevice::Action::Close);
-    MM.FileName = file;
-    MM.run(MciDevice::Action::Open);
+        m_device.FurtherSetting = 1;
+    m_device.DeviceType = QStringLiteral("WaveAudio");
+    m_device.run(MciDevice::Action::Close);
+    m_device.FileName = file;
+    m_device.run(MciDevice::Action::Open);
 }
 
 void Recorder::PrepareRecorder()
@@ -99,11 +99,11 @@ void Recorder::OpenRecording()
         return;
     const QString type = deviceTypeForPath(*chosen);
     if (!type.isEmpty())
-        MM.DeviceType = type;
-    MM.run(MciDevice::Action::Close);
-    MM.FileName = *chosen;
-    if (!MM.run(MciDevice::Action::Open))
-        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_device.DeviceType = type;
+    m_device.run(MciDevice::Action::Close);
+    m_device.FileName = *chosen;
+    if (!m_device.run(MciDevice::Action::Open))
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Recorder::SaveRecording()
@@ -116,34 +116,34 @@ void Recorder::SaveRecordingAs()
     const auto chosen = m_dialogs.saveFile(SaveTitle, SaveFilter, true);
     if (!chosen)
         return;
-    const QString before = MM.FileName;
-    MM.FileName = *chosen;
+    const QString before = m_device.FileName;
+    m_device.FileName = *chosen;
     // A name the recording could not be saved to is not kept: Ctrl+S goes on
     // saving where the recording lives.
     if (!saveWithMessage())
-        MM.FileName = before;
+        m_device.FileName = before;
 }
 
 void Recorder::CloseRecording()
 {
     if (!settleUnsavedTake())
         return;
-    MM.run(MciDevice::Action::Close);
+    m_device.run(MciDevice::Action::Close);
 }
 
 void Recorder::SeekRecording()
 {
     const int value = m_view.positionSliderValue();
-    MM.run(MciDevice::Action::Pause);
-    MM.run(MciDevice::Action::Seek, value);
-    MM.setFrom(value);
-    MM.run(MciDevice::Action::Play);
+    m_device.run(MciDevice::Action::Pause);
+    m_device.run(MciDevice::Action::Seek, value);
+    m_device.setFrom(value);
+    m_device.run(MciDevice::Action::Play);
 }
 
 void Recorder::RecorderTick()
 {
-    const auto length = MM.Length();
-    const auto position = MM.Position();
+    const auto length = m_device.Length();
+    const auto position = m_device.Position();
     if (length && position) {
         m_view.setPositionSliderMaximum(*length);
         m_view.setPositionSliderValue(*position);
@@ -154,8 +154,8 @@ void Recorder::RecorderTick()
 
 void Recorder::OfferLeftTake()
 {
-    const auto left = MM.findLeftTake();
-    for (const QString &folder : MM.setAsideTakes())
+    const auto left = m_device.findLeftTake();
+    for (const QString &folder : m_device.setAsideTakes())
         m_dialogs.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
                                          "录音文件原样保留在文件夹“%1”中。")
                               .arg(folder),
@@ -166,11 +166,11 @@ void Recorder::OfferLeftTake()
         QStringLiteral("上次的录音还没有保存，程序就关闭了。\n找到这段录音（长 %1）。\n\n是否恢复这段录音？")
             .arg(FormatDuration(secondsOfPosition(left->lengthMs)));
     if (m_dialogs.message(text, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
-        MM.discardLeftTake(*left);
+        m_device.discardLeftTake(*left);
         return;
     }
-    if (!MM.recoverTake(*left)) {
-        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (!m_device.recoverTake(*left)) {
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
     m_view.setPositionSliderValue(0);
@@ -178,9 +178,9 @@ void Recorder::OfferLeftTake()
 
 bool Recorder::settleUnsavedTake()
 {
-    if (MM.mode() == MciDevice::Mode::Recording && !MM.run(MciDevice::Action::Stop))
-        m_dialogs.message(MM.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
-    if (!MM.hasUnsavedTake())
+    if (m_device.mode() == MciDevice::Mode::Recording && !m_device.run(MciDevice::Action::Stop))
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (!m_device.hasUnsavedTake())
         return true;
     if (m_dialogs.message(askSaveText, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return true;
@@ -189,10 +189,10 @@ bool Recorder::settleUnsavedTake()
 
 bool Recorder::saveWithMessage()
 {
-    if (MM.run(MciDevice::Action::Save))
+    if (m_device.run(MciDevice::Action::Save))
         return true;
-    QString text = MM.errorString();
-    if (MM.hasUnsavedTake())
+    QString text = m_device.errorString();
+    if (m_device.hasUnsavedTake())
         text += keptText;
     m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
     return false;

@@ -41,7 +41,7 @@ public:
 // CloseRecording first when it closes.
 class Recorder {
 public:
-    Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app);
+    Recorder(MciDevice &device, RecorderView &view, Dialogs &dialogs, const AppContext &app);
 
     void PrepareRecorder();
     void NewRecording();
@@ -74,7 +74,7 @@ private:
     bool saveWithMessage();
     void prepare(bool furtherSetting, const QString &file);
 
-    MciDevice &MM;
+    MciDevice &m_device;
     RecorderView &m_view;
     Dialogs &m_dialogs;
     const AppContext &m_app;

@@ -25,7 +25,7 @@ class RecorderBar : public QWidget {
 public:
     enum Button { ToStart, Play, Pause, Stop, Record, ButtonCount };
 
-    RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent = nullptr);
+    RecorderBar(MciDevice &device, Dialogs &dialogs, QString caption, QWidget *parent = nullptr);
 
     QToolButton *button(Button b) const { return m_buttons[b]; }
     QSize sizeHint() const override;
@@ -35,7 +35,7 @@ private:
     void run(const QString &command);
     void tell(const QString &message);
 
-    MciDevice &MM;
+    MciDevice &m_device;
     Dialogs &m_dialogs;
     QString m_caption;
     std::array<QToolButton *, ButtonCount> m_buttons{};
