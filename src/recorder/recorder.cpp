@@ -10,10 +10,10 @@
 
 namespace orvalen {
 
-const QString Recorder::OpenTitle = QStringLiteral("打开声音文件");
-const QString Recorder::OpenFilter = QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
-const QString Recorder::SaveTitle = QStringLiteral("保存当前录音文件");
-const QString Recorder::SaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
+const QString Recorder::kOpenTitle = QStringLiteral("打开声音文件");
+const QString Recorder::kOpenFilter = QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
+const QString Recorder::kSaveTitle = QStringLiteral("保存当前录音文件");
+const QString Recorder::kSaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
 
 namespace {
 
@@ -92,7 +92,7 @@ void Recorder::NewRecording()
 
 void Recorder::OpenRecording()
 {
-    const auto chosen = m_dialogs.openFile(OpenTitle, OpenFilter);
+    const auto chosen = m_dialogs.openFile(kOpenTitle, kOpenFilter);
     if (!chosen)
         return;
     if (!settleUnsavedTake())
@@ -113,7 +113,7 @@ void Recorder::SaveRecording()
 
 void Recorder::SaveRecordingAs()
 {
-    const auto chosen = m_dialogs.saveFile(SaveTitle, SaveFilter, true);
+    const auto chosen = m_dialogs.saveFile(kSaveTitle, kSaveFilter, true);
     if (!chosen)
         return;
     const QString before = m_device.FileName;

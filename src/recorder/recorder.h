@@ -64,10 +64,10 @@ public:
     // The time of day Label4 shows; tests fix it.
     void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
-    static const QString OpenTitle;
-    static const QString OpenFilter;
-    static const QString SaveTitle;
-    static const QString SaveFilter;
+    static const QString kOpenTitle;
+    static const QString kOpenFilter;
+    static const QString kSaveTitle;
+    static const QString kSaveFilter;
 
 private:
     bool settleUnsavedTake();
