@@ -17,8 +17,8 @@ const QString Recorder::kSaveFilter = QStringLiteral("声音文件(*.wav)|*.wav"
 
 namespace {
 
-const QString askSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
-const QString keptText =
+const QString kAskSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
+const QString kKeptText =
     QStringLiteral("\n\n这段录音没有丢失：可以用“另 存 为”保存到别处；如果现在退出，下次启动时会提示恢复。");
 
 // The device type the open dialog's choice selects, by the last three
@@ -182,7 +182,7 @@ bool Recorder::settleUnsavedTake()
         m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!m_device.hasUnsavedTake())
         return true;
-    if (m_dialogs.message(askSaveText, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
+    if (m_dialogs.message(kAskSaveText, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return true;
     return saveWithMessage();
 }
@@ -193,7 +193,7 @@ bool Recorder::saveWithMessage()
         return true;
     QString text = m_device.errorString();
     if (m_device.hasUnsavedTake())
-        text += keptText;
+        text += kKeptText;
     m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
     return false;
 }

@@ -17,12 +17,12 @@ namespace orvalen {
 
 namespace {
 
-const QString stateName = QStringLiteral("session.json");
-const QString lockName = QStringLiteral("owner.lock");
+const QString kStateName = QStringLiteral("session.json");
+const QString kLockName = QStringLiteral("owner.lock");
 
 std::unique_ptr<QLockFile> tryOwn(const QString &folder)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(lockName));
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(kLockName));
     // A session lives as long as the program runs: the lock is stale only
     // when its owner is gone, never because it is old.
     lock->setStaleLockTime(0);
@@ -37,7 +37,7 @@ bool holdsSound(const QString &folder)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
     return std::any_of(files.begin(), files.end(), [](const QFileInfo &f) {
-        return f.size() > 0 && f.fileName() != stateName && !f.fileName().startsWith(lockName);
+        return f.size() > 0 && f.fileName() != kStateName && !f.fileName().startsWith(kLockName);
     });
 }
 
@@ -130,7 +130,7 @@ QStringList RecoverySession::orphaned(const QString &root, QStringList *setAside
 
 std::optional<TakeState> RecoverySession::load(const QString &folder)
 {
-    QFile f(QDir(folder).filePath(stateName));
+    QFile f(QDir(folder).filePath(kStateName));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
@@ -169,7 +169,7 @@ bool RecoverySession::store(QString *error)
         {QStringLiteral("insertFrame"), static_cast<double>(state.insertFrame)},
         {QStringLiteral("updated"), state.updated.toString(Qt::ISODateWithMs)},
     };
-    QSaveFile f(QDir(m_folder).filePath(stateName));
+    QSaveFile f(QDir(m_folder).filePath(kStateName));
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
         *error = QStringLiteral("无法写入录音临时文件（%1）").arg(f.errorString());
         return false;

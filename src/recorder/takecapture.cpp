@@ -10,12 +10,12 @@
 namespace orvalen {
 
 namespace {
-constexpr int drainIntervalMs = 100;
+constexpr int kDrainIntervalMs = 100;
 }
 
 TakeCapture::TakeCapture(QObject *parent) : QObject(parent)
 {
-    m_drainTimer.setInterval(drainIntervalMs);
+    m_drainTimer.setInterval(kDrainIntervalMs);
     connect(&m_drainTimer, &QTimer::timeout, this, &TakeCapture::drain);
 }
 

@@ -55,9 +55,9 @@ private:
     std::unique_ptr<Recorder> m_rec;
 };
 
-constexpr int rate = 22050;
+constexpr int kRate = 22050;
 // The default file: half a second of silence.
-constexpr int defaultFrames = rate / 2;
+constexpr int kDefaultFrames = kRate / 2;
 
 void TestRecording::initTestCase()
 {
@@ -72,7 +72,7 @@ void TestRecording::init()
     m_app = testContext(m_dir->path());
     m_view = FakeRecorderView{};
     m_dialogs = ScriptedDialogs{};
-    QVERIFY(writeWave(path("Recorder.wav"), rate, 1, defaultFrames, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, kDefaultFrames, [](auto) { return std::int16_t(0); }));
     MciDevice::Setup setup;
     setup.recoveryFolder = m_recovery->path();
     m_mm = std::make_unique<MciDevice>(setup);
@@ -130,18 +130,18 @@ void TestRecording::record_twoSeconds_savesTheTone()
     QCOMPARE(recoveryFolders(), 0);
 
     const Pcm pcm = readWave(path("我的 录音.wav"));
-    QCOMPARE(pcm.sampleRate, rate);
+    QCOMPARE(pcm.sampleRate, kRate);
     QCOMPARE(pcm.channels, 1);
-    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
-    QVERIFY2(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100,
+    const std::int64_t takeFrames = pcm.frames() - kDefaultFrames;
+    QVERIFY2(std::abs(takeFrames - std::int64_t(take) * kRate / 1000) <= kRate / 100,
              qPrintable(QString::number(takeFrames)));
     // The take is the microphone's tone; the default file's silence follows it.
-    const double hz = toneFrequency(pcm, rate / 10, takeFrames - rate / 10);
+    const double hz = toneFrequency(pcm, kRate / 10, takeFrames - kRate / 10);
     QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
-    QVERIFY(rms(pcm, rate / 10, takeFrames - rate / 10) > 300);
+    QVERIFY(rms(pcm, kRate / 10, takeFrames - kRate / 10) > 300);
     QCOMPARE(rms(pcm, takeFrames, pcm.frames()), 0.0);
     // The default file is untouched.
-    QCOMPARE(readWave(path("Recorder.wav")).frames(), defaultFrames);
+    QCOMPARE(readWave(path("Recorder.wav")).frames(), kDefaultFrames);
 }
 
 void TestRecording::record_insertsAtThePosition()
@@ -153,13 +153,13 @@ void TestRecording::record_insertsAtThePosition()
     QVERIFY(m_dialogs.messages().isEmpty());
 
     const Pcm pcm = readWave(path("Recorder.wav"));
-    const std::int64_t at = (250 * rate + 500) / 1000; // the nearest frame
-    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
-    QVERIFY(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100);
+    const std::int64_t at = (250 * kRate + 500) / 1000; // the nearest frame
+    const std::int64_t takeFrames = pcm.frames() - kDefaultFrames;
+    QVERIFY(std::abs(takeFrames - std::int64_t(take) * kRate / 1000) <= kRate / 100);
     QCOMPARE(rms(pcm, 0, at), 0.0);
-    QVERIFY(rms(pcm, at + rate / 10, at + takeFrames - rate / 10) > 300);
+    QVERIFY(rms(pcm, at + kRate / 10, at + takeFrames - kRate / 10) > 300);
     QCOMPARE(rms(pcm, at + takeFrames, pcm.frames()), 0.0);
-    QCOMPARE(pcm.frames() - takeFrames - at, std::int64_t(defaultFrames) - at);
+    QCOMPARE(pcm.frames() - takeFrames - at, std::int64_t(kDefaultFrames) - at);
 }
 
 void TestRecording::replay_positionsRiseToTheLength()
@@ -243,7 +243,7 @@ void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking()
 {
     QFETCH(QString, command);
     QFETCH(bool, save);
-    QVERIFY(writeWave(path("other.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("other.wav"), kRate, 1, kRate, [](auto) { return std::int16_t(0); }));
     // Still recording when the command comes: the take so far counts.
     QVERIFY(m_mm->setCommand("record"));
     QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= 800, 10000);
@@ -274,9 +274,9 @@ void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking()
     QCOMPARE(recoveryFolders(), 0);
     const Pcm saved = readWave(path("Recorder.wav"));
     if (save)
-        QVERIFY2(saved.frames() > defaultFrames + rate / 2, qPrintable(QString::number(saved.frames())));
+        QVERIFY2(saved.frames() > kDefaultFrames + kRate / 2, qPrintable(QString::number(saved.frames())));
     else
-        QCOMPARE(saved.frames(), std::int64_t(defaultFrames));
+        QCOMPARE(saved.frames(), std::int64_t(kDefaultFrames));
     QCOMPARE(m_mm->isOpen(), command != "close");
 }
 
@@ -304,15 +304,15 @@ void TestRecording::save_intoUnwritablePlace_saysSoAndLosesNothing()
     m_rec->SaveRecordingAs();
     QCOMPARE(m_dialogs.messages().size(), 1);
     const Pcm pcm = readWave(path("take.wav"));
-    QCOMPARE(pcm.frames() * 1000 / rate, std::int64_t(length));
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, pcm.frames() - defaultFrames - rate / 10) - 440) < 5);
+    QCOMPARE(pcm.frames() * 1000 / kRate, std::int64_t(length));
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, pcm.frames() - kDefaultFrames - kRate / 10) - 440) < 5);
     QCOMPARE(recoveryFolders(), 0);
 }
 
 void TestRecording::save_whenTheFolderIsGone_keepsTakeAndNewRecordingWaits()
 {
     QVERIFY(QDir(m_dir->path()).mkdir("lesson"));
-    QVERIFY(writeWave(path("lesson/take.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("lesson/take.wav"), kRate, 1, kRate, [](auto) { return std::int16_t(0); }));
     m_dialogs.fileAnswers.push_back(path("lesson/take.wav"));
     m_rec->OpenRecording();
     recordFor(600);
@@ -339,7 +339,7 @@ void TestRecording::cancelledSaveAs_laterSaveGoesToTheFileNameBefore()
     m_rec->SaveRecording();
     QVERIFY(m_dialogs.messages().isEmpty());
     QVERIFY(!m_mm->hasUnsavedTake());
-    QVERIFY(readWave(path("Recorder.wav")).frames() > defaultFrames);
+    QVERIFY(readWave(path("Recorder.wav")).frames() > kDefaultFrames);
 }
 
 void TestRecording::diskFillsWhileRecording_nothingIsLost_data()
@@ -358,9 +358,9 @@ void TestRecording::diskFillsWhileRecording_nothingIsLost()
 {
     QFETCH(int, fileSeconds);
     QFETCH(bool, fitsWithTake);
-    const std::int64_t fileFrames = fileSeconds ? std::int64_t(fileSeconds) * rate : defaultFrames;
+    const std::int64_t fileFrames = fileSeconds ? std::int64_t(fileSeconds) * kRate : kDefaultFrames;
     if (fileSeconds) {
-        QVERIFY(writeWave(path("Recorder.wav"), rate, 1, fileFrames, [](auto) { return std::int16_t(0); }));
+        QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, fileFrames, [](auto) { return std::int16_t(0); }));
         m_rec->PrepareRecorder();
     }
     QSignalSpy failures(m_mm.get(), &MciDevice::failed);
@@ -386,7 +386,7 @@ void TestRecording::diskFillsWhileRecording_nothingIsLost()
         QCOMPARE(m_dialogs.calls.size(), 1);
     }
     QVERIFY(m_mm->hasUnsavedTake());
-    const int takeMs = m_mm->Length().value_or(0) - int(fileFrames * 1000 / rate);
+    const int takeMs = m_mm->Length().value_or(0) - int(fileFrames * 1000 / kRate);
     QVERIFY2(takeMs >= 1500 && takeMs >= recorded - 100,
              qPrintable(QStringLiteral("%1 of %2").arg(takeMs).arg(recorded)));
     const int asked = m_dialogs.calls.size();
@@ -394,7 +394,7 @@ void TestRecording::diskFillsWhileRecording_nothingIsLost()
     QCOMPARE(m_dialogs.calls.size(), asked);
     const Pcm pcm = readWave(path("Recorder.wav"));
     const std::int64_t take = pcm.frames() - fileFrames;
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, take - rate / 10) - 440) < 5);
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, take - kRate / 10) - 440) < 5);
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

@@ -42,7 +42,7 @@ private:
     std::unique_ptr<QTemporaryDir> m_recovery;
 };
 
-constexpr int rate = 16000;
+constexpr int kRate = 16000;
 
 void TestRecovery::initTestCase()
 {
@@ -54,8 +54,8 @@ void TestRecovery::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     m_recovery = std::make_unique<QTemporaryDir>();
-    QVERIFY(writeWave(path("Recorder.wav"), rate, 1, rate / 2, [](auto) { return std::int16_t(0); }));
-    QVERIFY(writeWave(path("第 3 课.wav"), rate, 1, rate / 2, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, kRate / 2, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("第 3 课.wav"), kRate, 1, kRate / 2, [](auto) { return std::int16_t(0); }));
 }
 
 int TestRecovery::startChildRecording(QProcess &child, int ms)
@@ -119,9 +119,9 @@ void TestRecovery::killedWhileRecording_nextStartOffersTheTake()
     QVERIFY2(dialogs.messages().size() == 1, qPrintable(dialogs.messages().join('\n')));
     QVERIFY(!mm.hasUnsavedTake());
     const Pcm pcm = readWave(path("第 3 课.wav"));
-    QCOMPARE(pcm.frames() * 1000 / rate, std::int64_t(length));
-    const std::int64_t take = pcm.frames() - rate / 2;
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, take - rate / 10) - 440) < 5);
+    QCOMPARE(pcm.frames() * 1000 / kRate, std::int64_t(length));
+    const std::int64_t take = pcm.frames() - kRate / 2;
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, take - kRate / 10) - 440) < 5);
     QCOMPARE(rms(pcm, take, pcm.frames()), 0.0);
     QVERIFY(QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
@@ -147,7 +147,7 @@ void TestRecovery::killedWhileRecording_declined_isGoneForGood()
     QCOMPARE(dialogs.calls.size(), 1);
     QVERIFY(!mm.hasUnsavedTake());
     QCOMPARE(mm.FileName, app.AppDir + "Recorder.wav");
-    QCOMPARE(readWave(path("第 3 课.wav")).frames(), rate / 2);
+    QCOMPARE(readWave(path("第 3 课.wav")).frames(), kRate / 2);
     QVERIFY(QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     rec.OfferLeftTake();
     QCOMPARE(dialogs.calls.size(), 1);
