@@ -22,7 +22,7 @@ struct ButtonLook {
 };
 
 // 1980 × 300 twips.
-constexpr QSize barSize(132, 20);
+constexpr QSize kBarSize(132, 20);
 
 QIcon iconFor(const ButtonLook &look, const QStyle *style)
 {
@@ -84,7 +84,7 @@ RecorderBar::RecorderBar(MciDevice &device, Dialogs &dialogs, QString caption, Q
 
 QSize RecorderBar::sizeHint() const
 {
-    return barSize;
+    return kBarSize;
 }
 
 void RecorderBar::refresh()
