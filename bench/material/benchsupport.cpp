@@ -70,13 +70,13 @@ bool BenchFolder::copyCourse(const QString &source)
 void BenchFolder::generate(const QString &code, int records)
 {
     Raw raw(dbPath());
-    schema::dropMaterialTable(raw.db(), code);
-    schema::createMaterialTable(raw.db(), code);
+    dropMaterialTable(raw.db(), code);
+    createMaterialTable(raw.db(), code);
     QSqlQuery q(raw.db());
     q.exec(QStringLiteral("BEGIN"));
     q.prepare(QStringLiteral("INSERT INTO %1 (chinese, english, sndbegin, isreaded) "
                              "VALUES (?, ?, ?, ?)")
-                  .arg(*schema::materialTableName(code)));
+                  .arg(*materialTableName(code)));
     for (int i = 1; i <= records; ++i) {
         q.addBindValue(QStringLiteral("第%1句：今天天气很好，我们一起去公园散步吧。").arg(i));
         q.addBindValue(QStringLiteral("Sentence %1: the weather is fine today, let's walk in the park.").arg(i));
@@ -91,7 +91,7 @@ int BenchFolder::recordCount(const QString &code) const
 {
     Raw raw(dbPath());
     QSqlQuery q(raw.db());
-    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(*schema::materialTableName(code))) || !q.next())
+    if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(*materialTableName(code))) || !q.next())
         return 0;
     return q.value(0).toInt();
 }
@@ -101,8 +101,8 @@ std::pair<QString, qint64> BenchFolder::middleRecord(const QString &code) const
     const int n = recordCount(code);
     Raw raw(dbPath());
     QSqlQuery q(raw.db());
-    q.prepare(QStringLiteral("SELECT chinese, rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?")
-                  .arg(*schema::materialTableName(code)));
+    q.prepare(
+        QStringLiteral("SELECT chinese, rowid FROM %1 ORDER BY rowid LIMIT 1 OFFSET ?").arg(*materialTableName(code)));
     q.addBindValue(n / 2);
     if (!q.exec() || !q.next())
         return {};

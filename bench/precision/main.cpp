@@ -403,7 +403,7 @@ int memoryChild(const QString &path, const QString &warmUp)
 // its recordings; written once and kept.
 QString longWave(const QString &dir, int minutes)
 {
-    const QString path = dir + QStringLiteral("/recording%1.wav").arg(minutes);
+    QString path = dir + QStringLiteral("/recording%1.wav").arg(minutes);
     if (QFile::exists(path))
         return path;
     SF_INFO info{};

@@ -78,9 +78,7 @@ std::vector<double> warpTakeOntoModel(const FrameAnalysis &take, const FrameAnal
         if (diag <= up && diag <= left && i > 0 && j > 0) {
             --i;
             --j;
-        } else if (i > 0 && up <= left) {
-            --i;
-        } else if (j > 0) {
+        } else if (j > 0 && (i == 0 || !(up <= left))) {
             --j;
         } else {
             --i;

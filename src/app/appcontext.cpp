@@ -38,7 +38,7 @@ QString buildAppTitle(int major, int minor)
 
 QString appTitle()
 {
-    return buildAppTitle(version::major, version::minor);
+    return buildAppTitle(kVersionMajor, kVersionMinor);
 }
 
 QString appDirFromFolder(const QString &folder, QChar separator)
@@ -63,7 +63,7 @@ QString programFolderFor(const QString &executableFolder, const QString &install
 
 QString appDirOfExecutable()
 {
-    return programFolderFor(QCoreApplication::applicationDirPath(), QString::fromUtf8(install::dataFromExecutable));
+    return programFolderFor(QCoreApplication::applicationDirPath(), QString::fromUtf8(kDataFromExecutable));
 }
 
 } // namespace orvalen

@@ -35,14 +35,10 @@ SqliteTrouble classifySqliteError(int resultCode, int systemErrno)
     case SQLITE_FULL:
         return tooBig ? SqliteTrouble::FileSizeLimit : SqliteTrouble::DiskFull;
     case SQLITE_IOERR:
-        if (noSpace)
-            return SqliteTrouble::DiskFull;
-        if (tooBig)
-            return SqliteTrouble::FileSizeLimit;
-        return denied ? SqliteTrouble::ReadOnly : SqliteTrouble::Unreadable;
     case SQLITE_CANTOPEN:
-        // The file itself was found readable before it was opened: what
-        // cannot be opened then is a companion file in a closed folder.
+        // For CANTOPEN, the file itself was found readable before it was
+        // opened: what cannot be opened then is a companion file in a closed
+        // folder.
         if (noSpace)
             return SqliteTrouble::DiskFull;
         if (tooBig)

@@ -12,7 +12,7 @@ Q_LOGGING_CATEGORY(lcStartup, "orvalen.startup", QtWarningMsg)
 namespace {
 
 // Started while the program's static data is set up, before main().
-const QElapsedTimer sinceLoad = [] {
+const QElapsedTimer kSinceLoad = [] {
     QElapsedTimer clock;
     clock.start();
     return clock;
@@ -22,7 +22,7 @@ const QElapsedTimer sinceLoad = [] {
 
 void startupCheckpoint(const char *step)
 {
-    qCDebug(lcStartup, "%7.1f ms  %s", double(sinceLoad.nsecsElapsed()) / 1e6, step);
+    qCDebug(lcStartup, "%7.1f ms  %s", double(kSinceLoad.nsecsElapsed()) / 1e6, step);
 }
 
 } // namespace orvalen

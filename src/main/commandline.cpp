@@ -13,7 +13,7 @@ namespace orvalen {
 
 QString versionText()
 {
-    return QStringLiteral("%1.%2.%3").arg(version::major).arg(version::minor).arg(version::revision);
+    return QStringLiteral("%1.%2.%3").arg(kVersionMajor).arg(kVersionMinor).arg(kVersionRevision);
 }
 
 std::optional<int> answerCommandLine(const QStringList &arguments)

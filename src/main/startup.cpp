@@ -58,7 +58,7 @@ void prepareApplication()
     installFontSubstitutes();
     installToolkitTexts();
     QApplication::setWindowIcon(appIcon());
-    QGuiApplication::setDesktopFileName(QString::fromLatin1(install::desktopId));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(kDesktopId));
     QApplication::setQuitOnLastWindowClosed(false);
 }
 

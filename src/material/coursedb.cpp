@@ -82,7 +82,7 @@ bool copyExisting(const QString &existing, const QString &target, QString *error
 // Replaces the speech spans of the course `code` by those of `records`.
 bool writeSpeechSpans(QSqlDatabase &db, const QString &code, const std::vector<CourseRecord> &records, QString *error)
 {
-    if (!schema::createSpeechSpanTable(db, error))
+    if (!createSpeechSpanTable(db, error))
         return false;
     QSqlQuery q(db);
     q.prepare(QStringLiteral("DELETE FROM speech_span WHERE course = ?"));
@@ -236,7 +236,7 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
     if (!db.transaction())
         return fail(db.lastError().text());
     for (const auto &[code, records] : courses) {
-        const std::optional<QString> table = schema::materialTableName(code);
+        const std::optional<QString> table = materialTableName(code);
         if (!table)
             return fail(QStringLiteral("unknown material code \"%1\"").arg(code));
         // A first build has no table to read, and no marks; an earlier
@@ -257,7 +257,7 @@ bool writeCourseDatabase(const QString &existing, const QString &target, const C
         }
         const std::vector<bool> marked = carryMarks(marks, records);
         QString why;
-        if (!schema::dropMaterialTable(db, code, &why) || !schema::createMaterialTable(db, code, &why))
+        if (!dropMaterialTable(db, code, &why) || !createMaterialTable(db, code, &why))
             return fail(why);
 
         QSqlQuery insert(db);
@@ -310,7 +310,7 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
 
     Courses courses;
     for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
-        const QString table = *schema::materialTableName(code);
+        const QString table = *materialTableName(code);
         if (!tables.contains(table))
             continue;
         // A database of an earlier edition has no note column.
@@ -335,7 +335,7 @@ std::optional<Courses> readCourses(const QString &file, QString *error)
                                note < 0 ? QString() : q.value(note).toString(), id < 0 ? 0 : q.value(id).toLongLong(),
                                isreaded >= 0 && q.value(isreaded).toInt() != 0});
         q.finish();
-        if (tables.contains(schema::kSpeechSpanTable.toString()))
+        if (tables.contains(kSpeechSpanTable.toString()))
             readSpeechSpans(db, code, records);
     }
     // The date rules travel with the sentence-a-day course they belong to.
@@ -375,7 +375,7 @@ bool keepEditionBeforeIds(const QString &database, QString *error)
             return true;
         for (const QString &code : {QStringLiteral("365"), QStringLiteral("900")}) {
             QSqlQuery q(db);
-            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(*schema::materialTableName(code))))
+            if (!q.exec(QStringLiteral("PRAGMA table_info(%1)").arg(*materialTableName(code))))
                 return true;
             bool hasTable = false;
             bool hasIds = false;

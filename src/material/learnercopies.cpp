@@ -30,7 +30,7 @@ Q_LOGGING_CATEGORY(lcLearnerCopies, "orvalen.learnercopies", QtInfoMsg)
 
 namespace {
 
-const QString kDatabase = schema::kDatabaseFile.toString();
+const QString kDatabase = kMaterialDatabaseFile.toString();
 const QString kRecording = QStringLiteral("Recorder.wav");
 // Beside the learner's copy: the checksum of the installed database it was
 // last made from, so a different one (an upgrade) is noticed.
@@ -139,7 +139,7 @@ bool copyIsDamaged(const QString &copy, QString *why)
         return true;
     }
     for (const QString &code : kMaterials) {
-        const QString table = *schema::materialTableName(code);
+        const QString table = *materialTableName(code);
         if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(table))) {
             *why = q.lastError().text();
             const SqliteTrouble trouble = sqliteTroubleOf(db, q.lastError());
@@ -159,7 +159,7 @@ int carryMarks(const QString &damaged, const QString &fresh)
         QSqlQuery q(from.db());
         for (int i = 0; i < 2; ++i)
             if (q.exec(QStringLiteral("SELECT chinese FROM %1 WHERE isreaded <> 0")
-                           .arg(*schema::materialTableName(kMaterials[i]))))
+                           .arg(*materialTableName(kMaterials[i]))))
                 while (q.next())
                     marked[i] << q.value(0).toString();
     }
@@ -172,7 +172,7 @@ int carryMarks(const QString &damaged, const QString &fresh)
     int count = 0;
     QSqlQuery update(db);
     for (int i = 0; i < 2; ++i) {
-        const QString table = *schema::materialTableName(kMaterials[i]);
+        const QString table = *materialTableName(kMaterials[i]);
         // One row per Chinese text takes the mark, as the upgrade merge does.
         update.prepare(QStringLiteral("UPDATE %1 SET isreaded = 1 WHERE rowid = "
                                       "(SELECT min(rowid) FROM %1 WHERE chinese = ?)")

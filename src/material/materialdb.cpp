@@ -180,7 +180,7 @@ struct MaterialDb::Private {
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
         if (!db.isValid())
             return false;
-        db.setDatabaseName(sqliteUri(app.learnerFile(schema::kDatabaseFile)));
+        db.setDatabaseName(sqliteUri(app.learnerFile(kMaterialDatabaseFile)));
         db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs));
         return db.open();
     }
@@ -201,7 +201,7 @@ struct MaterialDb::Private {
         // Equal keys lie in rowid order in the index: the first is the lowest.
         if (!q.prepare(QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2 WHERE chinese = ? "
                                       "ORDER BY rowid LIMIT 1")
-                           .arg(table, schema::chineseIndexName(table))))
+                           .arg(table, chineseIndexName(table))))
             return rollback();
         q.addBindValue(chinese);
         if (!q.exec() || !q.next())
@@ -237,7 +237,7 @@ MaterialDb::~MaterialDb()
 void MaterialDb::OpenMaterialTable(const QString &code)
 {
     d->release();
-    const std::optional<QString> table = schema::materialTableName(code);
+    const std::optional<QString> table = materialTableName(code);
     if (!table || !d->open())
         return;
     auto cursor = std::make_unique<SqlMaterialCursor>(d->db, *table);
@@ -256,7 +256,7 @@ bool MaterialDb::MarkNotebook(const SentenceList &list, int row, bool flag)
     const SentenceRow *r = list.row(row);
     if (!r)
         return d->fail();
-    const std::optional<QString> table = schema::materialTableName(r->code);
+    const std::optional<QString> table = materialTableName(r->code);
     if (!table || !d->open() || !d->storeMark(*table, r->chinese, flag))
         return d->fail();
     return true;

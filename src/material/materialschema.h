@@ -15,9 +15,9 @@
 
 #include <optional>
 
-namespace orvalen::schema {
+namespace orvalen {
 
-inline constexpr QStringView kDatabaseFile = u"cEnglish.mdb";
+inline constexpr QStringView kMaterialDatabaseFile = u"cEnglish.mdb";
 
 // The table of a material code: "en365" or "en900". Any other code has no
 // table, so nothing the caller passes ever reaches SQL as a name.
@@ -111,4 +111,4 @@ inline bool dropMaterialTable(QSqlDatabase &db, QStringView code, QString *error
     return true;
 }
 
-} // namespace orvalen::schema
+} // namespace orvalen

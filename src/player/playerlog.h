@@ -5,5 +5,7 @@
 
 #include <QLoggingCategory>
 
+namespace orvalen {
 // Failing component operations the player skips; quiet unless enabled.
 Q_DECLARE_LOGGING_CATEGORY(lcPlayer)
+} // namespace orvalen

@@ -18,9 +18,9 @@
 #include <algorithm>
 #include <limits>
 
-Q_LOGGING_CATEGORY(lcPlayer, "orvalen.player", QtWarningMsg)
-
 namespace orvalen {
+
+Q_LOGGING_CATEGORY(lcPlayer, "orvalen.player", QtWarningMsg)
 
 namespace {
 

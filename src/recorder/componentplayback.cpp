@@ -9,11 +9,11 @@
 
 namespace orvalen {
 
-ComponentPlayback::ComponentPlayback(QObject *parent) : SoundPlayback(parent), player_(std::make_unique<AudioPlayer>())
+ComponentPlayback::ComponentPlayback(QObject *parent) : SoundPlayback(parent), m_player(std::make_unique<AudioPlayer>())
 {
     // The device never stops the component, so this is the end of the file
     // or an output that broke down.
-    connect(player_.get(), &AudioComponent::PlaybackEnded, this, &SoundPlayback::finished);
+    connect(m_player.get(), &AudioComponent::PlaybackEnded, this, &SoundPlayback::finished);
 }
 
 ComponentPlayback::~ComponentPlayback() = default;
@@ -21,47 +21,47 @@ ComponentPlayback::~ComponentPlayback() = default;
 bool ComponentPlayback::check(bool ok)
 {
     if (ok)
-        error_.clear();
+        m_error.clear();
     else
-        error_ = QStringLiteral("无法播放“%1”（%2）。").arg(QDir::toNativeSeparators(path_), player_->errorString());
+        m_error = QStringLiteral("无法播放“%1”（%2）。").arg(QDir::toNativeSeparators(m_path), m_player->errorString());
     return ok;
 }
 
 bool ComponentPlayback::open(const QString &path)
 {
-    path_ = path;
-    return check(player_->Open(path));
+    m_path = path;
+    return check(m_player->Open(path));
 }
 
 void ComponentPlayback::close()
 {
-    player_->Close();
+    m_player->Close();
 }
 
 bool ComponentPlayback::play()
 {
-    return check(player_->Play());
+    return check(m_player->Play());
 }
 
 void ComponentPlayback::pause()
 {
-    if (player_->isOpen())
-        player_->Pause();
+    if (m_player->isOpen())
+        m_player->Pause();
 }
 
 bool ComponentPlayback::seek(std::int64_t ms)
 {
-    return check(player_->SeekMs(ms));
+    return check(m_player->SeekMs(ms));
 }
 
 std::int64_t ComponentPlayback::lengthMs() const
 {
-    return player_->lengthMs();
+    return m_player->lengthMs();
 }
 
 std::int64_t ComponentPlayback::positionMs() const
 {
-    return player_->positionMs();
+    return m_player->positionMs();
 }
 
 } // namespace orvalen

@@ -29,14 +29,14 @@ public:
 
     std::int64_t lengthMs() const override;
     std::int64_t positionMs() const override;
-    QString errorString() const override { return error_; }
+    QString errorString() const override { return m_error; }
 
 private:
     bool check(bool ok);
 
-    std::unique_ptr<AudioPlayer> player_;
-    QString path_;
-    QString error_;
+    std::unique_ptr<AudioPlayer> m_player;
+    QString m_path;
+    QString m_error;
 };
 
 } // namespace orvalen

@@ -37,22 +37,22 @@ QString shown(const QString &path)
 MciDevice::MciDevice(QObject *parent) : MciDevice(Setup{}, parent) {}
 
 MciDevice::MciDevice(Setup setup, QObject *parent)
-    : QObject(parent), setup_(std::move(setup)), capture_(std::make_unique<TakeCapture>())
+    : QObject(parent), m_setup(std::move(setup)), m_capture(std::make_unique<TakeCapture>())
 {
-    if (setup_.recoveryFolder.isEmpty())
-        setup_.recoveryFolder = defaultRecoveryFolder();
-    if (!setup_.slowWork)
-        setup_.slowWork = waitOnWorker;
-    player_ = setup_.playback ? setup_.playback() : std::make_unique<ComponentPlayback>();
-    connect(player_.get(), &SoundPlayback::finished, this, [this] {
-        if (mode_ == Mode::Playing) {
-            heldMs_ = lengthNow();
+    if (m_setup.recoveryFolder.isEmpty())
+        m_setup.recoveryFolder = defaultRecoveryFolder();
+    if (!m_setup.slowWork)
+        m_setup.slowWork = waitOnWorker;
+    m_player = m_setup.playback ? m_setup.playback() : std::make_unique<ComponentPlayback>();
+    connect(m_player.get(), &SoundPlayback::finished, this, [this] {
+        if (m_mode == Mode::Playing) {
+            m_heldMs = lengthNow();
             setMode(Mode::Stopped);
         }
     });
-    connect(capture_.get(), &TakeCapture::failed, this, [this](const QString &message) {
-        if (mode_ == Mode::Recording && !finishTake()) {
-            Q_EMIT failed(message + QLatin1Char('\n') + error_);
+    connect(m_capture.get(), &TakeCapture::failed, this, [this](const QString &message) {
+        if (m_mode == Mode::Recording && !finishTake()) {
+            Q_EMIT failed(message + QLatin1Char('\n') + m_error);
             return;
         }
         Q_EMIT failed(message);
@@ -63,8 +63,8 @@ MciDevice::~MciDevice()
 {
     // Whatever was recorded stays in the recovery folder: the capture closes
     // its file and the session lets go of its lock without removing anything.
-    capture_->stop();
-    player_->close();
+    m_capture->stop();
+    m_player->close();
 }
 
 QString MciDevice::defaultRecoveryFolder()
@@ -75,44 +75,44 @@ QString MciDevice::defaultRecoveryFolder()
 
 void MciDevice::setFrom(std::int32_t ms)
 {
-    from_ = ms;
-    fromPending_ = true;
+    m_from = ms;
+    m_fromPending = true;
 }
 
 bool MciDevice::run(Action action, std::int64_t ms)
 {
-    error_.clear();
+    m_error.clear();
     switch (action) {
     case Action::Open:
-        command_ = QStringLiteral("open");
+        m_command = QStringLiteral("open");
         return open();
     case Action::Close:
-        command_ = QStringLiteral("close");
+        m_command = QStringLiteral("close");
         close();
         return true;
     case Action::Save:
-        command_ = QStringLiteral("save");
+        m_command = QStringLiteral("save");
         return save();
     case Action::Play:
-        command_ = QStringLiteral("play");
+        m_command = QStringLiteral("play");
         return play();
     case Action::Pause:
-        command_ = QStringLiteral("pause");
+        m_command = QStringLiteral("pause");
         return pause();
     case Action::Stop:
-        command_ = QStringLiteral("stop");
+        m_command = QStringLiteral("stop");
         return stop();
     case Action::Record:
-        command_ = QStringLiteral("record");
+        m_command = QStringLiteral("record");
         return record();
     case Action::ToStart:
-        command_ = QStringLiteral("prev");
+        m_command = QStringLiteral("prev");
         return seek(0);
     case Action::ToEnd:
-        command_ = QStringLiteral("next");
+        m_command = QStringLiteral("next");
         return seek(std::numeric_limits<std::int64_t>::max());
     case Action::Seek:
-        command_ = QStringLiteral("seek") + QString::number(ms);
+        m_command = QStringLiteral("seek") + QString::number(ms);
         return seek(ms);
     }
     return false;
@@ -139,9 +139,9 @@ bool MciDevice::setCommand(const QString &command)
             done = run(Action::Seek, ok ? ms : std::numeric_limits<std::int64_t>::max());
         }
     }
-    command_ = command;
+    m_command = command;
     if (!done) {
-        error_.clear();
+        m_error.clear();
         return fail(QStringLiteral("录音设备不认识命令“%1”。").arg(command));
     }
     return *done;
@@ -163,86 +163,86 @@ std::optional<std::int32_t> MciDevice::Position() const
 
 bool MciDevice::canRecord() const
 {
-    return isOpen() && kind_ == Kind::Wave && wave_.channels <= 2;
+    return isOpen() && m_kind == Kind::Wave && m_wave.channels <= 2;
 }
 
 bool MciDevice::hasUnsavedTake() const
 {
-    return dirty_ || (mode_ == Mode::Recording && takeFrames() > 0);
+    return m_dirty || (m_mode == Mode::Recording && takeFrames() > 0);
 }
 
 std::int64_t MciDevice::takeFrames() const
 {
-    return mode_ == Mode::Recording ? capture_->frames() : 0;
+    return m_mode == Mode::Recording ? m_capture->frames() : 0;
 }
 
 std::int64_t MciDevice::lengthNow() const
 {
-    if (kind_ == Kind::Wave)
-        return (wave_.frames + takeFrames()) * 1000 / std::max(1, wave_.sampleRate);
-    return player_->lengthMs();
+    if (m_kind == Kind::Wave)
+        return (m_wave.frames + takeFrames()) * 1000 / std::max(1, m_wave.sampleRate);
+    return m_player->lengthMs();
 }
 
 std::int64_t MciDevice::positionNow() const
 {
-    switch (mode_) {
+    switch (m_mode) {
     case Mode::NotOpen:
         return 0;
     case Mode::Playing:
-        return std::min(player_->positionMs(), lengthNow());
+        return std::min(m_player->positionMs(), lengthNow());
     case Mode::Recording:
-        return (session_->state.insertFrame + takeFrames()) * 1000 / std::max(1, wave_.sampleRate);
+        return (m_session->state.insertFrame + takeFrames()) * 1000 / std::max(1, m_wave.sampleRate);
     case Mode::Stopped:
     case Mode::Paused:
         break;
     }
-    return heldMs_;
+    return m_heldMs;
 }
 
 void MciDevice::setMode(Mode m)
 {
-    mode_ = m;
+    m_mode = m;
     Q_EMIT statusChanged();
 }
 
 bool MciDevice::fail(const QString &message)
 {
-    error_ = message;
+    m_error = message;
     return false;
 }
 
 bool MciDevice::loadContent(std::int64_t atMs, bool deferWave)
 {
-    player_->close();
-    loaded_ = false;
-    playerPending_ = false;
+    m_player->close();
+    m_loaded = false;
+    m_playerPending = false;
     // An empty wave file is fine to record into; there is nothing to play.
-    if (kind_ == Kind::Wave && wave_.frames == 0)
+    if (m_kind == Kind::Wave && m_wave.frames == 0)
         return true;
     // A wave file's length and format come from its header, which open()
     // has read; the player, and the decoding libraries behind it, are needed
     // only to sound it. Opening the recording at start so loads none of them
-    // before the window is seen. Play and seek start from heldMs_.
-    if (kind_ == Kind::Wave && deferWave) {
-        loaded_ = true;
-        playerPending_ = true;
+    // before the window is seen. Play and seek start from m_heldMs.
+    if (m_kind == Kind::Wave && deferWave) {
+        m_loaded = true;
+        m_playerPending = true;
         return true;
     }
-    if (!player_->open(contentPath_))
-        return fail(player_->errorString());
-    loaded_ = true;
-    return atMs <= 0 || player_->seek(atMs) || fail(player_->errorString());
+    if (!m_player->open(m_contentPath))
+        return fail(m_player->errorString());
+    m_loaded = true;
+    return atMs <= 0 || m_player->seek(atMs) || fail(m_player->errorString());
 }
 
 bool MciDevice::openPlayer()
 {
-    if (!playerPending_)
+    if (!m_playerPending)
         return true;
-    playerPending_ = false;
-    if (player_->open(contentPath_))
+    m_playerPending = false;
+    if (m_player->open(m_contentPath))
         return true;
-    loaded_ = false;
-    return fail(player_->errorString());
+    m_loaded = false;
+    return fail(m_player->errorString());
 }
 
 bool MciDevice::open()
@@ -261,21 +261,21 @@ bool MciDevice::open()
         if (!info)
             return fail(QStringLiteral("无法打开“%1”：%2。").arg(shown(path), why));
         kind = Kind::Wave;
-        wave_ = *info;
+        m_wave = *info;
     } else if (type == QLatin1String("avivideo") || type == QLatin1String("dat")) {
         if (!QFileInfo(path).isFile())
             return fail(QStringLiteral("无法打开“%1”：文件不存在。").arg(shown(path)));
         kind = Kind::Track;
     } else if (type == QLatin1String("sequencer")) {
-        renderDir_ = std::make_unique<QTemporaryDir>();
-        content = renderDir_->filePath(QStringLiteral("midi.wav"));
+        m_renderDir = std::make_unique<QTemporaryDir>();
+        content = m_renderDir->filePath(QStringLiteral("midi.wav"));
         QString why;
         bool rendered = false;
-        if (renderDir_->isValid())
-            setup_.slowWork(QStringLiteral("正在把 MIDI 文件变成声音…"),
-                            [&] { rendered = renderMidiToWave(path, setup_.soundFonts, content, &why); });
+        if (m_renderDir->isValid())
+            m_setup.slowWork(QStringLiteral("正在把 MIDI 文件变成声音…"),
+                             [&] { rendered = renderMidiToWave(path, m_setup.soundFonts, content, &why); });
         if (!rendered) {
-            renderDir_.reset();
+            m_renderDir.reset();
             // The learner may have several MIDI files: say which one.
             return fail(QStringLiteral("无法打开“%1”：%2")
                             .arg(shown(path), why.isEmpty() ? QStringLiteral("无法建立临时文件。") : why));
@@ -285,39 +285,39 @@ bool MciDevice::open()
         return fail(QStringLiteral("不支持的设备类型“%1”。").arg(DeviceType));
     }
 
-    kind_ = kind;
-    contentPath_ = content;
+    m_kind = kind;
+    m_contentPath = content;
     if (!loadContent(0, true)) {
-        renderDir_.reset();
-        wave_ = {};
-        contentPath_.clear();
+        m_renderDir.reset();
+        m_wave = {};
+        m_contentPath.clear();
         return false;
     }
-    openFile_ = path;
-    heldMs_ = 0;
-    dirty_ = false;
+    m_openFile = path;
+    m_heldMs = 0;
+    m_dirty = false;
     setMode(Mode::Stopped);
     return true;
 }
 
 void MciDevice::close()
 {
-    if (mode_ == Mode::NotOpen)
+    if (m_mode == Mode::NotOpen)
         return;
-    capture_->stop();
-    player_->close();
-    loaded_ = false;
-    playerPending_ = false;
-    if (session_) {
-        session_->discard();
-        session_.reset();
+    m_capture->stop();
+    m_player->close();
+    m_loaded = false;
+    m_playerPending = false;
+    if (m_session) {
+        m_session->discard();
+        m_session.reset();
     }
-    renderDir_.reset();
-    openFile_.clear();
-    contentPath_.clear();
-    wave_ = {};
-    dirty_ = false;
-    heldMs_ = 0;
+    m_renderDir.reset();
+    m_openFile.clear();
+    m_contentPath.clear();
+    m_wave = {};
+    m_dirty = false;
+    m_heldMs = 0;
     setMode(Mode::NotOpen);
 }
 
@@ -325,39 +325,39 @@ bool MciDevice::save()
 {
     if (!isOpen())
         return fail(QStringLiteral("没有打开的录音。"));
-    if (kind_ != Kind::Wave)
+    if (m_kind != Kind::Wave)
         return fail(QStringLiteral("只能保存 WAV 录音；现在打开的文件只用来播放。"));
-    if (mode_ == Mode::Recording && !finishTake())
+    if (m_mode == Mode::Recording && !finishTake())
         return false;
     const QString target = FileName.trimmed();
     if (target.isEmpty())
         return fail(QStringLiteral("没有指定保存的文件名。"));
-    if (!dirty_ && QFileInfo(target) == QFileInfo(openFile_))
+    if (!m_dirty && QFileInfo(target) == QFileInfo(m_openFile))
         return true; // the file already holds exactly this
 
     const std::int64_t pos = positionNow();
     // The target may be the very file that plays: let go of it first.
-    player_->close();
+    m_player->close();
     QString why;
     bool saved = false;
-    setup_.slowWork(QStringLiteral("正在保存录音…"), [&] { saved = copyFileAtomically(contentPath_, target, &why); });
+    m_setup.slowWork(QStringLiteral("正在保存录音…"), [&] { saved = copyFileAtomically(m_contentPath, target, &why); });
     if (saved) {
-        if (session_) {
-            session_->discard();
-            session_.reset();
+        if (m_session) {
+            m_session->discard();
+            m_session.reset();
         }
-        dirty_ = false;
-        openFile_ = target;
-        contentPath_ = target;
+        m_dirty = false;
+        m_openFile = target;
+        m_contentPath = target;
     }
-    heldMs_ = pos;
+    m_heldMs = pos;
     const bool reopened = loadContent(pos);
     if (!saved)
         return fail(QStringLiteral("录音没有保存到“%1”：%2。").arg(shown(target), why));
     if (!reopened) {
         // Saved, but the saved file will not play back: say so rather than
         // leave a device that looks open and does nothing.
-        const QString err = error_;
+        const QString err = m_error;
         close();
         return fail(err);
     }
@@ -369,34 +369,34 @@ bool MciDevice::play()
 {
     if (!isOpen())
         return fail(QStringLiteral("没有打开的录音。"));
-    if (mode_ == Mode::Recording && !finishTake())
+    if (m_mode == Mode::Recording && !finishTake())
         return false;
-    const bool fromGiven = fromPending_;
-    fromPending_ = false;
+    const bool fromGiven = m_fromPending;
+    m_fromPending = false;
     const std::int64_t length = lengthNow();
-    std::int64_t start = fromGiven ? from_ : positionNow();
-    if (mode_ == Mode::Playing && !fromGiven)
+    std::int64_t start = fromGiven ? m_from : positionNow();
+    if (m_mode == Mode::Playing && !fromGiven)
         return true;
     if (!fromGiven && start >= length)
         start = 0; // play at the end starts over
     start = std::clamp<std::int64_t>(start, 0, length);
-    if (!loaded_)
+    if (!m_loaded)
         return true; // nothing to play
     if (!openPlayer())
         return false;
-    if (!player_->seek(start) || !player_->play())
-        return fail(player_->errorString());
+    if (!m_player->seek(start) || !m_player->play())
+        return fail(m_player->errorString());
     setMode(Mode::Playing);
     return true;
 }
 
 bool MciDevice::pause()
 {
-    if (mode_ == Mode::Recording)
+    if (m_mode == Mode::Recording)
         return finishTake();
-    if (mode_ == Mode::Playing) {
-        heldMs_ = player_->positionMs();
-        player_->pause();
+    if (m_mode == Mode::Playing) {
+        m_heldMs = m_player->positionMs();
+        m_player->pause();
         setMode(Mode::Paused);
     }
     return true;
@@ -404,12 +404,12 @@ bool MciDevice::pause()
 
 bool MciDevice::stop()
 {
-    if (mode_ == Mode::Recording)
+    if (m_mode == Mode::Recording)
         return finishTake();
-    if (mode_ == Mode::Playing || mode_ == Mode::Paused) {
-        if (mode_ == Mode::Playing)
-            heldMs_ = player_->positionMs();
-        player_->pause();
+    if (m_mode == Mode::Playing || m_mode == Mode::Paused) {
+        if (m_mode == Mode::Playing)
+            m_heldMs = m_player->positionMs();
+        m_player->pause();
         setMode(Mode::Stopped);
     }
     return true;
@@ -419,12 +419,12 @@ bool MciDevice::seek(std::int64_t ms)
 {
     if (!isOpen())
         return fail(QStringLiteral("没有打开的录音。"));
-    if (mode_ == Mode::Recording && !finishTake())
+    if (m_mode == Mode::Recording && !finishTake())
         return false;
-    player_->pause();
-    heldMs_ = std::clamp<std::int64_t>(ms, 0, lengthNow());
-    if (!playerPending_)
-        player_->seek(heldMs_);
+    m_player->pause();
+    m_heldMs = std::clamp<std::int64_t>(ms, 0, lengthNow());
+    if (!m_playerPending)
+        m_player->seek(m_heldMs);
     setMode(Mode::Stopped);
     return true;
 }
@@ -433,88 +433,88 @@ bool MciDevice::record()
 {
     if (!isOpen())
         return fail(QStringLiteral("没有打开的录音文件。"));
-    if (kind_ != Kind::Wave)
+    if (m_kind != Kind::Wave)
         return fail(QStringLiteral("只能在 WAV 录音文件里录音；现在打开的文件只用来播放。"));
     if (!canRecord())
         return fail(QStringLiteral("这个 WAV 文件的声道太多，不能在里面录音。"));
-    if (mode_ == Mode::Recording)
+    if (m_mode == Mode::Recording)
         return true;
 
-    std::int64_t start = fromPending_ ? from_ : positionNow();
-    fromPending_ = false;
-    player_->pause();
+    std::int64_t start = m_fromPending ? m_from : positionNow();
+    m_fromPending = false;
+    m_player->pause();
     start = std::clamp<std::int64_t>(start, 0, lengthNow());
 
     QString why;
-    if (!session_) {
-        session_ = RecoverySession::create(setup_.recoveryFolder, &why);
-        if (!session_)
+    if (!m_session) {
+        m_session = RecoverySession::create(m_setup.recoveryFolder, &why);
+        if (!m_session)
             return fail(why + QStringLiteral("，无法录音。"));
-        session_->state.basePath = contentPath_;
-        session_->state.sampleRate = wave_.sampleRate;
-        session_->state.channels = wave_.channels;
-        session_->state.format = wave_.format;
+        m_session->state.basePath = m_contentPath;
+        m_session->state.sampleRate = m_wave.sampleRate;
+        m_session->state.channels = m_wave.channels;
+        m_session->state.format = m_wave.format;
     }
-    TakeState &st = session_->state;
-    st.target = openFile_;
-    st.insertFrame = wave_.frameAtMs(start);
-    st.takePath = session_->newFile(QStringLiteral("raw"));
-    const QAudioDevice input = setup_.input ? *setup_.input : QMediaDevices::defaultAudioInput();
+    TakeState &st = m_session->state;
+    st.target = m_openFile;
+    st.insertFrame = m_wave.frameAtMs(start);
+    st.takePath = m_session->newFile(QStringLiteral("raw"));
+    const QAudioDevice input = m_setup.input ? *m_setup.input : QMediaDevices::defaultAudioInput();
     const bool started =
-        session_->store(&why) && capture_->start(input, wave_.sampleRate, wave_.channels, st.takePath, &why);
+        m_session->store(&why) && m_capture->start(input, m_wave.sampleRate, m_wave.channels, st.takePath, &why);
     if (!started) {
         QFile::remove(st.takePath);
         st.takePath.clear();
-        if (dirty_) {
+        if (m_dirty) {
             QString ignored;
-            session_->store(&ignored);
+            m_session->store(&ignored);
         } else {
-            session_->discard();
-            session_.reset();
+            m_session->discard();
+            m_session.reset();
         }
-        heldMs_ = start;
+        m_heldMs = start;
         setMode(Mode::Stopped);
         return fail(why);
     }
-    heldMs_ = start;
+    m_heldMs = start;
     setMode(Mode::Recording);
     return true;
 }
 
 bool MciDevice::finishTake()
 {
-    capture_->stop();
-    TakeState &st = session_->state;
-    const std::int64_t frames = capture_->frames();
+    m_capture->stop();
+    TakeState &st = m_session->state;
+    const std::int64_t frames = m_capture->frames();
     const std::int64_t insertFrame = st.insertFrame;
     QString why;
     if (frames == 0) {
         QFile::remove(st.takePath);
         st.takePath.clear();
-        if (dirty_) {
-            session_->store(&why);
+        if (m_dirty) {
+            m_session->store(&why);
         } else {
-            session_->discard();
-            session_.reset();
+            m_session->discard();
+            m_session.reset();
         }
-        heldMs_ = insertFrame * 1000 / std::max(1, wave_.sampleRate);
+        m_heldMs = insertFrame * 1000 / std::max(1, m_wave.sampleRate);
         setMode(Mode::Stopped);
         return true;
     }
 
-    const QString work = session_->newFile(QStringLiteral("wav"));
-    WaveInfo format = wave_;
+    const QString work = m_session->newFile(QStringLiteral("wav"));
+    WaveInfo format = m_wave;
     std::optional<std::int64_t> written;
-    setup_.slowWork(QStringLiteral("正在把刚才的录音并入录音文件…"), [&] {
+    m_setup.slowWork(QStringLiteral("正在把刚才的录音并入录音文件…"), [&] {
         written = writeWithTake(st.basePath, format, insertFrame, st.takePath, frames, work, &why);
     });
     if (!written) {
         // The take stays on disk as recorded; letting go of the session
         // leaves it for the next start to offer back.
-        session_.reset();
-        heldMs_ = insertFrame * 1000 / std::max(1, wave_.sampleRate);
-        if (!playerPending_)
-            player_->seek(heldMs_);
+        m_session.reset();
+        m_heldMs = insertFrame * 1000 / std::max(1, m_wave.sampleRate);
+        if (!m_playerPending)
+            m_player->seek(m_heldMs);
         setMode(Mode::Stopped);
         return fail(QStringLiteral("刚才的录音没能并入录音文件：%1。这段录音已保留，下次启动时可以恢复。").arg(why));
     }
@@ -522,25 +522,25 @@ bool MciDevice::finishTake()
     const QString take = st.takePath;
     st.basePath = work;
     st.takePath.clear();
-    if (session_->store(&why)) {
+    if (m_session->store(&why)) {
         QFile::remove(take);
-        if (QFileInfo(oldBase).absolutePath() == QFileInfo(session_->folder()).absoluteFilePath())
+        if (QFileInfo(oldBase).absolutePath() == QFileInfo(m_session->folder()).absoluteFilePath())
             QFile::remove(oldBase);
     }
 
-    wave_.frames = *written;
-    contentPath_ = work;
-    dirty_ = true;
-    heldMs_ = (insertFrame + frames) * 1000 / std::max(1, wave_.sampleRate);
-    const bool playable = loadContent(heldMs_);
+    m_wave.frames = *written;
+    m_contentPath = work;
+    m_dirty = true;
+    m_heldMs = (insertFrame + frames) * 1000 / std::max(1, m_wave.sampleRate);
+    const bool playable = loadContent(m_heldMs);
     setMode(Mode::Stopped);
     return playable;
 }
 
 std::optional<MciDevice::LeftTake> MciDevice::findLeftTake()
 {
-    setAside_.clear();
-    const QStringList folders = RecoverySession::orphaned(setup_.recoveryFolder, &setAside_);
+    m_setAside.clear();
+    const QStringList folders = RecoverySession::orphaned(m_setup.recoveryFolder, &m_setAside);
     for (const QString &folder : folders) {
         const auto st = RecoverySession::load(folder);
         if (!st)
@@ -583,7 +583,7 @@ bool MciDevice::recoverTake(const LeftTake &take)
         const QString take = QFileInfo(st.takePath).isFile() ? st.takePath : QString();
         QString base = QFileInfo(st.basePath).isFile() ? st.basePath : QString();
         std::optional<std::int64_t> written;
-        setup_.slowWork(QStringLiteral("正在恢复录音…"), [&] {
+        m_setup.slowWork(QStringLiteral("正在恢复录音…"), [&] {
             written = writeWithTake(base, format, st.insertFrame, take, -1, work, &why);
             if (!written && !base.isEmpty()) // the file it went into is unreadable now: keep the take alone
                 written = writeWithTake(QString(), format, 0, take, -1, work, &why);
@@ -605,20 +605,20 @@ bool MciDevice::recoverTake(const LeftTake &take)
         return fail(QStringLiteral("无法恢复这段录音：%1。").arg(why));
 
     close();
-    kind_ = Kind::Wave;
-    wave_ = *info;
-    contentPath_ = st.basePath;
+    m_kind = Kind::Wave;
+    m_wave = *info;
+    m_contentPath = st.basePath;
     if (!loadContent(0)) {
-        wave_ = {};
-        contentPath_.clear();
+        m_wave = {};
+        m_contentPath.clear();
         return false;
     }
-    session_ = std::move(session);
-    openFile_ = session_->state.target;
-    FileName = openFile_;
+    m_session = std::move(session);
+    m_openFile = m_session->state.target;
+    FileName = m_openFile;
     DeviceType = QStringLiteral("WaveAudio");
-    dirty_ = true;
-    heldMs_ = 0;
+    m_dirty = true;
+    m_heldMs = 0;
     setMode(Mode::Stopped);
     return true;
 }

@@ -66,14 +66,14 @@ public:
 
     static QString defaultRecoveryFolder();
     // The window's way of running the slow work, showing it.
-    void setSlowWork(SlowWork slowWork) { setup_.slowWork = std::move(slowWork); }
+    void setSlowWork(SlowWork slowWork) { m_setup.slowWork = std::move(slowWork); }
 
     std::int32_t FurtherSetting = 0;
     QString DeviceType;
     QString FileName;
 
     void setFrom(std::int32_t ms);
-    std::int32_t From() const { return from_; }
+    std::int32_t From() const { return m_from; }
 
     enum class Action {
         Open, // FileName, as DeviceType
@@ -95,19 +95,19 @@ public:
     // recorder bar's buttons give it.
     bool setCommand(const QString &command);
     // The last command, as its word.
-    const QString &Command() const { return command_; }
+    const QString &Command() const { return m_command; }
 
     // Nothing when no media is open.
     std::optional<std::int32_t> Length() const;
     std::optional<std::int32_t> Position() const;
 
-    Mode mode() const { return mode_; }
-    bool isOpen() const { return mode_ != Mode::NotOpen; }
+    Mode mode() const { return m_mode; }
+    bool isOpen() const { return m_mode != Mode::NotOpen; }
     bool canRecord() const;
     // Recorded since it was opened or last saved (a running take counts).
     bool hasUnsavedTake() const;
-    const QString &openFile() const { return openFile_; }
-    const QString &errorString() const { return error_; }
+    const QString &openFile() const { return m_openFile; }
+    const QString &errorString() const { return m_error; }
 
     // A recording left unsaved by a program that ended, newest first.
     struct LeftTake {
@@ -119,7 +119,7 @@ public:
     std::optional<LeftTake> findLeftTake();
     // Folders of left takes that findLeftTake could not offer (their record
     // was lost) and set aside instead of deleting them.
-    const QStringList &setAsideTakes() const { return setAside_; }
+    const QStringList &setAsideTakes() const { return m_setAside; }
     // Opens it as the current recording, unsaved, with FileName its target.
     // The device must hold no unsaved take of its own.
     bool recoverTake(const LeftTake &take);
@@ -155,26 +155,26 @@ private:
     void setMode(Mode m);
     bool fail(const QString &message);
 
-    Setup setup_;
-    std::unique_ptr<SoundPlayback> player_;
-    std::unique_ptr<TakeCapture> capture_;
-    std::unique_ptr<RecoverySession> session_;
-    std::unique_ptr<QTemporaryDir> renderDir_;
+    Setup m_setup;
+    std::unique_ptr<SoundPlayback> m_player;
+    std::unique_ptr<TakeCapture> m_capture;
+    std::unique_ptr<RecoverySession> m_session;
+    std::unique_ptr<QTemporaryDir> m_renderDir;
 
-    Mode mode_ = Mode::NotOpen;
-    Kind kind_ = Kind::Wave;
-    QString openFile_;    // the file opened (or last saved to)
-    QString contentPath_; // what plays: the file itself, or a work file holding unsaved takes
-    WaveInfo wave_;       // the wave content's format and frames
-    bool dirty_ = false;
-    bool loaded_ = false;        // the player holds the content
-    bool playerPending_ = false; // loaded_, but the player opens the content on the first play
-    std::int64_t heldMs_ = 0;
-    std::int32_t from_ = 0;
-    bool fromPending_ = false;
-    QString command_;
-    QString error_;
-    QStringList setAside_;
+    Mode m_mode = Mode::NotOpen;
+    Kind m_kind = Kind::Wave;
+    QString m_openFile;    // the file opened (or last saved to)
+    QString m_contentPath; // what plays: the file itself, or a work file holding unsaved takes
+    WaveInfo m_wave;       // the wave content's format and frames
+    bool m_dirty = false;
+    bool m_loaded = false;        // the player holds the content
+    bool m_playerPending = false; // m_loaded, but the player opens the content on the first play
+    std::int64_t m_heldMs = 0;
+    std::int32_t m_from = 0;
+    bool m_fromPending = false;
+    QString m_command;
+    QString m_error;
+    QStringList m_setAside;
 };
 
 } // namespace orvalen

@@ -17,12 +17,12 @@ namespace orvalen {
 
 namespace {
 
-constexpr int renderRate = 44100;
-constexpr int blockFrames = 1024;
+constexpr int kRenderRate = 44100;
+constexpr int kBlockFrames = 1024;
 // Lets the last notes ring out after the final event.
-constexpr int tailFrames = renderRate;
+constexpr int kTailFrames = kRenderRate;
 // A file that would play for longer than this is cut there (a runaway loop).
-constexpr long long maxFrames = 3LL * 3600 * renderRate;
+constexpr long long kMaxFrames = 3LL * 3600 * kRenderRate;
 
 struct SettingsDel {
     void operator()(fluid_settings_t *s) const { delete_fluid_settings(s); }
@@ -67,7 +67,7 @@ bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts, co
     }
 
     std::unique_ptr<fluid_settings_t, SettingsDel> settings(new_fluid_settings());
-    fluid_settings_setnum(settings.get(), "synth.sample-rate", renderRate);
+    fluid_settings_setnum(settings.get(), "synth.sample-rate", kRenderRate);
     // Time is counted in rendered samples, so the render runs as fast as it can.
     fluid_settings_setstr(settings.get(), "player.timing-source", "sample");
     fluid_settings_setint(settings.get(), "synth.lock-memory", 0);
@@ -100,24 +100,24 @@ bool renderMidiToWave(const QString &midiPath, const QStringList &soundFonts, co
     }
 
     WaveWriter out;
-    if (!out.open(wavePath, renderRate, 2, error))
+    if (!out.open(wavePath, kRenderRate, 2, error))
         return false;
-    std::array<std::int16_t, blockFrames * 2> block{};
+    std::array<std::int16_t, kBlockFrames * 2> block{};
     long long frames = 0;
-    int tail = tailFrames;
-    while (tail > 0 && frames < maxFrames) {
+    int tail = kTailFrames;
+    while (tail > 0 && frames < kMaxFrames) {
         // The player stays busy a while after its last event; the file's
         // own end is its last tick.
         const int total = fluid_player_get_total_ticks(player.get());
         if (fluid_player_get_status(player.get()) != FLUID_PLAYER_PLAYING
             || (total > 0 && fluid_player_get_current_tick(player.get()) >= total))
-            tail -= blockFrames;
-        if (fluid_synth_write_s16(synth.get(), blockFrames, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK
-            || !out.write(block.data(), blockFrames)) {
+            tail -= kBlockFrames;
+        if (fluid_synth_write_s16(synth.get(), kBlockFrames, block.data(), 0, 2, block.data(), 1, 2) != FLUID_OK
+            || !out.write(block.data(), kBlockFrames)) {
             *error = QStringLiteral("MIDI 合成时出错（磁盘可能已满）。");
             return false;
         }
-        frames += blockFrames;
+        frames += kBlockFrames;
     }
     fluid_player_stop(player.get());
     if (!out.close()) {

@@ -10,15 +10,15 @@
 
 namespace orvalen {
 
-const QString Recorder::OpenTitle = QStringLiteral("打开声音文件");
-const QString Recorder::OpenFilter = QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
-const QString Recorder::SaveTitle = QStringLiteral("保存当前录音文件");
-const QString Recorder::SaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
+const QString Recorder::kOpenTitle = QStringLiteral("打开声音文件");
+const QString Recorder::kOpenFilter = QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat");
+const QString Recorder::kSaveTitle = QStringLiteral("保存当前录音文件");
+const QString Recorder::kSaveFilter = QStringLiteral("声音文件(*.wav)|*.wav");
 
 namespace {
 
-const QString askSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
-const QString keptText =
+const QString kAskSaveText = QStringLiteral("当前录音还没有保存，是否保存？\n（选“否”将放弃这段录音）");
+const QString kKeptText =
     QStringLiteral("\n\n这段录音没有丢失：可以用“另 存 为”保存到别处；如果现在退出，下次启动时会提示恢复。");
 
 // The device type the open dialog's choice selects, by the last three
@@ -57,24 +57,24 @@ QString timeOfDayText(const QTime &time)
     return QLocale::system().toString(time, format);
 }
 
-Recorder::Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app)
-    : MM(MM), view_(view), dialogs_(dialogs), app_(app), clock_([] { return QTime::currentTime(); })
+Recorder::Recorder(MciDevice &device, RecorderView &view, Dialogs &dialogs, const AppContext &app)
+    : m_device(device), m_view(view), m_dialogs(dialogs), m_app(app), m_clock([] { return QTime::currentTime(); })
 {}
 
 QString Recorder::defaultRecordingFile() const
 {
     // One spelling for both commands: file names are case-sensitive on Linux.
-    return app_.learnerFile(u"Recorder.wav");
+    return m_app.learnerFile(u"Recorder.wav");
 }
 
 void Recorder::prepare(bool furtherSetting, const QString &file)
 {
     if (furtherSetting)
-        MM.FurtherSetting = 1;
-    MM.DeviceType = QStringLiteral("WaveAudio");
-    MM.run(MciDevice::Action::Close);
-    MM.FileName = file;
-    MM.run(MciDevice::Action::Open);
+        m_device.FurtherSetting = 1;
+    m_device.DeviceType = QStringLiteral("WaveAudio");
+    m_device.run(MciDevice::Action::Close);
+    m_device.FileName = file;
+    m_device.run(MciDevice::Action::Open);
 }
 
 void Recorder::PrepareRecorder()
@@ -87,23 +87,23 @@ void Recorder::NewRecording()
     if (!settleUnsavedTake())
         return;
     prepare(false, defaultRecordingFile());
-    view_.setPositionSliderValue(0);
+    m_view.setPositionSliderValue(0);
 }
 
 void Recorder::OpenRecording()
 {
-    const auto chosen = dialogs_.openFile(OpenTitle, OpenFilter);
+    const auto chosen = m_dialogs.openFile(kOpenTitle, kOpenFilter);
     if (!chosen)
         return;
     if (!settleUnsavedTake())
         return;
     const QString type = deviceTypeForPath(*chosen);
     if (!type.isEmpty())
-        MM.DeviceType = type;
-    MM.run(MciDevice::Action::Close);
-    MM.FileName = *chosen;
-    if (!MM.run(MciDevice::Action::Open))
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+        m_device.DeviceType = type;
+    m_device.run(MciDevice::Action::Close);
+    m_device.FileName = *chosen;
+    if (!m_device.run(MciDevice::Action::Open))
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 void Recorder::SaveRecording()
@@ -113,88 +113,88 @@ void Recorder::SaveRecording()
 
 void Recorder::SaveRecordingAs()
 {
-    const auto chosen = dialogs_.saveFile(SaveTitle, SaveFilter, true);
+    const auto chosen = m_dialogs.saveFile(kSaveTitle, kSaveFilter, true);
     if (!chosen)
         return;
-    const QString before = MM.FileName;
-    MM.FileName = *chosen;
+    const QString before = m_device.FileName;
+    m_device.FileName = *chosen;
     // A name the recording could not be saved to is not kept: Ctrl+S goes on
     // saving where the recording lives.
     if (!saveWithMessage())
-        MM.FileName = before;
+        m_device.FileName = before;
 }
 
 void Recorder::CloseRecording()
 {
     if (!settleUnsavedTake())
         return;
-    MM.run(MciDevice::Action::Close);
+    m_device.run(MciDevice::Action::Close);
 }
 
 void Recorder::SeekRecording()
 {
-    const int value = view_.positionSliderValue();
-    MM.run(MciDevice::Action::Pause);
-    MM.run(MciDevice::Action::Seek, value);
-    MM.setFrom(value);
-    MM.run(MciDevice::Action::Play);
+    const int value = m_view.positionSliderValue();
+    m_device.run(MciDevice::Action::Pause);
+    m_device.run(MciDevice::Action::Seek, value);
+    m_device.setFrom(value);
+    m_device.run(MciDevice::Action::Play);
 }
 
 void Recorder::RecorderTick()
 {
-    const auto length = MM.Length();
-    const auto position = MM.Position();
+    const auto length = m_device.Length();
+    const auto position = m_device.Position();
     if (length && position) {
-        view_.setPositionSliderMaximum(*length);
-        view_.setPositionSliderValue(*position);
+        m_view.setPositionSliderMaximum(*length);
+        m_view.setPositionSliderValue(*position);
     }
-    view_.setElapsedText(FormatDuration(secondsOfPosition(position.value_or(0))));
-    view_.setClockText(timeOfDayText(clock_()));
+    m_view.setElapsedText(FormatDuration(secondsOfPosition(position.value_or(0))));
+    m_view.setClockText(timeOfDayText(m_clock()));
 }
 
 void Recorder::OfferLeftTake()
 {
-    const auto left = MM.findLeftTake();
-    for (const QString &folder : MM.setAsideTakes())
-        dialogs_.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
-                                        "录音文件原样保留在文件夹“%1”中。")
-                             .arg(folder),
-                         app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    const auto left = m_device.findLeftTake();
+    for (const QString &folder : m_device.setAsideTakes())
+        m_dialogs.message(QStringLiteral("上次有一段录音的记录已丢失，无法恢复。\n"
+                                         "录音文件原样保留在文件夹“%1”中。")
+                              .arg(folder),
+                          m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
     if (!left)
         return;
     const QString text =
         QStringLiteral("上次的录音还没有保存，程序就关闭了。\n找到这段录音（长 %1）。\n\n是否恢复这段录音？")
             .arg(FormatDuration(secondsOfPosition(left->lengthMs)));
-    if (dialogs_.message(text, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
-        MM.discardLeftTake(*left);
+    if (m_dialogs.message(text, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) != MsgAnswer::Yes) {
+        m_device.discardLeftTake(*left);
         return;
     }
-    if (!MM.recoverTake(*left)) {
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (!m_device.recoverTake(*left)) {
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
         return;
     }
-    view_.setPositionSliderValue(0);
+    m_view.setPositionSliderValue(0);
 }
 
 bool Recorder::settleUnsavedTake()
 {
-    if (MM.mode() == MciDevice::Mode::Recording && !MM.run(MciDevice::Action::Stop))
-        dialogs_.message(MM.errorString(), app_.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
-    if (!MM.hasUnsavedTake())
+    if (m_device.mode() == MciDevice::Mode::Recording && !m_device.run(MciDevice::Action::Stop))
+        m_dialogs.message(m_device.errorString(), m_app.AppTitle, MsgButtons::Ok, MsgIcon::Exclamation);
+    if (!m_device.hasUnsavedTake())
         return true;
-    if (dialogs_.message(askSaveText, app_.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
+    if (m_dialogs.message(kAskSaveText, m_app.AppTitle, MsgButtons::YesNo, MsgIcon::Question) == MsgAnswer::No)
         return true;
     return saveWithMessage();
 }
 
 bool Recorder::saveWithMessage()
 {
-    if (MM.run(MciDevice::Action::Save))
+    if (m_device.run(MciDevice::Action::Save))
         return true;
-    QString text = MM.errorString();
-    if (MM.hasUnsavedTake())
-        text += keptText;
-    dialogs_.message(text, app_.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
+    QString text = m_device.errorString();
+    if (m_device.hasUnsavedTake())
+        text += kKeptText;
+    m_dialogs.message(text, m_app.AppTitle, MsgButtons::Ok, MsgIcon::Critical);
     return false;
 }
 

@@ -41,7 +41,7 @@ public:
 // CloseRecording first when it closes.
 class Recorder {
 public:
-    Recorder(MciDevice &MM, RecorderView &view, Dialogs &dialogs, const AppContext &app);
+    Recorder(MciDevice &device, RecorderView &view, Dialogs &dialogs, const AppContext &app);
 
     void PrepareRecorder();
     void NewRecording();
@@ -62,23 +62,23 @@ public:
     QString defaultRecordingFile() const;
 
     // The time of day Label4 shows; tests fix it.
-    void setClock(std::function<QTime()> clock) { clock_ = std::move(clock); }
+    void setClock(std::function<QTime()> clock) { m_clock = std::move(clock); }
 
-    static const QString OpenTitle;
-    static const QString OpenFilter;
-    static const QString SaveTitle;
-    static const QString SaveFilter;
+    static const QString kOpenTitle;
+    static const QString kOpenFilter;
+    static const QString kSaveTitle;
+    static const QString kSaveFilter;
 
 private:
     bool settleUnsavedTake();
     bool saveWithMessage();
     void prepare(bool furtherSetting, const QString &file);
 
-    MciDevice &MM;
-    RecorderView &view_;
-    Dialogs &dialogs_;
-    const AppContext &app_;
-    std::function<QTime()> clock_;
+    MciDevice &m_device;
+    RecorderView &m_view;
+    Dialogs &m_dialogs;
+    const AppContext &m_app;
+    std::function<QTime()> m_clock;
 };
 
 // The time of day in the platform's time format, with seconds and without a

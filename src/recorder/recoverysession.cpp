@@ -17,12 +17,12 @@ namespace orvalen {
 
 namespace {
 
-const QString stateName = QStringLiteral("session.json");
-const QString lockName = QStringLiteral("owner.lock");
+const QString kStateName = QStringLiteral("session.json");
+const QString kLockName = QStringLiteral("owner.lock");
 
 std::unique_ptr<QLockFile> tryOwn(const QString &folder)
 {
-    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(lockName));
+    auto lock = std::make_unique<QLockFile>(QDir(folder).filePath(kLockName));
     // A session lives as long as the program runs: the lock is stale only
     // when its owner is gone, never because it is old.
     lock->setStaleLockTime(0);
@@ -37,22 +37,22 @@ bool holdsSound(const QString &folder)
 {
     const QFileInfoList files = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
     return std::any_of(files.begin(), files.end(), [](const QFileInfo &f) {
-        return f.size() > 0 && f.fileName() != stateName && !f.fileName().startsWith(lockName);
+        return f.size() > 0 && f.fileName() != kStateName && !f.fileName().startsWith(kLockName);
     });
 }
 
 } // namespace
 
 RecoverySession::RecoverySession(QString folder, std::unique_ptr<QLockFile> lock)
-    : folder_(std::move(folder)), lock_(std::move(lock))
+    : m_folder(std::move(folder)), m_lock(std::move(lock))
 {
     // Continue numbering after files an earlier owner left.
-    const QStringList names = QDir(folder_).entryList(QDir::Files);
+    const QStringList names = QDir(m_folder).entryList(QDir::Files);
     for (const QString &n : names) {
         const int dash = n.indexOf(QLatin1Char('-'));
         const int dot = n.indexOf(QLatin1Char('.'));
         if (dash > 0 && dot > dash)
-            counter_ = std::max(counter_, n.mid(dash + 1, dot - dash - 1).toInt());
+            m_counter = std::max(m_counter, n.mid(dash + 1, dot - dash - 1).toInt());
     }
 }
 
@@ -130,7 +130,7 @@ QStringList RecoverySession::orphaned(const QString &root, QStringList *setAside
 
 std::optional<TakeState> RecoverySession::load(const QString &folder)
 {
-    QFile f(QDir(folder).filePath(stateName));
+    QFile f(QDir(folder).filePath(kStateName));
     if (!f.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
@@ -152,7 +152,7 @@ std::optional<TakeState> RecoverySession::load(const QString &folder)
 
 QString RecoverySession::newFile(const QString &suffix)
 {
-    return QDir(folder_).filePath(QStringLiteral("part-%1.%2").arg(++counter_).arg(suffix));
+    return QDir(m_folder).filePath(QStringLiteral("part-%1.%2").arg(++m_counter).arg(suffix));
 }
 
 bool RecoverySession::store(QString *error)
@@ -169,7 +169,7 @@ bool RecoverySession::store(QString *error)
         {QStringLiteral("insertFrame"), static_cast<double>(state.insertFrame)},
         {QStringLiteral("updated"), state.updated.toString(Qt::ISODateWithMs)},
     };
-    QSaveFile f(QDir(folder_).filePath(stateName));
+    QSaveFile f(QDir(m_folder).filePath(kStateName));
     if (!f.open(QIODevice::WriteOnly) || f.write(QJsonDocument(o).toJson()) < 0 || !f.commit()) {
         *error = QStringLiteral("无法写入录音临时文件（%1）").arg(f.errorString());
         return false;
@@ -179,10 +179,10 @@ bool RecoverySession::store(QString *error)
 
 void RecoverySession::discard()
 {
-    if (lock_)
-        lock_->unlock();
-    lock_.reset();
-    QDir(folder_).removeRecursively();
+    if (m_lock)
+        m_lock->unlock();
+    m_lock.reset();
+    QDir(m_folder).removeRecursively();
 }
 
 } // namespace orvalen

@@ -47,7 +47,7 @@ public:
     static QStringList orphaned(const QString &root, QStringList *setAside = nullptr);
     static std::optional<TakeState> load(const QString &folder);
 
-    const QString &folder() const { return folder_; }
+    const QString &folder() const { return m_folder; }
     // A fresh file name in the folder, for the next take or work file.
     QString newFile(const QString &suffix);
     bool store(QString *error); // replaces session.json in one step
@@ -58,9 +58,9 @@ public:
 private:
     RecoverySession(QString folder, std::unique_ptr<QLockFile> lock);
 
-    QString folder_;
-    std::unique_ptr<QLockFile> lock_;
-    int counter_ = 0;
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    int m_counter = 0;
 };
 
 } // namespace orvalen

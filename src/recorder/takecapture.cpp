@@ -10,13 +10,13 @@
 namespace orvalen {
 
 namespace {
-constexpr int drainIntervalMs = 100;
+constexpr int kDrainIntervalMs = 100;
 }
 
 TakeCapture::TakeCapture(QObject *parent) : QObject(parent)
 {
-    drainTimer_.setInterval(drainIntervalMs);
-    connect(&drainTimer_, &QTimer::timeout, this, &TakeCapture::drain);
+    m_drainTimer.setInterval(kDrainIntervalMs);
+    connect(&m_drainTimer, &QTimer::timeout, this, &TakeCapture::drain);
 }
 
 TakeCapture::~TakeCapture()
@@ -39,49 +39,49 @@ bool TakeCapture::start(const QAudioDevice &input, int sampleRate, int channels,
         *error = QStringLiteral("麦克风不支持这个录音文件的格式（%1 Hz，%2 声道）。").arg(sampleRate).arg(channels);
         return false;
     }
-    file_.setFileName(rawPath);
-    if (!file_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        *error = QStringLiteral("无法写入录音临时文件（%1）。").arg(file_.errorString());
+    m_file.setFileName(rawPath);
+    if (!m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        *error = QStringLiteral("无法写入录音临时文件（%1）。").arg(m_file.errorString());
         return false;
     }
-    frameBytes_ = 2 * channels;
-    sampleRate_ = sampleRate;
-    bytes_ = 0;
-    ranForMs_ = 0;
-    source_ = std::make_unique<QAudioSource>(input, format);
-    pipe_ = source_->start();
-    if (!pipe_ || source_->error() != QAudio::NoError) {
-        source_.reset();
-        pipe_ = nullptr;
-        file_.close();
-        file_.remove();
+    m_frameBytes = 2 * channels;
+    m_sampleRate = sampleRate;
+    m_bytes = 0;
+    m_ranForMs = 0;
+    m_source = std::make_unique<QAudioSource>(input, format);
+    m_pipe = m_source->start();
+    if (!m_pipe || m_source->error() != QAudio::NoError) {
+        m_source.reset();
+        m_pipe = nullptr;
+        m_file.close();
+        m_file.remove();
         *error = QStringLiteral("无法打开麦克风，录音设备可能正被占用或已断开。");
         return false;
     }
     // Queued: the source must not be destroyed inside its own signal.
     connect(
-        source_.get(), &QAudioSource::stateChanged, this,
+        m_source.get(), &QAudioSource::stateChanged, this,
         [this](QAudio::State st) {
-            if (st == QAudio::StoppedState && source_ && source_->error() != QAudio::NoError)
+            if (st == QAudio::StoppedState && m_source && m_source->error() != QAudio::NoError)
                 fail(QStringLiteral("麦克风出错，录音已停止。已录下的部分保留着。"));
         },
         Qt::QueuedConnection);
-    clock_.start();
-    drainTimer_.start();
+    m_clock.start();
+    m_drainTimer.start();
     return true;
 }
 
 bool TakeCapture::writeAvailable()
 {
-    if (!pipe_)
+    if (!m_pipe)
         return true;
-    const QByteArray data = pipe_->readAll();
+    const QByteArray data = m_pipe->readAll();
     if (data.isEmpty())
         return true;
-    const qint64 n = file_.write(data);
-    const bool flushed = file_.flush();
+    const qint64 n = m_file.write(data);
+    const bool flushed = m_file.flush();
     if (n > 0)
-        bytes_ += n;
+        m_bytes += n;
     return n == data.size() && flushed;
 }
 
@@ -99,24 +99,24 @@ void TakeCapture::fail(const QString &message)
 
 void TakeCapture::stop()
 {
-    drainTimer_.stop();
-    if (source_) {
+    m_drainTimer.stop();
+    if (m_source) {
         writeAvailable();
-        ranForMs_ = clock_.elapsed();
-        source_->stop();
-        source_.reset();
-        pipe_ = nullptr;
+        m_ranForMs = m_clock.elapsed();
+        m_source->stop();
+        m_source.reset();
+        m_pipe = nullptr;
     }
-    if (file_.isOpen())
-        file_.close();
+    if (m_file.isOpen())
+        m_file.close();
 }
 
 std::int64_t TakeCapture::frames() const
 {
-    const std::int64_t arrived = bytes_ / frameBytes_;
-    const std::int64_t ranFor = source_ ? clock_.elapsed() : ranForMs_;
+    const std::int64_t arrived = m_bytes / m_frameBytes;
+    const std::int64_t ranFor = m_source ? m_clock.elapsed() : m_ranForMs;
     // A little room for a sound card whose clock runs a shade fast.
-    const std::int64_t limit = (ranFor + ranFor / 1000 + 50) * sampleRate_ / 1000;
+    const std::int64_t limit = (ranFor + ranFor / 1000 + 50) * m_sampleRate / 1000;
     return std::min(arrived, limit);
 }
 

@@ -32,7 +32,7 @@ public:
     // Takes what the microphone still holds, then closes the file.
     void stop();
 
-    bool isRunning() const { return source_ != nullptr; }
+    bool isRunning() const { return m_source != nullptr; }
     // Frames of the take: what arrived, but never more than the time it ran
     // for. Some sources hand over audio ahead of time in large blocks; a
     // take holds only what was recorded while the learner was recording.
@@ -48,15 +48,15 @@ private:
     bool writeAvailable();
     void fail(const QString &message);
 
-    std::unique_ptr<QAudioSource> source_;
-    QIODevice *pipe_ = nullptr;
-    QFile file_;
-    QTimer drainTimer_;
-    int frameBytes_ = 2;
-    int sampleRate_ = 0;
-    std::int64_t bytes_ = 0;
-    QElapsedTimer clock_;
-    std::int64_t ranForMs_ = 0; // the running time, once stopped
+    std::unique_ptr<QAudioSource> m_source;
+    QIODevice *m_pipe = nullptr;
+    QFile m_file;
+    QTimer m_drainTimer;
+    int m_frameBytes = 2;
+    int m_sampleRate = 0;
+    std::int64_t m_bytes = 0;
+    QElapsedTimer m_clock;
+    std::int64_t m_ranForMs = 0; // the running time, once stopped
 };
 
 } // namespace orvalen

@@ -18,7 +18,7 @@ namespace orvalen {
 
 namespace {
 
-constexpr std::int64_t chunkFrames = 8192;
+constexpr std::int64_t kChunkFrames = 8192;
 
 bool isWaveContainer(int format)
 {
@@ -116,7 +116,7 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
         return std::nullopt;
     }
 
-    std::vector<int> buf(static_cast<std::size_t>(chunkFrames * channels));
+    std::vector<int> buf(static_cast<std::size_t>(kChunkFrames * channels));
     std::int64_t written = 0;
     bool ok = true;
     auto put = [&](std::int64_t n) {
@@ -128,7 +128,7 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
     std::int64_t baseDone = 0;
     auto copyBase = [&](std::int64_t limit) {
         while (ok && in.isOpen() && baseDone < limit) {
-            const std::int64_t want = std::min<std::int64_t>(chunkFrames, limit - baseDone);
+            const std::int64_t want = std::min<std::int64_t>(kChunkFrames, limit - baseDone);
             const std::int64_t got = in.readFrames(buf.data(), want);
             if (got <= 0)
                 break;
@@ -140,11 +140,11 @@ std::optional<std::int64_t> writeWithTake(const QString &base, const WaveInfo &f
     copyBase(insertFrame);
     if (take.isOpen()) {
         const qint64 frameBytes = 2 * channels;
-        std::vector<std::int16_t> raw(static_cast<std::size_t>(chunkFrames * channels));
+        std::vector<std::int16_t> raw(static_cast<std::size_t>(kChunkFrames * channels));
         const qint64 wholeFrames = take.size() / frameBytes;
         qint64 left = takeFrames < 0 ? wholeFrames : std::min<qint64>(wholeFrames, takeFrames);
         while (ok && left > 0) {
-            const qint64 want = std::min<qint64>(chunkFrames, left);
+            const qint64 want = std::min<qint64>(kChunkFrames, left);
             const qint64 got = take.read(reinterpret_cast<char *>(raw.data()), want * frameBytes);
             if (got < want * frameBytes) {
                 *error = QStringLiteral("录音临时文件读取出错") + systemReason(take.errorString());

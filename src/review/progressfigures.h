@@ -71,7 +71,7 @@ public:
     ProgressCalculator(QSqlDatabase db, std::function<QDateTime()> now);
     // Writes the closed days it counted into the cache.
     ProgressFigures figures(const QMap<QString, int> &courseSizes);
-    QString error() const { return m_error; }
+    QString errorString() const { return m_error; }
 
 private:
     QMap<QDate, int> minutesPerDay(const QDateTime &now);

@@ -65,7 +65,7 @@ public:
     int reviewedSince(const QDateTime &since) const;
 
     const Fsrs &scheduler() const { return m_fsrs; }
-    QString error() const { return m_error; }
+    QString errorString() const { return m_error; }
 
 private:
     QList<ReviewCard> select(const QString &where, const QList<QVariant> &binds, const QString &order) const;

@@ -18,7 +18,7 @@ void EnrollingJournal::record(const PracticeEvent &event)
 {
     m_log.record(event);
     if (enrolsSentence(event) && !m_cards.enrol({event.course, event.sentence}, m_now()))
-        qWarning("review cards: %s", qPrintable(m_cards.error())); // the practice itself is logged
+        qWarning("review cards: %s", qPrintable(m_cards.errorString())); // the practice itself is logged
 }
 
 } // namespace orvalen::review

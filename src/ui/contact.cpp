@@ -5,7 +5,7 @@
 
 #include <QUrlQuery>
 
-namespace orvalen::contact {
+namespace orvalen {
 
 QString webSiteLabel()
 {
@@ -45,4 +45,4 @@ bool isWebAddress(const QString &target)
            || t.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
 }
 
-} // namespace orvalen::contact
+} // namespace orvalen

@@ -6,7 +6,7 @@
 #include <QString>
 #include <QUrl>
 
-namespace orvalen::contact {
+namespace orvalen {
 
 // The maker's contact endpoints, kept here and nowhere else.
 inline constexpr char kSupportMail[] = "support@orvalen.example";
@@ -29,4 +29,4 @@ QString makerPage();
 // everything else is a local page for the web view.
 bool isWebAddress(const QString &target);
 
-} // namespace orvalen::contact
+} // namespace orvalen

@@ -107,7 +107,7 @@ frmAbout::frmAbout(frmTrue &main) : QWidget(nullptr, Qt::Window | Qt::FramelessW
                                 designFont(QStringLiteral("仿宋_GB2312"), 9));
     setTextColour(m_lblVersion, Qt::black);
 
-    const QString links[] = {QStringLiteral("email"), contact::webSiteLabel()};
+    const QString links[] = {QStringLiteral("email"), webSiteLabel()};
     const QRect linkPlaces[] = {twipsRect(2775, 2910, 465, 225), twipsRect(3495, 2910, 2025, 225)};
     for (int i = 0; i < 2; ++i) {
         auto *l = new ClickLabel(links[i], this);
@@ -134,7 +134,7 @@ frmAbout::frmAbout(frmTrue &main) : QWidget(nullptr, Qt::Window | Qt::FramelessW
 
 void frmAbout::load()
 {
-    const QString caption = versionCaption(version::major, version::minor, version::revision);
+    const QString caption = versionCaption(kVersionMajor, kVersionMinor, kVersionRevision);
     setWindowTitle(caption);
     m_lblVersion->setText(caption);
     fitAboutCentre(m_lblVersion, twipsRect(3480, 1080, 2085, 180));
@@ -162,10 +162,10 @@ void frmAbout::Label1_Click(int index)
 {
     switch (index) {
     case 0:
-        QDesktopServices::openUrl(contact::aboutMail());
+        QDesktopServices::openUrl(aboutMail());
         break;
     case 1:
-        m_main.app().BrowserTarget = contact::makerPage();
+        m_main.app().BrowserTarget = makerPage();
         m_main.showWebView();
         break;
     default:

@@ -61,7 +61,7 @@ void frmTrue::mnuOral_Click()
 void frmTrue::showWebView()
 {
     const QString target = m_app.BrowserTarget;
-    if (contact::isWebAddress(target)) {
+    if (isWebAddress(target)) {
         QDesktopServices::openUrl(QUrl(target.trimmed()));
         return;
     }
@@ -92,7 +92,7 @@ void frmTrue::mnuAbout_Click()
 void frmTrue::mnuFeedBack_Click()
 {
     // No mail program is not reported.
-    QDesktopServices::openUrl(contact::feedbackMail());
+    QDesktopServices::openUrl(feedbackMail());
 }
 
 } // namespace orvalen

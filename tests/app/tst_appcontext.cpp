@@ -20,9 +20,9 @@ private Q_SLOTS:
         // The record is the build's version, whatever number it carries.
         const QVersionNumber built = test::builtVersion();
         QCOMPARE(built.segmentCount(), 3);
-        QCOMPARE(version::major, built.majorVersion());
-        QCOMPARE(version::minor, built.minorVersion());
-        QCOMPARE(version::revision, built.microVersion());
+        QCOMPARE(kVersionMajor, built.majorVersion());
+        QCOMPARE(kVersionMinor, built.minorVersion());
+        QCOMPARE(kVersionRevision, built.microVersion());
         QCOMPARE(appTitle(), test::builtTitle());
         QCOMPARE(buildAppTitle(12, 7), QStringLiteral("Orvalen 12.7 \uFF0D真人语音"));
     }

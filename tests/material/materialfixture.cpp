@@ -82,10 +82,10 @@ void MaterialFolder::addTable(const QString &code, const Records &records)
     {
         Connection c(dbPath());
         QString error;
-        if (!schema::createMaterialTable(c.db(), code, &error))
+        if (!createMaterialTable(c.db(), code, &error))
             qFatal("cannot create the table of %s: %s", qPrintable(code), qPrintable(error));
     }
-    insert(*schema::materialTableName(code), records);
+    insert(*materialTableName(code), records);
 }
 
 void MaterialFolder::addTableNamed(const QString &table, const Records &records, bool withIndex)

@@ -59,11 +59,11 @@ void ProgramFolder::removeAudio(const QString &code)
 
 void ProgramFolder::addTable(const QString &code, const QList<Sentence> &sentences)
 {
-    Connection c(app.file(schema::kDatabaseFile));
+    Connection c(app.file(kMaterialDatabaseFile));
     c.db().transaction();
     {
         QString error;
-        if (!schema::createMaterialTable(c.db(), code, &error))
+        if (!createMaterialTable(c.db(), code, &error))
             throw std::runtime_error(error.toStdString());
         QSqlQuery q(c.db());
         q.prepare(QStringLiteral("INSERT INTO en%1 (chinese, english, sndbegin, isreaded) "
@@ -83,7 +83,7 @@ void ProgramFolder::addTable(const QString &code, const QList<Sentence> &sentenc
 
 std::optional<bool> ProgramFolder::marked(const QString &code, const QString &chinese) const
 {
-    Connection c(app.file(schema::kDatabaseFile));
+    Connection c(app.file(kMaterialDatabaseFile));
     std::optional<bool> result;
     {
         QSqlQuery q(c.db());

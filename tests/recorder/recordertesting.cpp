@@ -127,7 +127,7 @@ FileSizeLimit::FileSizeLimit(std::int64_t bytes)
     std::signal(SIGXFSZ, SIG_IGN); // a failed write, not a killed process
     rlimit lim{};
     getrlimit(RLIMIT_FSIZE, &lim);
-    before_ = static_cast<std::int64_t>(lim.rlim_cur);
+    m_before = static_cast<std::int64_t>(lim.rlim_cur);
     lim.rlim_cur = static_cast<rlim_t>(bytes);
     setrlimit(RLIMIT_FSIZE, &lim);
 }
@@ -136,7 +136,7 @@ FileSizeLimit::~FileSizeLimit()
 {
     rlimit lim{};
     getrlimit(RLIMIT_FSIZE, &lim);
-    lim.rlim_cur = static_cast<rlim_t>(before_);
+    lim.rlim_cur = static_cast<rlim_t>(m_before);
     setrlimit(RLIMIT_FSIZE, &lim);
 }
 

@@ -67,7 +67,7 @@ public:
     FileSizeLimit &operator=(const FileSizeLimit &) = delete;
 
 private:
-    std::int64_t before_ = -1;
+    std::int64_t m_before = -1;
 };
 
 } // namespace orvalen::test

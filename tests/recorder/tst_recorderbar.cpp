@@ -33,22 +33,22 @@ private Q_SLOTS:
     void takeStoppedByItself_tellsTheLearner();
 
 private:
-    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     void open(const QString &type, const QString &file);
     QString enabled() const; // "TPSsR" letters of the enabled buttons
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> recovery_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<MciDevice> mm_;
-    std::unique_ptr<RecorderBar> bar_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_recovery;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<MciDevice> m_mm;
+    std::unique_ptr<RecorderBar> m_bar;
 };
 
 void TestRecorderBar::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    recovery_ = std::make_unique<QTemporaryDir>();
-    dialogs_ = ScriptedDialogs{};
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_recovery = std::make_unique<QTemporaryDir>();
+    m_dialogs = ScriptedDialogs{};
     QVERIFY(writeWave(path("one.wav"), 8000, 1, 8000, [](auto) { return std::int16_t(0); }));
     QVERIFY(writeWave(path("empty.wav"), 8000, 1, 0, [](auto) { return std::int16_t(0); }));
     QVERIFY(writeWave(path("six.wav"), 8000, 6, 800, [](auto) { return std::int16_t(0); }));
@@ -56,27 +56,27 @@ void TestRecorderBar::init()
     QVERIFY(mid.open(QIODevice::WriteOnly));
     mid.write(oneNoteMidi());
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     if (!haveSoundServer()
         || QTest::currentTestFunction() == QByteArrayLiteral("record_withoutMicrophone_tellsTheLearner"))
         setup.input = QAudioDevice();
-    mm_ = std::make_unique<MciDevice>(setup);
-    bar_ = std::make_unique<RecorderBar>(*mm_, dialogs_, QStringLiteral("Orvalen"));
-    bar_->resize(bar_->sizeHint());
-    bar_->show();
+    m_mm = std::make_unique<MciDevice>(setup);
+    m_bar = std::make_unique<RecorderBar>(*m_mm, m_dialogs, QStringLiteral("Orvalen"));
+    m_bar->resize(m_bar->sizeHint());
+    m_bar->show();
 }
 
 void TestRecorderBar::cleanup()
 {
-    bar_.reset();
-    mm_.reset();
+    m_bar.reset();
+    m_mm.reset();
 }
 
 void TestRecorderBar::open(const QString &type, const QString &file)
 {
-    mm_->DeviceType = type;
-    mm_->FileName = path(file);
-    QVERIFY2(mm_->setCommand("open"), qPrintable(mm_->errorString()));
+    m_mm->DeviceType = type;
+    m_mm->FileName = path(file);
+    QVERIFY2(m_mm->setCommand("open"), qPrintable(m_mm->errorString()));
 }
 
 QString TestRecorderBar::enabled() const
@@ -84,17 +84,17 @@ QString TestRecorderBar::enabled() const
     const char letters[] = "TPSsR"; // to start, play, pause (S), stop (s), record
     QString out;
     for (int i = 0; i < RecorderBar::ButtonCount; ++i)
-        out += bar_->button(RecorderBar::Button(i))->isEnabled() ? QChar(letters[i]) : QChar('-');
+        out += m_bar->button(RecorderBar::Button(i))->isEnabled() ? QChar(letters[i]) : QChar('-');
     return out;
 }
 
 void TestRecorderBar::bar_hasItsSizeTipsAndPictures()
 {
-    QCOMPARE(bar_->sizeHint(), QSize(132, 20)); // 1980 × 300 twips
-    QCOMPARE(bar_->toolTip(), QStringLiteral("录音控制"));
+    QCOMPARE(m_bar->sizeHint(), QSize(132, 20)); // 1980 × 300 twips
+    QCOMPARE(m_bar->toolTip(), QStringLiteral("录音控制"));
     const QStringList tips{"回到开头", "播放", "暂停", "停止", "录音"};
     for (int i = 0; i < RecorderBar::ButtonCount; ++i) {
-        QToolButton *b = bar_->button(RecorderBar::Button(i));
+        QToolButton *b = m_bar->button(RecorderBar::Button(i));
         QCOMPARE(b->toolTip(), tips[i]);
         QCOMPARE(b->accessibleName(), tips[i]);
         QVERIFY(b->focusPolicy() & Qt::TabFocus); // the keyboard reaches it
@@ -157,9 +157,9 @@ void TestRecorderBar::buttons_followTheDevice()
     if (!type.isEmpty())
         open(type, file);
     if (command == "pause" || command == "stop")
-        QVERIFY(mm_->setCommand("play"));
+        QVERIFY(m_mm->setCommand("play"));
     if (!command.isEmpty())
-        QVERIFY(mm_->setCommand(command));
+        QVERIFY(m_mm->setCommand(command));
     QCOMPARE(enabled(), expected);
 }
 
@@ -168,47 +168,47 @@ void TestRecorderBar::recording_showsOnTheBar()
     if (!haveSoundServer())
         QFAIL("needs the sound server of the tests with an output and a microphone (scripts/sound-server.sh)");
     open("WaveAudio", "one.wav");
-    QTest::mouseClick(bar_->button(RecorderBar::Record), Qt::LeftButton);
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
+    QTest::mouseClick(m_bar->button(RecorderBar::Record), Qt::LeftButton);
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Recording);
     QCOMPARE(enabled(), QStringLiteral("---sR"));
-    QVERIFY(bar_->button(RecorderBar::Record)->isChecked());
+    QVERIFY(m_bar->button(RecorderBar::Record)->isChecked());
     // Pressing it again changes nothing.
-    QTest::mouseClick(bar_->button(RecorderBar::Record), Qt::LeftButton);
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
-    QVERIFY(bar_->button(RecorderBar::Record)->isChecked());
-    const int from = mm_->Position().value_or(0);
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= from + 300, 10000);
+    QTest::mouseClick(m_bar->button(RecorderBar::Record), Qt::LeftButton);
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Recording);
+    QVERIFY(m_bar->button(RecorderBar::Record)->isChecked());
+    const int from = m_mm->Position().value_or(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= from + 300, 10000);
 
-    QTest::mouseClick(bar_->button(RecorderBar::Stop), Qt::LeftButton);
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
-    QVERIFY(!bar_->button(RecorderBar::Record)->isChecked());
+    QTest::mouseClick(m_bar->button(RecorderBar::Stop), Qt::LeftButton);
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
+    QVERIFY(!m_bar->button(RecorderBar::Record)->isChecked());
     QCOMPARE(enabled(), QStringLiteral("TP--R"));
-    QVERIFY(mm_->Length().value_or(0) > 1000);
-    QTest::mouseClick(bar_->button(RecorderBar::ToStart), Qt::LeftButton);
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(0));
-    QTest::mouseClick(bar_->button(RecorderBar::Play), Qt::LeftButton);
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
-    QVERIFY(dialogs_.calls.isEmpty());
+    QVERIFY(m_mm->Length().value_or(0) > 1000);
+    QTest::mouseClick(m_bar->button(RecorderBar::ToStart), Qt::LeftButton);
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(0));
+    QTest::mouseClick(m_bar->button(RecorderBar::Play), Qt::LeftButton);
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
+    QVERIFY(m_dialogs.calls.isEmpty());
 }
 
 void TestRecorderBar::record_withoutMicrophone_tellsTheLearner()
 {
     open("WaveAudio", "one.wav");
-    QTest::mouseClick(bar_->button(RecorderBar::Record), Qt::LeftButton);
-    QCOMPARE(dialogs_.calls.size(), 1);
-    QCOMPARE(dialogs_.calls.front().caption, QStringLiteral("Orvalen"));
-    QVERIFY(dialogs_.calls.front().text.contains(QStringLiteral("没有找到麦克风")));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
-    QVERIFY(!bar_->button(RecorderBar::Record)->isChecked());
+    QTest::mouseClick(m_bar->button(RecorderBar::Record), Qt::LeftButton);
+    QCOMPARE(m_dialogs.calls.size(), 1);
+    QCOMPARE(m_dialogs.calls.front().caption, QStringLiteral("Orvalen"));
+    QVERIFY(m_dialogs.calls.front().text.contains(QStringLiteral("没有找到麦克风")));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
+    QVERIFY(!m_bar->button(RecorderBar::Record)->isChecked());
     QCOMPARE(enabled(), QStringLiteral("TP--R"));
 }
 
 void TestRecorderBar::takeStoppedByItself_tellsTheLearner()
 {
     open("WaveAudio", "one.wav");
-    Q_EMIT mm_->failed(QStringLiteral("麦克风出错，录音已停止。"));
-    QCOMPARE(dialogs_.messages(), QStringList{QStringLiteral("麦克风出错，录音已停止。")});
-    QCOMPARE(dialogs_.calls.front().icon, MsgIcon::Exclamation);
+    Q_EMIT m_mm->failed(QStringLiteral("麦克风出错，录音已停止。"));
+    QCOMPARE(m_dialogs.messages(), QStringList{QStringLiteral("麦克风出错，录音已停止。")});
+    QCOMPARE(m_dialogs.calls.front().icon, MsgIcon::Exclamation);
 }
 
 QTEST_MAIN(TestRecorderBar)

@@ -96,75 +96,75 @@ private Q_SLOTS:
     void slowWork_runsOnAWorkerWhileTheLoopTurns();
 
 private:
-    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     void makeDevice(MciDevice::Setup setup);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> recovery_;
-    AppContext app_;
-    FakeRecorderView view_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<MciDevice> mm_;
-    std::unique_ptr<Recorder> rec_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_recovery;
+    AppContext m_app;
+    FakeRecorderView m_view;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<MciDevice> m_mm;
+    std::unique_ptr<Recorder> m_rec;
 };
 
 void TestRecorderCommands::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    recovery_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(dir_->isValid() && recovery_->isValid());
-    app_ = testContext(dir_->path());
-    view_ = FakeRecorderView{};
-    dialogs_ = ScriptedDialogs{};
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_recovery = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid() && m_recovery->isValid());
+    m_app = testContext(m_dir->path());
+    m_view = FakeRecorderView{};
+    m_dialogs = ScriptedDialogs{};
     // Half a second of silence, like the default file the program ships.
     QVERIFY(writeWave(path("Recorder.wav"), 22050, 1, 11025, [](auto) { return std::int16_t(0); }));
     // Two seconds of a quiet 220 Hz tone.
     QVERIFY(writeWave(path("other.wav"), 44100, 2, 88200,
                       [](std::int64_t i) { return std::int16_t(3000 * std::sin(i * 2 * M_PI * 220 / 44100)); }));
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     setup.input = QAudioDevice(); // no microphone
     makeDevice(setup);
 }
 
 void TestRecorderCommands::makeDevice(MciDevice::Setup setup)
 {
-    rec_.reset();
-    mm_ = std::make_unique<MciDevice>(std::move(setup));
-    rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
-    rec_->setClock([] { return QTime(14, 3, 5); });
+    m_rec.reset();
+    m_mm = std::make_unique<MciDevice>(std::move(setup));
+    m_rec = std::make_unique<Recorder>(*m_mm, m_view, m_dialogs, m_app);
+    m_rec->setClock([] { return QTime(14, 3, 5); });
 }
 
 void TestRecorderCommands::cleanup()
 {
-    rec_.reset();
-    mm_.reset();
+    m_rec.reset();
+    m_mm.reset();
 }
 
 void TestRecorderCommands::prepareRecorder_opensDefaultFile()
 {
-    rec_->PrepareRecorder();
-    QCOMPARE(mm_->FurtherSetting, 1);
-    QCOMPARE(mm_->DeviceType, QStringLiteral("WaveAudio"));
-    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
-    QCOMPARE(mm_->Command(), QStringLiteral("open"));
-    QVERIFY(mm_->isOpen());
-    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(0));
-    QVERIFY(mm_->canRecord());
-    QVERIFY(dialogs_.calls.isEmpty());
+    m_rec->PrepareRecorder();
+    QCOMPARE(m_mm->FurtherSetting, 1);
+    QCOMPARE(m_mm->DeviceType, QStringLiteral("WaveAudio"));
+    QCOMPARE(m_mm->FileName, m_app.AppDir + "Recorder.wav");
+    QCOMPARE(m_mm->Command(), QStringLiteral("open"));
+    QVERIFY(m_mm->isOpen());
+    QCOMPARE(m_mm->Length(), std::optional<std::int32_t>(500));
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(0));
+    QVERIFY(m_mm->canRecord());
+    QVERIFY(m_dialogs.calls.isEmpty());
 }
 
 void TestRecorderCommands::prepareRecorder_withoutDefaultFile_leavesDeviceClosedQuietly()
 {
     QVERIFY(QFile::remove(path("Recorder.wav")));
-    rec_->PrepareRecorder();
-    QVERIFY(!mm_->isOpen());
-    QCOMPARE(mm_->Length(), std::nullopt);
-    QVERIFY(dialogs_.calls.isEmpty());
+    m_rec->PrepareRecorder();
+    QVERIFY(!m_mm->isOpen());
+    QCOMPARE(m_mm->Length(), std::nullopt);
+    QVERIFY(m_dialogs.calls.isEmpty());
     // The window's later steps and the timer still work.
-    rec_->RecorderTick();
-    QCOMPARE(view_.elapsed, QStringLiteral("00分00秒"));
+    m_rec->RecorderTick();
+    QCOMPARE(m_view.elapsed, QStringLiteral("00分00秒"));
 }
 
 void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters_data()
@@ -202,51 +202,51 @@ void TestRecorderCommands::openRecording_choosesDeviceTypeByLastThreeLetters()
 {
     QFETCH(QString, file);
     QFETCH(QString, deviceType);
-    rec_->PrepareRecorder();
+    m_rec->PrepareRecorder();
     QFile(path(file)).open(QIODevice::WriteOnly); // content does not matter here
-    dialogs_.fileAnswers.push_back(path(file));
+    m_dialogs.fileAnswers.push_back(path(file));
 
-    rec_->OpenRecording();
+    m_rec->OpenRecording();
 
-    QCOMPARE(dialogs_.calls.front().kind, ScriptedDialogs::Call::OpenFile);
-    QCOMPARE(dialogs_.calls.front().text, QStringLiteral("打开声音文件"));
-    QCOMPARE(dialogs_.calls.front().caption,
+    QCOMPARE(m_dialogs.calls.front().kind, ScriptedDialogs::Call::OpenFile);
+    QCOMPARE(m_dialogs.calls.front().text, QStringLiteral("打开声音文件"));
+    QCOMPARE(m_dialogs.calls.front().caption,
              QStringLiteral("所有声音文件(*.wav,*.mid,*.avi,*.dat)|*.wav;*.mid;*.avi;*.dat"));
-    QCOMPARE(mm_->DeviceType, deviceType);
-    QCOMPARE(mm_->FileName, path(file));
-    QCOMPARE(mm_->Command(), QStringLiteral("open"));
+    QCOMPARE(m_mm->DeviceType, deviceType);
+    QCOMPARE(m_mm->FileName, path(file));
+    QCOMPARE(m_mm->Command(), QStringLiteral("open"));
 }
 
 void TestRecorderCommands::cancelledDialogs_changeNothing()
 {
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path("other.wav"));
-    rec_->OpenRecording();
-    QVERIFY(mm_->isOpen());
-    QVERIFY(mm_->setCommand("seek700"));
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path("other.wav"));
+    m_rec->OpenRecording();
+    QVERIFY(m_mm->isOpen());
+    QVERIFY(m_mm->setCommand("seek700"));
     const QByteArray before = [&] {
         QFile f(path("other.wav"));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    const QString type = mm_->DeviceType;
-    dialogs_.clear();
+    const QString type = m_mm->DeviceType;
+    m_dialogs.clear();
 
-    rec_->OpenRecording();   // cancelled
-    rec_->SaveRecordingAs(); // cancelled
+    m_rec->OpenRecording();   // cancelled
+    m_rec->SaveRecordingAs(); // cancelled
 
-    QCOMPARE(dialogs_.calls.size(), 2);
-    QCOMPARE(dialogs_.calls.at(1).kind, ScriptedDialogs::Call::SaveFile);
-    QCOMPARE(mm_->DeviceType, type);
-    QCOMPARE(mm_->FileName, path("other.wav"));
-    QCOMPARE(mm_->openFile(), path("other.wav"));
-    QVERIFY(mm_->isOpen());
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(700));
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(m_dialogs.calls.size(), 2);
+    QCOMPARE(m_dialogs.calls.at(1).kind, ScriptedDialogs::Call::SaveFile);
+    QCOMPARE(m_mm->DeviceType, type);
+    QCOMPARE(m_mm->FileName, path("other.wav"));
+    QCOMPARE(m_mm->openFile(), path("other.wav"));
+    QVERIFY(m_mm->isOpen());
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(700));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
 
     // A later save still goes to the file name from before.
-    rec_->SaveRecording();
-    QCOMPARE(dialogs_.messages(), QStringList());
+    m_rec->SaveRecording();
+    QCOMPARE(m_dialogs.messages(), QStringList());
     QFile f(path("other.wav"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), before);
@@ -254,43 +254,43 @@ void TestRecorderCommands::cancelledDialogs_changeNothing()
 
 void TestRecorderCommands::newRecording_afterOpen_returnsToDefaultFile()
 {
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path("other.wav"));
-    rec_->OpenRecording();
-    QCOMPARE(mm_->DeviceType, QStringLiteral("WAVEAUDIO"));
-    rec_->RecorderTick();
-    view_.value = 1500;
-    mm_->FurtherSetting = 7;
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path("other.wav"));
+    m_rec->OpenRecording();
+    QCOMPARE(m_mm->DeviceType, QStringLiteral("WAVEAUDIO"));
+    m_rec->RecorderTick();
+    m_view.value = 1500;
+    m_mm->FurtherSetting = 7;
 
-    rec_->NewRecording();
+    m_rec->NewRecording();
 
-    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
-    QCOMPARE(mm_->openFile(), app_.AppDir + "Recorder.wav");
-    QCOMPARE(mm_->DeviceType, QStringLiteral("WaveAudio"));
-    QCOMPARE(view_.value, 0);
-    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
-    QCOMPARE(mm_->FurtherSetting, 7); // not part of a new recording
-    QVERIFY(dialogs_.messages().isEmpty());
+    QCOMPARE(m_mm->FileName, m_app.AppDir + "Recorder.wav");
+    QCOMPARE(m_mm->openFile(), m_app.AppDir + "Recorder.wav");
+    QCOMPARE(m_mm->DeviceType, QStringLiteral("WaveAudio"));
+    QCOMPARE(m_view.value, 0);
+    QCOMPARE(m_mm->Length(), std::optional<std::int32_t>(500));
+    QCOMPARE(m_mm->FurtherSetting, 7); // not part of a new recording
+    QVERIFY(m_dialogs.messages().isEmpty());
 }
 
 void TestRecorderCommands::saveRecordingAs_writesTheFile()
 {
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path("copy.wav"));
-    rec_->SaveRecordingAs();
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path("copy.wav"));
+    m_rec->SaveRecordingAs();
 
-    const auto &call = dialogs_.calls.front();
+    const auto &call = m_dialogs.calls.front();
     QCOMPARE(call.kind, ScriptedDialogs::Call::SaveFile);
     QCOMPARE(call.text, QStringLiteral("保存当前录音文件"));
     QCOMPARE(call.caption, QStringLiteral("声音文件(*.wav)|*.wav"));
     QVERIFY(call.confirmOverwrite);
-    QCOMPARE(mm_->FileName, path("copy.wav"));
+    QCOMPARE(m_mm->FileName, path("copy.wav"));
     const Pcm saved = readWave(path("copy.wav"));
     QCOMPARE(saved.sampleRate, 22050);
     QCOMPARE(saved.frames(), 11025);
-    QVERIFY(dialogs_.messages().isEmpty());
+    QVERIFY(m_dialogs.messages().isEmpty());
     // No temporary file is left beside it.
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 3);
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 3);
 }
 
 void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName_data()
@@ -311,47 +311,47 @@ void TestRecorderCommands::saveRecordingAs_failure_saysSoAndKeepsFileName()
 {
     QFETCH(QString, target);
     QFETCH(QString, reason);
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path(target));
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path(target));
 
-    rec_->SaveRecordingAs();
+    m_rec->SaveRecordingAs();
 
-    QCOMPARE(dialogs_.calls.size(), 2);
-    const auto &msg = dialogs_.calls.at(1);
+    QCOMPARE(m_dialogs.calls.size(), 2);
+    const auto &msg = m_dialogs.calls.at(1);
     QCOMPARE(msg.kind, ScriptedDialogs::Call::Message);
-    QCOMPARE(msg.caption, app_.AppTitle);
+    QCOMPARE(msg.caption, m_app.AppTitle);
     QCOMPARE(msg.icon, MsgIcon::Critical);
     QVERIFY2(msg.text.startsWith(QStringLiteral("录音没有保存到")), qPrintable(msg.text));
     QVERIFY2(msg.text.contains(reason), qPrintable(msg.text));
-    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
-    QVERIFY(mm_->isOpen());
+    QCOMPARE(m_mm->FileName, m_app.AppDir + "Recorder.wav");
+    QVERIFY(m_mm->isOpen());
     QCOMPARE(readWave(path("Recorder.wav")).frames(), 11025);
 }
 
 void TestRecorderCommands::saveRecordingAs_whenWritingFails_leavesTheOldFileWhole()
 {
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path("other.wav")); // 350 KB
-    rec_->OpenRecording();
-    QVERIFY(mm_->isOpen());
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path("other.wav")); // 350 KB
+    m_rec->OpenRecording();
+    QVERIFY(m_mm->isOpen());
     const QByteArray old = [&] {
         QFile f(path("Recorder.wav"));
         f.open(QIODevice::ReadOnly);
         return f.readAll();
     }();
-    dialogs_.fileAnswers.push_back(path("Recorder.wav"));
+    m_dialogs.fileAnswers.push_back(path("Recorder.wav"));
     {
         const FileSizeLimit full(100 * 1024);
-        rec_->SaveRecordingAs();
+        m_rec->SaveRecordingAs();
     }
-    QCOMPARE(dialogs_.messages().size(), 1);
-    QVERIFY2(dialogs_.messages().front().contains(QStringLiteral("写入文件时出错")),
-             qPrintable(dialogs_.messages().front()));
+    QCOMPARE(m_dialogs.messages().size(), 1);
+    QVERIFY2(m_dialogs.messages().front().contains(QStringLiteral("写入文件时出错")),
+             qPrintable(m_dialogs.messages().front()));
     QFile f(path("Recorder.wav"));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), old);
-    QCOMPARE(QDir(dir_->path()).entryList(QDir::Files).size(), 2);
-    QCOMPARE(mm_->FileName, path("other.wav"));
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files).size(), 2);
+    QCOMPARE(m_mm->FileName, path("other.wav"));
 }
 
 void TestRecorderCommands::saveRecording_ofMidi_saysItCannot()
@@ -360,48 +360,48 @@ void TestRecorderCommands::saveRecording_ofMidi_saysItCannot()
     QVERIFY(mid.open(QIODevice::WriteOnly));
     mid.write(oneNoteMidi());
     mid.close();
-    dialogs_.fileAnswers.push_back(path("tune.mid"));
-    rec_->OpenRecording();
-    QVERIFY(mm_->isOpen());
+    m_dialogs.fileAnswers.push_back(path("tune.mid"));
+    m_rec->OpenRecording();
+    QVERIFY(m_mm->isOpen());
 
-    rec_->SaveRecording();
+    m_rec->SaveRecording();
 
-    QCOMPARE(dialogs_.messages().size(), 1);
-    QVERIFY(dialogs_.messages().front().contains(QStringLiteral("只能保存 WAV")));
+    QCOMPARE(m_dialogs.messages().size(), 1);
+    QVERIFY(m_dialogs.messages().front().contains(QStringLiteral("只能保存 WAV")));
     QCOMPARE(mid.size(), oneNoteMidi().size());
 }
 
 void TestRecorderCommands::recorderTick_showsLengthPositionAndTime()
 {
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path("other.wav"));
-    rec_->OpenRecording();
-    QVERIFY(mm_->setCommand("seek1500"));
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path("other.wav"));
+    m_rec->OpenRecording();
+    QVERIFY(m_mm->setCommand("seek1500"));
 
-    rec_->RecorderTick();
+    m_rec->RecorderTick();
 
-    QCOMPARE(view_.max, 2000);
-    QCOMPARE(view_.value, 1500);
-    QCOMPARE(view_.elapsed, QStringLiteral("00分02秒"));
-    QCOMPARE(view_.clock, timeOfDayText(QTime(14, 3, 5)));
-    QVERIFY(view_.clock.contains(QStringLiteral("05")));
+    QCOMPARE(m_view.max, 2000);
+    QCOMPARE(m_view.value, 1500);
+    QCOMPARE(m_view.elapsed, QStringLiteral("00分02秒"));
+    QCOMPARE(m_view.clock, timeOfDayText(QTime(14, 3, 5)));
+    QVERIFY(m_view.clock.contains(QStringLiteral("05")));
 }
 
 void TestRecorderCommands::recorderTick_withNothingOpen_keepsSlider()
 {
-    rec_->PrepareRecorder();
-    rec_->RecorderTick();
-    QVERIFY(mm_->setCommand("seek400"));
-    rec_->RecorderTick();
-    QCOMPARE(view_.value, 400);
+    m_rec->PrepareRecorder();
+    m_rec->RecorderTick();
+    QVERIFY(m_mm->setCommand("seek400"));
+    m_rec->RecorderTick();
+    QCOMPARE(m_view.value, 400);
 
-    rec_->CloseRecording();
-    rec_->RecorderTick();
+    m_rec->CloseRecording();
+    m_rec->RecorderTick();
 
-    QCOMPARE(view_.max, 500);
-    QCOMPARE(view_.value, 400);
-    QCOMPARE(view_.elapsed, QStringLiteral("00分00秒"));
-    QVERIFY(!view_.clock.isEmpty());
+    QCOMPARE(m_view.max, 500);
+    QCOMPARE(m_view.value, 400);
+    QCOMPARE(m_view.elapsed, QStringLiteral("00分00秒"));
+    QVERIFY(!m_view.clock.isEmpty());
 }
 
 void TestRecorderCommands::commands_data()
@@ -433,16 +433,16 @@ void TestRecorderCommands::commands()
     QFETCH(QString, command);
     QFETCH(bool, ok);
     QFETCH(int, position);
-    mm_->DeviceType = "WaveAudio";
-    mm_->FileName = path("other.wav");
-    QVERIFY(mm_->setCommand("open"));
-    QVERIFY(mm_->setCommand("seek1000"));
+    m_mm->DeviceType = "WaveAudio";
+    m_mm->FileName = path("other.wav");
+    QVERIFY(m_mm->setCommand("open"));
+    QVERIFY(m_mm->setCommand("seek1000"));
 
-    QCOMPARE(mm_->setCommand(command), ok);
-    QCOMPARE(mm_->errorString().isEmpty(), ok);
-    QCOMPARE(mm_->Command(), command);
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(position));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+    QCOMPARE(m_mm->setCommand(command), ok);
+    QCOMPARE(m_mm->errorString().isEmpty(), ok);
+    QCOMPARE(m_mm->Command(), command);
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(position));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
 }
 
 void TestRecorderCommands::badInput_data()
@@ -494,31 +494,31 @@ void TestRecorderCommands::badInput()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(content);
     }
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path(file));
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path(file));
 
-    rec_->OpenRecording();
+    m_rec->OpenRecording();
 
-    QCOMPARE(mm_->isOpen(), opens);
+    QCOMPARE(m_mm->isOpen(), opens);
     if (opens) {
-        QVERIFY(dialogs_.messages().isEmpty());
-        QCOMPARE(mm_->Length(), std::optional<std::int32_t>(1000));
-        QVERIFY(mm_->setCommand("play"));
-        QTRY_VERIFY(mm_->Position().value_or(0) > 0);
-        QVERIFY(mm_->setCommand("stop"));
-        dialogs_.fileAnswers.push_back(path("另存 的 录音.wav"));
-        rec_->SaveRecordingAs();
+        QVERIFY(m_dialogs.messages().isEmpty());
+        QCOMPARE(m_mm->Length(), std::optional<std::int32_t>(1000));
+        QVERIFY(m_mm->setCommand("play"));
+        QTRY_VERIFY(m_mm->Position().value_or(0) > 0);
+        QVERIFY(m_mm->setCommand("stop"));
+        m_dialogs.fileAnswers.push_back(path("另存 的 录音.wav"));
+        m_rec->SaveRecordingAs();
         QCOMPARE(readWave(path("另存 的 录音.wav")).frames(), 8000);
     } else {
-        QCOMPARE(dialogs_.messages().size(), 1);
-        QVERIFY2(dialogs_.messages().front().contains(message), qPrintable(dialogs_.messages().front()));
+        QCOMPARE(m_dialogs.messages().size(), 1);
+        QVERIFY2(m_dialogs.messages().front().contains(message), qPrintable(m_dialogs.messages().front()));
         // Which file, whatever went wrong with it.
-        QVERIFY2(dialogs_.messages().front().contains(QDir::toNativeSeparators(path(file))),
-                 qPrintable(dialogs_.messages().front()));
-        QCOMPARE(dialogs_.calls.back().caption, app_.AppTitle);
+        QVERIFY2(m_dialogs.messages().front().contains(QDir::toNativeSeparators(path(file))),
+                 qPrintable(m_dialogs.messages().front()));
+        QCOMPARE(m_dialogs.calls.back().caption, m_app.AppTitle);
         // The device is usable afterwards.
-        rec_->NewRecording();
-        QVERIFY(mm_->isOpen());
+        m_rec->NewRecording();
+        QVERIFY(m_mm->isOpen());
     }
 }
 
@@ -531,36 +531,36 @@ void TestRecorderCommands::midi_playsThroughSoundfont()
     QVERIFY(mid.open(QIODevice::WriteOnly));
     mid.write(oneNoteMidi());
     mid.close();
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(mid.fileName());
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(mid.fileName());
 
-    rec_->OpenRecording();
+    m_rec->OpenRecording();
 
-    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
-    QCOMPARE(mm_->DeviceType, QStringLiteral("SEQUENCER"));
-    QVERIFY(mm_->isOpen());
+    QVERIFY2(m_dialogs.messages().isEmpty(), qPrintable(m_dialogs.messages().join('\n')));
+    QCOMPARE(m_mm->DeviceType, QStringLiteral("SEQUENCER"));
+    QVERIFY(m_mm->isOpen());
     // One second of note plus the ring-out.
-    const int length = mm_->Length().value_or(0);
+    const int length = m_mm->Length().value_or(0);
     QVERIFY2(length >= 1000 && length <= 2600, qPrintable(QString::number(length)));
-    QVERIFY(!mm_->canRecord());
-    QVERIFY(!mm_->setCommand("record"));
-    QVERIFY(mm_->setCommand("seek500"));
-    QVERIFY(mm_->setCommand("play"));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
-    QTRY_VERIFY(mm_->Position().value_or(0) > 600);
+    QVERIFY(!m_mm->canRecord());
+    QVERIFY(!m_mm->setCommand("record"));
+    QVERIFY(m_mm->setCommand("seek500"));
+    QVERIFY(m_mm->setCommand("play"));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
+    QTRY_VERIFY(m_mm->Position().value_or(0) > 600);
 
     // Without any soundfont the learner is told why.
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     setup.soundFonts = {path("none.sf2")};
     makeDevice(setup);
-    rec_->PrepareRecorder();
-    dialogs_.clear();
-    dialogs_.fileAnswers.push_back(mid.fileName());
-    rec_->OpenRecording();
-    QVERIFY(!mm_->isOpen());
-    QCOMPARE(dialogs_.messages().size(), 1);
-    QVERIFY(dialogs_.messages().front().contains(QStringLiteral("SoundFont")));
+    m_rec->PrepareRecorder();
+    m_dialogs.clear();
+    m_dialogs.fileAnswers.push_back(mid.fileName());
+    m_rec->OpenRecording();
+    QVERIFY(!m_mm->isOpen());
+    QCOMPARE(m_dialogs.messages().size(), 1);
+    QVERIFY(m_dialogs.messages().front().contains(QStringLiteral("SoundFont")));
 }
 
 void TestRecorderCommands::soundTrack_ofVideoAndVcdFiles_plays_data()
@@ -591,42 +591,42 @@ void TestRecorderCommands::soundTrack_ofVideoAndVcdFiles_plays()
     QProcess p;
     p.start(ffmpeg, QStringList{"-hide_banner", "-loglevel", "error", "-y"} + encode + QStringList{path(file)});
     QVERIFY(p.waitForFinished() && p.exitCode() == 0);
-    rec_->PrepareRecorder();
-    dialogs_.fileAnswers.push_back(path(file));
+    m_rec->PrepareRecorder();
+    m_dialogs.fileAnswers.push_back(path(file));
 
-    rec_->OpenRecording();
+    m_rec->OpenRecording();
 
-    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
-    QCOMPARE(mm_->DeviceType, deviceType);
-    const int length = mm_->Length().value_or(0);
+    QVERIFY2(m_dialogs.messages().isEmpty(), qPrintable(m_dialogs.messages().join('\n')));
+    QCOMPARE(m_mm->DeviceType, deviceType);
+    const int length = m_mm->Length().value_or(0);
     QVERIFY2(std::abs(length - 1500) < 60, qPrintable(QString::number(length)));
-    QVERIFY(!mm_->canRecord());
-    QVERIFY(mm_->setCommand("seek1000"));
-    QVERIFY(mm_->setCommand("play"));
-    QTRY_COMPARE(mm_->mode(), MciDevice::Mode::Stopped);
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(length));
-    rec_->SaveRecording();
-    QCOMPARE(dialogs_.messages().size(), 1);
+    QVERIFY(!m_mm->canRecord());
+    QVERIFY(m_mm->setCommand("seek1000"));
+    QVERIFY(m_mm->setCommand("play"));
+    QTRY_COMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(length));
+    m_rec->SaveRecording();
+    QCOMPARE(m_dialogs.messages().size(), 1);
 }
 
 void TestRecorderCommands::record_withoutMicrophone_saysSo()
 {
-    rec_->PrepareRecorder();
-    QVERIFY(!mm_->setCommand("record"));
-    QVERIFY(mm_->errorString().contains(QStringLiteral("没有找到麦克风")));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
-    QVERIFY(!mm_->hasUnsavedTake());
-    QVERIFY(QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    m_rec->PrepareRecorder();
+    QVERIFY(!m_mm->setCommand("record"));
+    QVERIFY(m_mm->errorString().contains(QStringLiteral("没有找到麦克风")));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
+    QVERIFY(!m_mm->hasUnsavedTake());
+    QVERIFY(QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     // Playing still works.
-    QVERIFY(mm_->setCommand("play"));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+    QVERIFY(m_mm->setCommand("play"));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
 }
 
 void TestRecorderCommands::leftTakeWithoutItsRecord_isSetAsideAndNamed()
 {
     // Left by programs that ended: sound without its record (missing, or
     // unreadable), and a folder holding nothing recorded.
-    const QDir root(recovery_->path());
+    const QDir root(m_recovery->path());
     const QByteArray sound(3200, '\x11');
     const auto leave = [&](const QString &name, const QByteArray &record, const QByteArray &raw) {
         QVERIFY(root.mkpath(name));
@@ -643,9 +643,9 @@ void TestRecorderCommands::leftTakeWithoutItsRecord_isSetAsideAndNamed()
     leave("take-20260101-090000-000-12", "{ not json", sound);
     leave("take-20260101-100000-000-13", QByteArray(), QByteArray(""));
 
-    rec_->PrepareRecorder();
-    rec_->OfferLeftTake();
-    QStringList told = dialogs_.messages();
+    m_rec->PrepareRecorder();
+    m_rec->OfferLeftTake();
+    QStringList told = m_dialogs.messages();
     told.sort();
     QCOMPARE(told.size(), 2);
     for (int i = 0; i < 2; ++i) {
@@ -654,13 +654,13 @@ void TestRecorderCommands::leftTakeWithoutItsRecord_isSetAsideAndNamed()
         QVERIFY2(told[i].contains(QDir::toNativeSeparators(aside)), qPrintable(told[i]));
         QCOMPARE(QFile(aside + "/part-1.raw").size(), sound.size());
     }
-    QCOMPARE(dialogs_.calls.first().caption, app_.AppTitle);
+    QCOMPARE(m_dialogs.calls.first().caption, m_app.AppTitle);
     QVERIFY(!root.exists("take-20260101-100000-000-13")); // nothing recorded: nothing to keep
 
     // Told once: the next start neither offers nor deletes them.
-    dialogs_.clear();
-    rec_->OfferLeftTake();
-    QVERIFY(dialogs_.calls.isEmpty());
+    m_dialogs.clear();
+    m_rec->OfferLeftTake();
+    QVERIFY(m_dialogs.calls.isEmpty());
     QVERIFY(QFile::exists(root.filePath("unrecovered-take-20260101-080000-000-11/part-1.raw")));
 }
 
@@ -679,28 +679,28 @@ void TestRecorderCommands::openWave_opensThePlayerOnlyToSound()
     QFETCH(bool, playerOpens);
     QStringList calls;
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     setup.input = QAudioDevice();
     setup.playback = [&] { return std::make_unique<WatchedPlayback>(calls, playerOpens); };
     makeDevice(setup);
 
-    rec_->PrepareRecorder();
-    QVERIFY(mm_->isOpen());
-    QCOMPARE(mm_->Length(), std::optional<std::int32_t>(500));
-    QVERIFY(mm_->setCommand("seek250"));
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(250));
+    m_rec->PrepareRecorder();
+    QVERIFY(m_mm->isOpen());
+    QCOMPARE(m_mm->Length(), std::optional<std::int32_t>(500));
+    QVERIFY(m_mm->setCommand("seek250"));
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(250));
     QCOMPARE(calls, QStringList());
 
-    QCOMPARE(mm_->setCommand("play"), playerOpens);
+    QCOMPARE(m_mm->setCommand("play"), playerOpens);
     if (playerOpens) {
         QCOMPARE(calls, (QStringList{"open Recorder.wav", "seek 250", "play"}));
-        QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
+        QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
     } else {
         QCOMPARE(calls, QStringList{"open Recorder.wav"});
-        QVERIFY2(mm_->errorString().contains(QStringLiteral("解码器打不开")), qPrintable(mm_->errorString()));
-        QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+        QVERIFY2(m_mm->errorString().contains(QStringLiteral("解码器打不开")), qPrintable(m_mm->errorString()));
+        QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
         // Nothing to sound, and no second try behind the learner's back.
-        QVERIFY(mm_->setCommand("play"));
+        QVERIFY(m_mm->setCommand("play"));
         QCOMPARE(calls.size(), 1);
     }
 }
@@ -726,7 +726,7 @@ void TestRecorderCommands::slowWork_runsOnAWorkerWhileTheLoopTurns()
     bool onAWorker = true;
     bool loopTurned = true;
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     setup.input = QAudioDevice();
     setup.slowWork = [&](const QString &doing, const std::function<void()> &work) {
         said << doing;
@@ -745,14 +745,14 @@ void TestRecorderCommands::slowWork_runsOnAWorkerWhileTheLoopTurns()
         QVERIFY(mid.open(QIODevice::WriteOnly));
         mid.write(oneNoteMidi());
         mid.close();
-        mm_->DeviceType = QStringLiteral("Sequencer");
-        mm_->FileName = mid.fileName();
-        QVERIFY2(mm_->run(MciDevice::Action::Open), qPrintable(mm_->errorString()));
-        QVERIFY(mm_->Length().value_or(0) >= 1000);
+        m_mm->DeviceType = QStringLiteral("Sequencer");
+        m_mm->FileName = mid.fileName();
+        QVERIFY2(m_mm->run(MciDevice::Action::Open), qPrintable(m_mm->errorString()));
+        QVERIFY(m_mm->Length().value_or(0) >= 1000);
     } else {
-        rec_->PrepareRecorder();
-        mm_->FileName = path("saved.wav");
-        QVERIFY2(mm_->run(MciDevice::Action::Save), qPrintable(mm_->errorString()));
+        m_rec->PrepareRecorder();
+        m_mm->FileName = path("saved.wav");
+        QVERIFY2(m_mm->run(MciDevice::Action::Save), qPrintable(m_mm->errorString()));
         QCOMPARE(readWave(path("saved.wav")).frames(), std::int64_t(11025));
     }
     QCOMPARE(said, QStringList{what});

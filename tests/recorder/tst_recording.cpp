@@ -41,23 +41,23 @@ private Q_SLOTS:
     void diskFillsWhileRecording_nothingIsLost();
 
 private:
-    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     // Records for about `ms` from the current position.
     void recordFor(int ms);
     int recoveryFolders() const;
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> recovery_;
-    AppContext app_;
-    FakeRecorderView view_;
-    ScriptedDialogs dialogs_;
-    std::unique_ptr<MciDevice> mm_;
-    std::unique_ptr<Recorder> rec_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_recovery;
+    AppContext m_app;
+    FakeRecorderView m_view;
+    ScriptedDialogs m_dialogs;
+    std::unique_ptr<MciDevice> m_mm;
+    std::unique_ptr<Recorder> m_rec;
 };
 
-constexpr int rate = 22050;
+constexpr int kRate = 22050;
 // The default file: half a second of silence.
-constexpr int defaultFrames = rate / 2;
+constexpr int kDefaultFrames = kRate / 2;
 
 void TestRecording::initTestCase()
 {
@@ -67,119 +67,119 @@ void TestRecording::initTestCase()
 
 void TestRecording::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    recovery_ = std::make_unique<QTemporaryDir>();
-    app_ = testContext(dir_->path());
-    view_ = FakeRecorderView{};
-    dialogs_ = ScriptedDialogs{};
-    QVERIFY(writeWave(path("Recorder.wav"), rate, 1, defaultFrames, [](auto) { return std::int16_t(0); }));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_recovery = std::make_unique<QTemporaryDir>();
+    m_app = testContext(m_dir->path());
+    m_view = FakeRecorderView{};
+    m_dialogs = ScriptedDialogs{};
+    QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, kDefaultFrames, [](auto) { return std::int16_t(0); }));
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
-    mm_ = std::make_unique<MciDevice>(setup);
-    rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
-    rec_->PrepareRecorder();
-    QVERIFY(mm_->isOpen());
+    setup.recoveryFolder = m_recovery->path();
+    m_mm = std::make_unique<MciDevice>(setup);
+    m_rec = std::make_unique<Recorder>(*m_mm, m_view, m_dialogs, m_app);
+    m_rec->PrepareRecorder();
+    QVERIFY(m_mm->isOpen());
 }
 
 void TestRecording::cleanup()
 {
-    rec_.reset();
-    mm_.reset();
+    m_rec.reset();
+    m_mm.reset();
 }
 
 int TestRecording::recoveryFolders() const
 {
-    return QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+    return QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
 }
 
 void TestRecording::recordFor(int ms)
 {
-    const int from = mm_->Position().value_or(0);
-    QVERIFY2(mm_->setCommand("record"), qPrintable(mm_->errorString()));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Recording);
+    const int from = m_mm->Position().value_or(0);
+    QVERIFY2(m_mm->setCommand("record"), qPrintable(m_mm->errorString()));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Recording);
     // By what the microphone delivered, not the wall clock.
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= from + ms, ms + 10000);
-    QVERIFY(mm_->setCommand("stop"));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= from + ms, ms + 10000);
+    QVERIFY(m_mm->setCommand("stop"));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
 }
 
 void TestRecording::record_twoSeconds_savesTheTone()
 {
-    QVERIFY(mm_->setCommand("record"));
+    QVERIFY(m_mm->setCommand("record"));
     // Length and position run on while recording.
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 1000, 10000);
-    const int midway = mm_->Position().value_or(0);
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= 1000, 10000);
+    const int midway = m_mm->Position().value_or(0);
     // Both run on with the clock, so the second reading may be a little later.
-    const int lengthMidway = mm_->Length().value_or(0);
+    const int lengthMidway = m_mm->Length().value_or(0);
     QVERIFY2(lengthMidway >= 500 + midway && lengthMidway <= 500 + midway + 50,
              qPrintable(QStringLiteral("%1 then %2").arg(midway).arg(lengthMidway)));
-    QVERIFY(mm_->hasUnsavedTake());
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 2000, 10000);
-    const int beforeStop = mm_->Position().value_or(0);
-    QVERIFY(mm_->setCommand("stop"));
+    QVERIFY(m_mm->hasUnsavedTake());
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= 2000, 10000);
+    const int beforeStop = m_mm->Position().value_or(0);
+    QVERIFY(m_mm->setCommand("stop"));
     // The take ends where it stood when stopped.
-    const int take = mm_->Position().value_or(0);
+    const int take = m_mm->Position().value_or(0);
     QVERIFY2(take >= beforeStop && take <= beforeStop + 300,
              qPrintable(QStringLiteral("%1 then %2").arg(beforeStop).arg(take)));
-    QCOMPARE(mm_->Length().value_or(0), take + 500);
+    QCOMPARE(m_mm->Length().value_or(0), take + 500);
 
-    dialogs_.fileAnswers.push_back(path("我的 录音.wav"));
-    rec_->SaveRecordingAs();
-    QVERIFY2(dialogs_.messages().isEmpty(), qPrintable(dialogs_.messages().join('\n')));
-    QVERIFY(!mm_->hasUnsavedTake());
+    m_dialogs.fileAnswers.push_back(path("我的 录音.wav"));
+    m_rec->SaveRecordingAs();
+    QVERIFY2(m_dialogs.messages().isEmpty(), qPrintable(m_dialogs.messages().join('\n')));
+    QVERIFY(!m_mm->hasUnsavedTake());
     QCOMPARE(recoveryFolders(), 0);
 
     const Pcm pcm = readWave(path("我的 录音.wav"));
-    QCOMPARE(pcm.sampleRate, rate);
+    QCOMPARE(pcm.sampleRate, kRate);
     QCOMPARE(pcm.channels, 1);
-    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
-    QVERIFY2(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100,
+    const std::int64_t takeFrames = pcm.frames() - kDefaultFrames;
+    QVERIFY2(std::abs(takeFrames - std::int64_t(take) * kRate / 1000) <= kRate / 100,
              qPrintable(QString::number(takeFrames)));
     // The take is the microphone's tone; the default file's silence follows it.
-    const double hz = toneFrequency(pcm, rate / 10, takeFrames - rate / 10);
+    const double hz = toneFrequency(pcm, kRate / 10, takeFrames - kRate / 10);
     QVERIFY2(std::abs(hz - 440) < 5, qPrintable(QString::number(hz)));
-    QVERIFY(rms(pcm, rate / 10, takeFrames - rate / 10) > 300);
+    QVERIFY(rms(pcm, kRate / 10, takeFrames - kRate / 10) > 300);
     QCOMPARE(rms(pcm, takeFrames, pcm.frames()), 0.0);
     // The default file is untouched.
-    QCOMPARE(readWave(path("Recorder.wav")).frames(), defaultFrames);
+    QCOMPARE(readWave(path("Recorder.wav")).frames(), kDefaultFrames);
 }
 
 void TestRecording::record_insertsAtThePosition()
 {
-    QVERIFY(mm_->setCommand("seek250"));
+    QVERIFY(m_mm->setCommand("seek250"));
     recordFor(800);
-    const int take = mm_->Position().value_or(0) - 250;
-    rec_->SaveRecording();
-    QVERIFY(dialogs_.messages().isEmpty());
+    const int take = m_mm->Position().value_or(0) - 250;
+    m_rec->SaveRecording();
+    QVERIFY(m_dialogs.messages().isEmpty());
 
     const Pcm pcm = readWave(path("Recorder.wav"));
-    const std::int64_t at = (250 * rate + 500) / 1000; // the nearest frame
-    const std::int64_t takeFrames = pcm.frames() - defaultFrames;
-    QVERIFY(std::abs(takeFrames - std::int64_t(take) * rate / 1000) <= rate / 100);
+    const std::int64_t at = (250 * kRate + 500) / 1000; // the nearest frame
+    const std::int64_t takeFrames = pcm.frames() - kDefaultFrames;
+    QVERIFY(std::abs(takeFrames - std::int64_t(take) * kRate / 1000) <= kRate / 100);
     QCOMPARE(rms(pcm, 0, at), 0.0);
-    QVERIFY(rms(pcm, at + rate / 10, at + takeFrames - rate / 10) > 300);
+    QVERIFY(rms(pcm, at + kRate / 10, at + takeFrames - kRate / 10) > 300);
     QCOMPARE(rms(pcm, at + takeFrames, pcm.frames()), 0.0);
-    QCOMPARE(pcm.frames() - takeFrames - at, std::int64_t(defaultFrames) - at);
+    QCOMPARE(pcm.frames() - takeFrames - at, std::int64_t(kDefaultFrames) - at);
 }
 
 void TestRecording::replay_positionsRiseToTheLength()
 {
     recordFor(1500);
-    const int length = mm_->Length().value_or(0);
-    QVERIFY(mm_->setCommand("prev"));
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(0));
-    QVERIFY(mm_->setCommand("play"));
+    const int length = m_mm->Length().value_or(0);
+    QVERIFY(m_mm->setCommand("prev"));
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(0));
+    QVERIFY(m_mm->setCommand("play"));
 
     QList<int> seen;
     QElapsedTimer t;
     t.start();
     // The sound server may take a moment to start playing.
-    while (mm_->mode() == MciDevice::Mode::Playing && t.elapsed() < length + 5000) {
-        seen << mm_->Position().value_or(-1);
+    while (m_mm->mode() == MciDevice::Mode::Playing && t.elapsed() < length + 5000) {
+        seen << m_mm->Position().value_or(-1);
         QTest::qWait(50);
     }
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Stopped);
-    QCOMPARE(mm_->Position(), std::optional<std::int32_t>(length));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Stopped);
+    QCOMPARE(m_mm->Position(), std::optional<std::int32_t>(length));
     QVERIFY2(seen.size() >= 10, qPrintable(QString::number(seen.size())));
     for (int i = 1; i < seen.size(); ++i)
         QVERIFY2(seen[i] >= seen[i - 1], qPrintable(QStringLiteral("%1 then %2").arg(seen[i - 1]).arg(seen[i])));
@@ -187,9 +187,9 @@ void TestRecording::replay_positionsRiseToTheLength()
     // Playing took about as long as the recording is.
     QVERIFY2(t.elapsed() >= length - 300, qPrintable(QString::number(t.elapsed())));
     // Play at the end starts over.
-    QVERIFY(mm_->setCommand("play"));
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
-    QVERIFY(mm_->Position().value_or(length) < length / 2);
+    QVERIFY(m_mm->setCommand("play"));
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
+    QVERIFY(m_mm->Position().value_or(length) < length / 2);
 }
 
 void TestRecording::seekRecording_startsPlaybackAtTheSlider_data()
@@ -205,27 +205,27 @@ void TestRecording::seekRecording_startsPlaybackAtTheSlider()
     QFETCH(QString, before);
     QVERIFY(writeWave(path("long.wav"), 44100, 2, 44100 * 4,
                       [](std::int64_t i) { return std::int16_t(2000 * std::sin(i * 0.05)); }));
-    dialogs_.fileAnswers.push_back(path("long.wav"));
-    rec_->OpenRecording();
-    QVERIFY(mm_->setCommand("play"));
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 300, 10000);
+    m_dialogs.fileAnswers.push_back(path("long.wav"));
+    m_rec->OpenRecording();
+    QVERIFY(m_mm->setCommand("play"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= 300, 10000);
     if (before == "pause" || before == "stop")
-        QVERIFY(mm_->setCommand(before));
-    rec_->RecorderTick();
-    QCOMPARE(view_.max, 4000);
+        QVERIFY(m_mm->setCommand(before));
+    m_rec->RecorderTick();
+    QCOMPARE(m_view.max, 4000);
 
-    view_.value = 2500; // the learner drags the slider
-    rec_->SeekRecording();
+    m_view.value = 2500; // the learner drags the slider
+    m_rec->SeekRecording();
 
-    QCOMPARE(mm_->mode(), MciDevice::Mode::Playing);
-    QCOMPARE(mm_->From(), 2500);
-    QCOMPARE(mm_->Command(), QStringLiteral("play"));
-    const int first = mm_->Position().value_or(0);
+    QCOMPARE(m_mm->mode(), MciDevice::Mode::Playing);
+    QCOMPARE(m_mm->From(), 2500);
+    QCOMPARE(m_mm->Command(), QStringLiteral("play"));
+    const int first = m_mm->Position().value_or(0);
     QVERIFY2(first >= 2500 && first < 2700, qPrintable(QString::number(first)));
-    QTRY_VERIFY(mm_->Position().value_or(0) > 2700);
-    rec_->RecorderTick();
-    QVERIFY(view_.value > 2500);
-    QCOMPARE(view_.elapsed, QStringLiteral("00分03秒"));
+    QTRY_VERIFY(m_mm->Position().value_or(0) > 2700);
+    m_rec->RecorderTick();
+    QVERIFY(m_view.value > 2500);
+    QCOMPARE(m_view.elapsed, QStringLiteral("00分03秒"));
 }
 
 void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking_data()
@@ -243,103 +243,103 @@ void TestRecording::unsavedTake_isNotThrownAwayWithoutAsking()
 {
     QFETCH(QString, command);
     QFETCH(bool, save);
-    QVERIFY(writeWave(path("other.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("other.wav"), kRate, 1, kRate, [](auto) { return std::int16_t(0); }));
     // Still recording when the command comes: the take so far counts.
-    QVERIFY(mm_->setCommand("record"));
-    QTRY_VERIFY_WITH_TIMEOUT(mm_->Position().value_or(0) >= 800, 10000);
+    QVERIFY(m_mm->setCommand("record"));
+    QTRY_VERIFY_WITH_TIMEOUT(m_mm->Position().value_or(0) >= 800, 10000);
     QCOMPARE(recoveryFolders(), 1);
-    dialogs_.messageAnswers.push_back(save ? MsgAnswer::Yes : MsgAnswer::No);
+    m_dialogs.messageAnswers.push_back(save ? MsgAnswer::Yes : MsgAnswer::No);
 
     if (command == "new") {
-        rec_->NewRecording();
+        m_rec->NewRecording();
     } else if (command == "open") {
-        dialogs_.fileAnswers.push_back(path("other.wav"));
-        rec_->OpenRecording();
+        m_dialogs.fileAnswers.push_back(path("other.wav"));
+        m_rec->OpenRecording();
     } else {
-        rec_->CloseRecording();
+        m_rec->CloseRecording();
     }
 
     const QList<ScriptedDialogs::Call> questions = [&] {
         QList<ScriptedDialogs::Call> out;
-        for (const auto &c : dialogs_.calls)
+        for (const auto &c : m_dialogs.calls)
             if (c.kind == ScriptedDialogs::Call::Message)
                 out << c;
         return out;
     }();
     QCOMPARE(questions.size(), 1);
     QCOMPARE(questions.front().buttons, MsgButtons::YesNo);
-    QCOMPARE(questions.front().caption, app_.AppTitle);
+    QCOMPARE(questions.front().caption, m_app.AppTitle);
     QVERIFY(questions.front().text.contains(QStringLiteral("还没有保存")));
-    QVERIFY(!mm_->hasUnsavedTake());
+    QVERIFY(!m_mm->hasUnsavedTake());
     QCOMPARE(recoveryFolders(), 0);
     const Pcm saved = readWave(path("Recorder.wav"));
     if (save)
-        QVERIFY2(saved.frames() > defaultFrames + rate / 2, qPrintable(QString::number(saved.frames())));
+        QVERIFY2(saved.frames() > kDefaultFrames + kRate / 2, qPrintable(QString::number(saved.frames())));
     else
-        QCOMPARE(saved.frames(), std::int64_t(defaultFrames));
-    QCOMPARE(mm_->isOpen(), command != "close");
+        QCOMPARE(saved.frames(), std::int64_t(kDefaultFrames));
+    QCOMPARE(m_mm->isOpen(), command != "close");
 }
 
 void TestRecording::save_intoUnwritablePlace_saysSoAndLosesNothing()
 {
     recordFor(700);
-    const int length = mm_->Length().value_or(0);
+    const int length = m_mm->Length().value_or(0);
     // Root may write anywhere; nobody can write below a regular file.
-    dialogs_.fileAnswers.push_back(path("Recorder.wav/take.wav"));
+    m_dialogs.fileAnswers.push_back(path("Recorder.wav/take.wav"));
 
-    rec_->SaveRecordingAs();
+    m_rec->SaveRecordingAs();
 
-    const QStringList msgs = dialogs_.messages();
+    const QStringList msgs = m_dialogs.messages();
     QCOMPARE(msgs.size(), 1);
     QVERIFY(msgs.front().startsWith(QStringLiteral("录音没有保存到")));
     QVERIFY(msgs.front().contains(QStringLiteral("没有丢失")));
-    QCOMPARE(dialogs_.calls.back().icon, MsgIcon::Critical);
-    QCOMPARE(dialogs_.calls.back().caption, app_.AppTitle);
-    QVERIFY(mm_->hasUnsavedTake());
-    QCOMPARE(mm_->Length().value_or(0), length);
-    QCOMPARE(mm_->FileName, app_.AppDir + "Recorder.wav");
+    QCOMPARE(m_dialogs.calls.back().icon, MsgIcon::Critical);
+    QCOMPARE(m_dialogs.calls.back().caption, m_app.AppTitle);
+    QVERIFY(m_mm->hasUnsavedTake());
+    QCOMPARE(m_mm->Length().value_or(0), length);
+    QCOMPARE(m_mm->FileName, m_app.AppDir + "Recorder.wav");
     QCOMPARE(recoveryFolders(), 1);
 
-    dialogs_.fileAnswers.push_back(path("take.wav"));
-    rec_->SaveRecordingAs();
-    QCOMPARE(dialogs_.messages().size(), 1);
+    m_dialogs.fileAnswers.push_back(path("take.wav"));
+    m_rec->SaveRecordingAs();
+    QCOMPARE(m_dialogs.messages().size(), 1);
     const Pcm pcm = readWave(path("take.wav"));
-    QCOMPARE(pcm.frames() * 1000 / rate, std::int64_t(length));
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, pcm.frames() - defaultFrames - rate / 10) - 440) < 5);
+    QCOMPARE(pcm.frames() * 1000 / kRate, std::int64_t(length));
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, pcm.frames() - kDefaultFrames - kRate / 10) - 440) < 5);
     QCOMPARE(recoveryFolders(), 0);
 }
 
 void TestRecording::save_whenTheFolderIsGone_keepsTakeAndNewRecordingWaits()
 {
-    QVERIFY(QDir(dir_->path()).mkdir("lesson"));
-    QVERIFY(writeWave(path("lesson/take.wav"), rate, 1, rate, [](auto) { return std::int16_t(0); }));
-    dialogs_.fileAnswers.push_back(path("lesson/take.wav"));
-    rec_->OpenRecording();
+    QVERIFY(QDir(m_dir->path()).mkdir("lesson"));
+    QVERIFY(writeWave(path("lesson/take.wav"), kRate, 1, kRate, [](auto) { return std::int16_t(0); }));
+    m_dialogs.fileAnswers.push_back(path("lesson/take.wav"));
+    m_rec->OpenRecording();
     recordFor(600);
     QVERIFY(QDir(path("lesson")).removeRecursively());
 
     // New recording: the learner wants to save, the save fails, so nothing
     // else happens and the take stays.
-    dialogs_.messageAnswers.push_back(MsgAnswer::Yes);
-    rec_->NewRecording();
+    m_dialogs.messageAnswers.push_back(MsgAnswer::Yes);
+    m_rec->NewRecording();
 
-    const QStringList msgs = dialogs_.messages();
+    const QStringList msgs = m_dialogs.messages();
     QCOMPARE(msgs.size(), 2);
     QVERIFY(msgs.at(1).contains(QStringLiteral("不存在")));
-    QVERIFY(mm_->hasUnsavedTake());
-    QCOMPARE(mm_->openFile(), path("lesson/take.wav"));
+    QVERIFY(m_mm->hasUnsavedTake());
+    QCOMPARE(m_mm->openFile(), path("lesson/take.wav"));
     QCOMPARE(recoveryFolders(), 1);
 }
 
 void TestRecording::cancelledSaveAs_laterSaveGoesToTheFileNameBefore()
 {
     recordFor(500);
-    rec_->SaveRecordingAs(); // cancelled
-    QVERIFY(mm_->hasUnsavedTake());
-    rec_->SaveRecording();
-    QVERIFY(dialogs_.messages().isEmpty());
-    QVERIFY(!mm_->hasUnsavedTake());
-    QVERIFY(readWave(path("Recorder.wav")).frames() > defaultFrames);
+    m_rec->SaveRecordingAs(); // cancelled
+    QVERIFY(m_mm->hasUnsavedTake());
+    m_rec->SaveRecording();
+    QVERIFY(m_dialogs.messages().isEmpty());
+    QVERIFY(!m_mm->hasUnsavedTake());
+    QVERIFY(readWave(path("Recorder.wav")).frames() > kDefaultFrames);
 }
 
 void TestRecording::diskFillsWhileRecording_nothingIsLost_data()
@@ -358,43 +358,43 @@ void TestRecording::diskFillsWhileRecording_nothingIsLost()
 {
     QFETCH(int, fileSeconds);
     QFETCH(bool, fitsWithTake);
-    const std::int64_t fileFrames = fileSeconds ? std::int64_t(fileSeconds) * rate : defaultFrames;
+    const std::int64_t fileFrames = fileSeconds ? std::int64_t(fileSeconds) * kRate : kDefaultFrames;
     if (fileSeconds) {
-        QVERIFY(writeWave(path("Recorder.wav"), rate, 1, fileFrames, [](auto) { return std::int16_t(0); }));
-        rec_->PrepareRecorder();
+        QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, fileFrames, [](auto) { return std::int16_t(0); }));
+        m_rec->PrepareRecorder();
     }
-    QSignalSpy failures(mm_.get(), &MciDevice::failed);
+    QSignalSpy failures(m_mm.get(), &MciDevice::failed);
     {
         const FileSizeLimit full(150 * 1024);
-        QVERIFY(mm_->setCommand("record"));
-        QTRY_COMPARE_WITH_TIMEOUT(mm_->mode(), MciDevice::Mode::Stopped, 15000);
+        QVERIFY(m_mm->setCommand("record"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_mm->mode(), MciDevice::Mode::Stopped, 15000);
     }
     QCOMPARE(failures.size(), 1);
     const QString message = failures.front().front().toString();
     QVERIFY2(message.contains(QStringLiteral("磁盘可能已满")), qPrintable(message));
     QCOMPARE(message.contains(QStringLiteral("下次启动时可以恢复")), !fitsWithTake);
     QCOMPARE(readWave(path("Recorder.wav")).frames(), fileFrames);
-    const int recorded = mm_->Position().value_or(0);
+    const int recorded = m_mm->Position().value_or(0);
 
     if (!fitsWithTake) {
         // The next start offers it back.
-        rec_.reset();
-        mm_ = std::make_unique<MciDevice>(MciDevice::Setup{recovery_->path(), {}, {}, {}});
-        rec_ = std::make_unique<Recorder>(*mm_, view_, dialogs_, app_);
-        rec_->PrepareRecorder();
-        rec_->OfferLeftTake();
-        QCOMPARE(dialogs_.calls.size(), 1);
+        m_rec.reset();
+        m_mm = std::make_unique<MciDevice>(MciDevice::Setup{m_recovery->path(), {}, {}, {}});
+        m_rec = std::make_unique<Recorder>(*m_mm, m_view, m_dialogs, m_app);
+        m_rec->PrepareRecorder();
+        m_rec->OfferLeftTake();
+        QCOMPARE(m_dialogs.calls.size(), 1);
     }
-    QVERIFY(mm_->hasUnsavedTake());
-    const int takeMs = mm_->Length().value_or(0) - int(fileFrames * 1000 / rate);
+    QVERIFY(m_mm->hasUnsavedTake());
+    const int takeMs = m_mm->Length().value_or(0) - int(fileFrames * 1000 / kRate);
     QVERIFY2(takeMs >= 1500 && takeMs >= recorded - 100,
              qPrintable(QStringLiteral("%1 of %2").arg(takeMs).arg(recorded)));
-    const int asked = dialogs_.calls.size();
-    rec_->SaveRecording();
-    QCOMPARE(dialogs_.calls.size(), asked);
+    const int asked = m_dialogs.calls.size();
+    m_rec->SaveRecording();
+    QCOMPARE(m_dialogs.calls.size(), asked);
     const Pcm pcm = readWave(path("Recorder.wav"));
     const std::int64_t take = pcm.frames() - fileFrames;
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, take - rate / 10) - 440) < 5);
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, take - kRate / 10) - 440) < 5);
 }
 
 QTEST_GUILESS_MAIN(TestRecording)

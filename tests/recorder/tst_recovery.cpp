@@ -33,16 +33,16 @@ private Q_SLOTS:
     void liveProgramsTake_isNotOffered();
 
 private:
-    QString path(const QString &name) const { return QDir(dir_->path()).filePath(name); }
+    QString path(const QString &name) const { return QDir(m_dir->path()).filePath(name); }
     // Starts a recording child and waits until it has recorded `ms`.
     // Gives the last position it reported.
     int startChildRecording(QProcess &child, int ms);
 
-    std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<QTemporaryDir> recovery_;
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<QTemporaryDir> m_recovery;
 };
 
-constexpr int rate = 16000;
+constexpr int kRate = 16000;
 
 void TestRecovery::initTestCase()
 {
@@ -52,16 +52,16 @@ void TestRecovery::initTestCase()
 
 void TestRecovery::init()
 {
-    dir_ = std::make_unique<QTemporaryDir>();
-    recovery_ = std::make_unique<QTemporaryDir>();
-    QVERIFY(writeWave(path("Recorder.wav"), rate, 1, rate / 2, [](auto) { return std::int16_t(0); }));
-    QVERIFY(writeWave(path("第 3 课.wav"), rate, 1, rate / 2, [](auto) { return std::int16_t(0); }));
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_recovery = std::make_unique<QTemporaryDir>();
+    QVERIFY(writeWave(path("Recorder.wav"), kRate, 1, kRate / 2, [](auto) { return std::int16_t(0); }));
+    QVERIFY(writeWave(path("第 3 课.wav"), kRate, 1, kRate / 2, [](auto) { return std::int16_t(0); }));
 }
 
 int TestRecovery::startChildRecording(QProcess &child, int ms)
 {
     child.setProgram(QCoreApplication::applicationFilePath());
-    child.setArguments({"--record-child", recovery_->path(), path("第 3 课.wav")});
+    child.setArguments({"--record-child", m_recovery->path(), path("第 3 课.wav")});
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start();
     if (!child.waitForStarted())
@@ -93,11 +93,11 @@ void TestRecovery::killedWhileRecording_nextStartOffersTheTake()
     QVERIFY(child.waitForFinished());
 
     // The next start.
-    AppContext app = testContext(dir_->path());
+    AppContext app = testContext(m_dir->path());
     FakeRecorderView view;
     ScriptedDialogs dialogs;
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     MciDevice mm(setup);
     Recorder rec(mm, view, dialogs, app);
     rec.PrepareRecorder();
@@ -119,11 +119,11 @@ void TestRecovery::killedWhileRecording_nextStartOffersTheTake()
     QVERIFY2(dialogs.messages().size() == 1, qPrintable(dialogs.messages().join('\n')));
     QVERIFY(!mm.hasUnsavedTake());
     const Pcm pcm = readWave(path("第 3 课.wav"));
-    QCOMPARE(pcm.frames() * 1000 / rate, std::int64_t(length));
-    const std::int64_t take = pcm.frames() - rate / 2;
-    QVERIFY(std::abs(toneFrequency(pcm, rate / 10, take - rate / 10) - 440) < 5);
+    QCOMPARE(pcm.frames() * 1000 / kRate, std::int64_t(length));
+    const std::int64_t take = pcm.frames() - kRate / 2;
+    QVERIFY(std::abs(toneFrequency(pcm, kRate / 10, take - kRate / 10) - 440) < 5);
     QCOMPARE(rms(pcm, take, pcm.frames()), 0.0);
-    QVERIFY(QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QVERIFY(QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
 }
 
 void TestRecovery::killedWhileRecording_declined_isGoneForGood()
@@ -133,11 +133,11 @@ void TestRecovery::killedWhileRecording_declined_isGoneForGood()
     child.kill();
     QVERIFY(child.waitForFinished());
 
-    AppContext app = testContext(dir_->path());
+    AppContext app = testContext(m_dir->path());
     FakeRecorderView view;
     ScriptedDialogs dialogs;
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     MciDevice mm(setup);
     Recorder rec(mm, view, dialogs, app);
     rec.PrepareRecorder();
@@ -147,19 +147,19 @@ void TestRecovery::killedWhileRecording_declined_isGoneForGood()
     QCOMPARE(dialogs.calls.size(), 1);
     QVERIFY(!mm.hasUnsavedTake());
     QCOMPARE(mm.FileName, app.AppDir + "Recorder.wav");
-    QCOMPARE(readWave(path("第 3 课.wav")).frames(), rate / 2);
-    QVERIFY(QDir(recovery_->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+    QCOMPARE(readWave(path("第 3 课.wav")).frames(), kRate / 2);
+    QVERIFY(QDir(m_recovery->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
     rec.OfferLeftTake();
     QCOMPARE(dialogs.calls.size(), 1);
 }
 
 void TestRecovery::endedWithUnsavedTake_nextStartOffersIt()
 {
-    AppContext app = testContext(dir_->path());
+    AppContext app = testContext(m_dir->path());
     FakeRecorderView view;
     ScriptedDialogs dialogs;
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     int length = 0;
     {
         // Two takes, the second still running when the program ends.
@@ -191,7 +191,7 @@ void TestRecovery::liveProgramsTake_isNotOffered()
     QVERIFY(startChildRecording(child, 500) >= 500);
 
     MciDevice::Setup setup;
-    setup.recoveryFolder = recovery_->path();
+    setup.recoveryFolder = m_recovery->path();
     MciDevice mm(setup);
     QCOMPARE(mm.findLeftTake().has_value(), false);
 

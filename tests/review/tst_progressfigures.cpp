@@ -143,7 +143,7 @@ private Q_SLOTS:
 
         ProgressCalculator calc(db, [now] { return now; });
         const ProgressFigures f = calc.figures({{QStringLiteral("900"), 10}, {QStringLiteral("365"), 366}});
-        QVERIFY2(calc.error().isEmpty(), qPrintable(calc.error()));
+        QVERIFY2(calc.errorString().isEmpty(), qPrintable(calc.errorString()));
         QCOMPARE(f.today, QDate(2028, 3, 2));
         const QMap<QDate, int> minutes{{QDate(2028, 2, 28), 3}, {QDate(2028, 2, 29), 2}, {QDate(2028, 3, 1), 1}};
         QCOMPARE(f.minutesByDay, minutes);

@@ -232,7 +232,7 @@ private Q_SLOTS:
         QTest::mouseClick(about->Label1(0), Qt::LeftButton);
         QCOMPARE(m_catcher.opened.size(), 1);
         QCOMPARE(m_catcher.opened[0].scheme(), QStringLiteral("mailto"));
-        QCOMPARE(m_catcher.opened[0].path(), QString::fromLatin1(contact::kSupportMail));
+        QCOMPARE(m_catcher.opened[0].path(), QString::fromLatin1(kSupportMail));
 
         // The maker's page is on the web: the system's browser shows it.
         QTest::mouseClick(about->Label1(1), Qt::LeftButton);
@@ -255,7 +255,7 @@ private Q_SLOTS:
         QCOMPARE(m_catcher.opened.size(), 1);
         const QUrl mail = m_catcher.opened[0];
         QCOMPARE(mail.scheme(), QStringLiteral("mailto"));
-        QCOMPARE(mail.path(), QString::fromLatin1(contact::kSupportMail));
+        QCOMPARE(mail.path(), QString::fromLatin1(kSupportMail));
         QCOMPARE(QUrlQuery(mail).queryItemValue("subject", QUrl::FullyDecoded), QStringLiteral("'Orvalen问题反馈'"));
         const QByteArray encoded = mail.toEncoded();
         QVERIFY2(encoded.contains("subject="), encoded);

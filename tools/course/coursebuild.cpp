@@ -192,7 +192,7 @@ std::unique_ptr<QTemporaryFile> temporaryBeside(const QString &target)
 
 BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
 {
-    if (!schema::materialTableName(options.code))
+    if (!materialTableName(options.code))
         refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
 
     if (!isVoiceName(options.voice))
@@ -211,7 +211,7 @@ BuildSummary buildCourse(const BuildOptions &options, const Progress &progress)
     if (!madeFolders.make(out.absoluteFilePath(QStringLiteral("source"))))
         refuse({QStringLiteral("%1: cannot create the folder source").arg(options.outDir)});
     summary.audioPath = out.absoluteFilePath(QStringLiteral("source/%1.sec").arg(options.code));
-    summary.databasePath = out.absoluteFilePath(schema::kDatabaseFile.toString());
+    summary.databasePath = out.absoluteFilePath(kMaterialDatabaseFile.toString());
 
     std::unique_ptr<QTemporaryFile> audioFile = temporaryBeside(summary.audioPath);
     Mp3Writer mp3;
@@ -352,7 +352,7 @@ UpdateSummary updateCourses(const QString &newer, const QString &outDir)
     const QDir out(outDir);
     if (!out.mkpath(QStringLiteral(".")))
         refuse({QStringLiteral("%1: cannot create the folder").arg(outDir)});
-    summary.databasePath = out.absoluteFilePath(schema::kDatabaseFile.toString());
+    summary.databasePath = out.absoluteFilePath(kMaterialDatabaseFile.toString());
 
     QLockFile lock(summary.databasePath + QStringLiteral(".lock"));
     if (!lock.tryLock(10 * 60 * 1000))

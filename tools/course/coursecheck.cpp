@@ -245,11 +245,11 @@ double CourseCheck::wordErrorRate() const
 
 CourseCheck checkCourse(const CheckOptions &options, const std::function<void(int, int)> &progress)
 {
-    const std::optional<QString> table = schema::materialTableName(options.code);
+    const std::optional<QString> table = materialTableName(options.code);
     if (!table)
         refuse({QStringLiteral("unknown course code \"%1\": only 365 and 900 have a table").arg(options.code)});
     const QDir dir(options.programDir);
-    const QString dbFile = dir.absoluteFilePath(schema::kDatabaseFile.toString());
+    const QString dbFile = dir.absoluteFilePath(kMaterialDatabaseFile.toString());
     const QString audioFile = dir.absoluteFilePath(QStringLiteral("source/%1.sec").arg(options.code));
     if (!QFileInfo::exists(dbFile))
         refuse({QStringLiteral("%1: no sentence database").arg(dbFile)});

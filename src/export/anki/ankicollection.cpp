@@ -124,20 +124,22 @@ QJsonObject collectionConfJson(qint64 deckId, int nextPosition)
     };
 }
 
-bool run(QSqlQuery &query, QString &error)
+bool run(QSqlQuery &query, QString *error)
 {
     if (query.exec())
         return true;
-    error = query.lastError().text();
+    *error = query.lastError().text();
     return false;
 }
 
-QString fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &now)
+bool fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &now, QString *error)
 {
     QSqlQuery query(db);
     for (const char *statement : kSchema) {
-        if (!query.exec(QString::fromLatin1(statement)))
-            return query.lastError().text();
+        if (!query.exec(QString::fromLatin1(statement))) {
+            *error = query.lastError().text();
+            return false;
+        }
     }
 
     const qint64 nowSecs = now.toSecsSinceEpoch();
@@ -151,7 +153,6 @@ QString fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &
     };
     const QJsonObject options{{QString::number(kDefaultConfId), deckOptionsJson()}};
 
-    QString error;
     query.prepare(QStringLiteral("INSERT INTO col VALUES (1, ?, ?, ?, 11, 0, 0, 0, ?, ?, ?, ?, '{}')"));
     query.addBindValue(QDateTime(now.date(), QTime(0, 0), now.timeZone()).toSecsSinceEpoch());
     query.addBindValue(nowMs);
@@ -161,7 +162,7 @@ QString fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &
     query.addBindValue(compactJson(decks));
     query.addBindValue(compactJson(options));
     if (!run(query, error))
-        return error;
+        return false;
 
     QSqlQuery note(db);
     note.prepare(QStringLiteral("INSERT INTO notes VALUES (?, ?, ?, ?, -1, '', ?, ?, ?, 0, '')"));
@@ -180,7 +181,7 @@ QString fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &
         note.addBindValue(n.english);
         note.addBindValue(fieldChecksum(n.english));
         if (!run(note, error))
-            return error;
+            return false;
         for (const Template t : cardTemplates(n)) {
             card.addBindValue(uniqueStableId(QStringLiteral("card:%1#%2").arg(n.guidSource).arg(int(t)), cardIds));
             card.addBindValue(noteId);
@@ -190,39 +191,44 @@ QString fillCollection(QSqlDatabase &db, const AnkiDeck &deck, const QDateTime &
             // New cards come in the order of the deck's sentences.
             card.addBindValue(position);
             if (!run(card, error))
-                return error;
+                return false;
         }
     }
-    return {};
+    return true;
 }
 
 } // namespace
 
-QString writeCollection(const AnkiDeck &deck, const QString &path, const QDateTime &now)
+bool writeCollection(const AnkiDeck &deck, const QString &path, const QDateTime &now, QString *error)
 {
     const QString connection = QStringLiteral("anki-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    QString error;
+    QString why;
+    bool ok = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         if (!db.open()) {
-            error = db.lastError().text();
+            why = db.lastError().text();
         } else {
             QSqlQuery(db).exec(QStringLiteral("PRAGMA journal_mode = OFF"));
             if (!db.transaction()) {
-                error = db.lastError().text();
+                why = db.lastError().text();
             } else {
-                error = fillCollection(db, deck, now);
-                if (error.isEmpty() && !db.commit())
-                    error = db.lastError().text();
-                if (!error.isEmpty())
+                ok = fillCollection(db, deck, now, &why);
+                if (ok && !db.commit()) {
+                    ok = false;
+                    why = db.lastError().text();
+                }
+                if (!ok)
                     db.rollback();
             }
             db.close();
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return error;
+    if (!ok && error)
+        *error = why;
+    return ok;
 }
 
 } // namespace orvalen::exporting::anki

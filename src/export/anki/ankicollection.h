@@ -11,7 +11,7 @@ namespace orvalen::exporting::anki {
 
 // Writes the deck's notes and cards as a collection file of the 2.1 series
 // (schema 11) at `path`, which must not exist yet. The deck must already be
-// checked (names, keys). Returns an empty string, or what went wrong.
-QString writeCollection(const AnkiDeck &deck, const QString &path, const QDateTime &now);
+// checked (names, keys). On failure `error` says what went wrong.
+bool writeCollection(const AnkiDeck &deck, const QString &path, const QDateTime &now, QString *error = nullptr);
 
 } // namespace orvalen::exporting::anki

@@ -176,8 +176,7 @@ AnkiWriteResult writeAnkiPackage(const AnkiDeck &deck, const QString &outPath,
     if (!work.isValid())
         return failed(QStringLiteral("cannot make a temporary folder: %1").arg(work.errorString()));
     const QString collectionPath = work.filePath(QStringLiteral("collection.anki2"));
-    if (const QString error = anki::writeCollection(deck, collectionPath, QDateTime::currentDateTime());
-        !error.isEmpty())
+    if (QString error; !anki::writeCollection(deck, collectionPath, QDateTime::currentDateTime(), &error))
         return failed(QStringLiteral("cannot write the cards: %1").arg(error));
 
     QJsonObject mediaMap;

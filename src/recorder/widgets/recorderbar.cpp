@@ -22,7 +22,7 @@ struct ButtonLook {
 };
 
 // 1980 × 300 twips.
-constexpr QSize barSize(132, 20);
+constexpr QSize kBarSize(132, 20);
 
 QIcon iconFor(const ButtonLook &look, const QStyle *style)
 {
@@ -48,8 +48,8 @@ QIcon iconFor(const ButtonLook &look, const QStyle *style)
 
 } // namespace
 
-RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent)
-    : QWidget(parent), MM(MM), dialogs_(dialogs), caption_(std::move(caption))
+RecorderBar::RecorderBar(MciDevice &device, Dialogs &dialogs, QString caption, QWidget *parent)
+    : QWidget(parent), m_device(device), m_dialogs(dialogs), m_caption(std::move(caption))
 {
     static const std::array<ButtonLook, ButtonCount> looks{{
         {"tostart", QStyle::SP_MediaSkipBackward, "回到开头", "prev"},
@@ -74,44 +74,44 @@ RecorderBar::RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidg
         const QString command = QString::fromLatin1(looks[i].command);
         connect(b, &QToolButton::clicked, this, [this, command] { run(command); });
         layout->addWidget(b);
-        buttons_[i] = b;
+        m_buttons[i] = b;
     }
-    buttons_[Record]->setCheckable(true);
-    connect(&MM, &MciDevice::statusChanged, this, &RecorderBar::refresh);
-    connect(&MM, &MciDevice::failed, this, &RecorderBar::tell);
+    m_buttons[Record]->setCheckable(true);
+    connect(&m_device, &MciDevice::statusChanged, this, &RecorderBar::refresh);
+    connect(&m_device, &MciDevice::failed, this, &RecorderBar::tell);
     refresh();
 }
 
 QSize RecorderBar::sizeHint() const
 {
-    return barSize;
+    return kBarSize;
 }
 
 void RecorderBar::refresh()
 {
     using Mode = MciDevice::Mode;
-    const Mode m = MM.mode();
-    const bool open = MM.isOpen();
-    const bool hasSound = open && MM.Length().value_or(0) > 0;
-    buttons_[ToStart]->setEnabled(hasSound && m != Mode::Recording);
-    buttons_[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
-    buttons_[Pause]->setEnabled(m == Mode::Playing);
-    buttons_[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
+    const Mode m = m_device.mode();
+    const bool open = m_device.isOpen();
+    const bool hasSound = open && m_device.Length().value_or(0) > 0;
+    m_buttons[ToStart]->setEnabled(hasSound && m != Mode::Recording);
+    m_buttons[Play]->setEnabled(hasSound && m != Mode::Playing && m != Mode::Recording);
+    m_buttons[Pause]->setEnabled(m == Mode::Playing);
+    m_buttons[Stop]->setEnabled(m == Mode::Playing || m == Mode::Paused || m == Mode::Recording);
     // Stays lit while recording, pressed in, so the learner sees it is on.
-    buttons_[Record]->setEnabled(MM.canRecord());
-    buttons_[Record]->setChecked(m == Mode::Recording);
+    m_buttons[Record]->setEnabled(m_device.canRecord());
+    m_buttons[Record]->setChecked(m == Mode::Recording);
 }
 
 void RecorderBar::run(const QString &command)
 {
-    if (!MM.setCommand(command))
-        tell(MM.errorString());
+    if (!m_device.setCommand(command))
+        tell(m_device.errorString());
     refresh();
 }
 
 void RecorderBar::tell(const QString &message)
 {
-    dialogs_.message(message, caption_, MsgButtons::Ok, MsgIcon::Exclamation);
+    m_dialogs.message(message, m_caption, MsgButtons::Ok, MsgIcon::Exclamation);
 }
 
 } // namespace orvalen

@@ -25,9 +25,9 @@ class RecorderBar : public QWidget {
 public:
     enum Button { ToStart, Play, Pause, Stop, Record, ButtonCount };
 
-    RecorderBar(MciDevice &MM, Dialogs &dialogs, QString caption, QWidget *parent = nullptr);
+    RecorderBar(MciDevice &device, Dialogs &dialogs, QString caption, QWidget *parent = nullptr);
 
-    QToolButton *button(Button b) const { return buttons_[b]; }
+    QToolButton *button(Button b) const { return m_buttons[b]; }
     QSize sizeHint() const override;
 
 private:
@@ -35,10 +35,10 @@ private:
     void run(const QString &command);
     void tell(const QString &message);
 
-    MciDevice &MM;
-    Dialogs &dialogs_;
-    QString caption_;
-    std::array<QToolButton *, ButtonCount> buttons_{};
+    MciDevice &m_device;
+    Dialogs &m_dialogs;
+    QString m_caption;
+    std::array<QToolButton *, ButtonCount> m_buttons{};
 };
 
 } // namespace orvalen

@@ -662,7 +662,7 @@ void PracticeWindow::toggleMark()
         return; // the marking told the learner why
     // A marked sentence is reviewed; unmarking it keeps its card and history.
     if (mark && m_cards && !m_cards->enrol(s.key(), QDateTime::currentDateTimeUtc()))
-        qWarning("review cards: %s", qPrintable(m_cards->error()));
+        qWarning("review cards: %s", qPrintable(m_cards->errorString()));
     showDueInTitle();
     for (PracticeMaterial &m : m_materials)
         for (PracticeSentence &other : m.sentences)
@@ -795,7 +795,7 @@ void PracticeWindow::suspendCurrent()
         return;
     }
     if (!m_cards->setSuspended(s.key(), !card->suspended)) {
-        setNotice(QStringLiteral("没有改成：") + m_cards->error());
+        setNotice(QStringLiteral("没有改成：") + m_cards->errorString());
         return;
     }
     showDueInTitle();
@@ -819,7 +819,7 @@ void PracticeWindow::resetCurrent()
         != MsgAnswer::Yes)
         return;
     if (!m_cards->reset(s.key(), QDateTime::currentDateTimeUtc())) {
-        setNotice(QStringLiteral("没有改成：") + m_cards->error());
+        setNotice(QStringLiteral("没有改成：") + m_cards->errorString());
         return;
     }
     showDueInTitle();
@@ -853,7 +853,7 @@ void PracticeWindow::rateCurrent(int rating)
     if (m_cards->enrol(key, now.toUTC()))
         card = m_cards->review(key, review::Rating(rating), now);
     if (!card) {
-        setNotice(QStringLiteral("评分没有记下：") + m_cards->error());
+        setNotice(QStringLiteral("评分没有记下：") + m_cards->errorString());
         return;
     }
     const QString when = card->schedule.scheduledDays > 0 ? QStringLiteral("%1 天后").arg(card->schedule.scheduledDays)

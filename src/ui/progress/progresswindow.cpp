@@ -43,7 +43,7 @@ Counted countFigures(const QString &path, const QMap<QString, int> &sizes, const
         } else {
             review::ProgressCalculator calc(db, now);
             out.figures = calc.figures(sizes);
-            out.error = calc.error();
+            out.error = calc.errorString();
             db.close();
         }
     }
