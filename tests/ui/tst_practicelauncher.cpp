@@ -128,6 +128,13 @@ private:
     std::int64_t m_written = 0;
 };
 
+// The import wizard, asked for as the window's menu asks for it.
+ui::ImportWizard *openImportWizard(PracticeWindow &window, PracticeLauncher &launcher)
+{
+    Q_EMIT window.importRequested();
+    return qobject_cast<ui::ImportWizard *>(launcher.importWizard());
+}
+
 // The notebook's sentences as "course:row".
 QStringList notebookRows(const PracticeWindow &window)
 {
@@ -329,8 +336,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.openWindow());
         PracticeWindow &window = *rig.launcher->window();
-        Q_EMIT window.importRequested();
-        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        auto *wizard = openImportWizard(window, *rig.launcher);
         QVERIFY(wizard);
         const QString audio = rig.folder.app.file(u"source/900.sec");
         import::NewCourse course{
@@ -379,8 +385,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.openWindow());
         PracticeWindow &window = *rig.launcher->window();
-        Q_EMIT window.importRequested();
-        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        auto *wizard = openImportWizard(window, *rig.launcher);
         QVERIFY(wizard);
         const QString audio = rig.folder.app.file(u"source/900.sec");
         const import::NewCourse course{
@@ -423,8 +428,7 @@ private Q_SLOTS:
         Rig rig;
         QVERIFY(rig.openWindow());
         PracticeWindow &window = *rig.launcher->window();
-        Q_EMIT window.importRequested();
-        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        auto *wizard = openImportWizard(window, *rig.launcher);
         QVERIFY(wizard);
         const QString audio = rig.folder.app.file(u"source/900.sec");
         Q_EMIT wizard->courseAccepted(import::NewCourse{
@@ -509,8 +513,7 @@ private Q_SLOTS:
         QVERIFY(!PacketScanCache::instance().stored(audio));
 
         PracticeWindow &window = *rig.launcher->window();
-        Q_EMIT window.importRequested();
-        auto *wizard = qobject_cast<ui::ImportWizard *>(rig.launcher->importWizard());
+        auto *wizard = openImportWizard(window, *rig.launcher);
         QVERIFY(wizard);
         Q_EMIT wizard->courseAccepted(
             import::NewCourse{QStringLiteral("讲座"),
