@@ -3,6 +3,7 @@
 
 #include "main/practicelibrary.h"
 
+#include "import/importedmaterials.h"
 #include "learner/learnerdb.h"
 #include "player/engine/audiodecoder.h"
 
@@ -27,30 +28,7 @@ LibraryStore &PracticeLibrary::read()
 
 QVector<PracticeMaterial> PracticeLibrary::materials()
 {
-    QVector<PracticeMaterial> out;
-    for (const import::LibraryCourse &course : read().courses()) {
-        PracticeMaterial material{LibraryStore::courseKey(course.id), course.name, {}};
-        for (const import::LibrarySentence &s : m_store.sentences(course.id)) {
-            // A sentence of the text the import found no audio for has
-            // nothing to play until the boundary editor gives it some.
-            if (s.end <= s.start)
-                continue;
-            material.sentences.push_back(PracticeSentence{material.key,
-                                                          s.row,
-                                                          course.audioPath,
-                                                          std::int32_t(s.start),
-                                                          std::int32_t(s.end),
-                                                          s.english,
-                                                          s.chinese,
-                                                          s.marked,
-                                                          {},
-                                                          s.id,
-                                                          std::int32_t(s.speechStart),
-                                                          std::int32_t(s.speechEnd)});
-        }
-        out.push_back(std::move(material));
-    }
-    return out;
+    return import::importedMaterials(read());
 }
 
 QStringList PracticeLibrary::courseKeys()

@@ -10,6 +10,7 @@
 #include "app/appcontext.h"
 #include "export/exportoutput.h"
 #include "export/exportrun.h"
+#include "import/importedmaterials.h"
 #include "import/librarystore.h"
 #include "learner/learnerdb.h"
 #include "learner/takestore.h"
@@ -89,26 +90,7 @@ public:
     {
         open();
         import::LibraryStore store(m_db.database(), QDir(m_folder).filePath(QStringLiteral("imported")));
-        QVector<PracticeMaterial> out;
-        for (const import::LibraryCourse &course : store.courses()) {
-            PracticeMaterial m{import::LibraryStore::courseKey(course.id), course.name, {}};
-            for (const import::LibrarySentence &s : store.sentences(course.id))
-                if (s.end > s.start)
-                    m.sentences.push_back(PracticeSentence{m.key,
-                                                           s.row,
-                                                           course.audioPath,
-                                                           std::int32_t(s.start),
-                                                           std::int32_t(s.end),
-                                                           s.english,
-                                                           s.chinese,
-                                                           s.marked,
-                                                           {},
-                                                           s.id,
-                                                           std::int32_t(s.speechStart),
-                                                           std::int32_t(s.speechEnd)});
-            out << m;
-        }
-        return out;
+        return import::importedMaterials(store);
     }
 
     void attachTakesTo(ExportSelection &selection)
